@@ -1,0 +1,84 @@
+#include "engine/replacelib.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/control_file.h"
+#include "common/wincode.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr size_t kControlPathSize = 4096;  // a control-file path of at most 4095 characters
+constexpr DWORD kMethodSize = 259;
+constexpr size_t kDestinationSize = 260;
+
+} // namespace
+
+CReplaceLibApp::CReplaceLibApp()
+{
+    char program[MAX_PATH];
+    if (!GetModulePath(nullptr, program, sizeof program))
+        return;
+    if (const char* slash = m_rules.FindLastChar(program, '\\'))
+        m_strControlDir.assign(program, slash - program);
+}
+
+bool CReplaceLibApp::HasMethod(const char* section) const
+{
+    char method[kMethodSize];
+    return ReadProfileText(m_strControlFile.c_str(), section, kKeyMethod, "", method,
+                           sizeof method) != 0;
+}
+
+int CReplaceLibApp::SetUpdateFiles(const char* controlFile, const char* /*title*/, int* restartOut)
+{
+    if (restartOut != nullptr)
+        *restartOut = 0;
+    m_nWinVer = GetWindowsVersionCode();
+    m_bNtPlatform = IsNtPlatform();
+
+    // A path that does not fit would name another file if cut short: nothing is read.
+    char path[kControlPathSize];
+    if (controlFile == nullptr || !CopyText(path, sizeof path, controlFile))
+        return kNothingApplied;
+    if (const char* slash = m_rules.FindLastChar(path, '\\')) {
+        m_strControlFile = path;
+        m_strControlDir.assign(path, slash - path);
+    } else {
+        m_strControlFile = m_strControlDir + "\\" + path;
+    }
+
+    m_nReboot = ReadProfileInt(m_strControlFile.c_str(), kControlSection, kKeyReboot, 1);
+
+    CRunTally tally;
+    char section[16];
+    for (int n = 1; n > 0; ++n) {
+        FormatText(section, sizeof section, "%d", n);
+        if (!HasMethod(section))
+            break;
+        tally.Add(ApplySection(section));
+    }
+
+    if (restartOut != nullptr)
+        *restartOut = tally.RestartFlag(m_nReboot);
+    return tally.Result();
+}
+
+SectionOutcome CReplaceLibApp::ApplySection(const char* section)
+{
+    // The device check reads the generation that the version check of the same
+    // section found, so the order is fixed.
+    if (!CheckOs(section) || !CheckAvailableVersion(section) || !CheckDevice(section))
+        return SectionOutcome::Skipped;
+    char destination[kDestinationSize] = {};
+    const bool ok = GetDestination(section, destination, kDestinationSize - 1) &&
+                    ReplaceFiles(section, destination);
+    return ok ? SectionOutcome::Applied : SectionOutcome::Failed;
+}
+
+} // namespace vt

@@ -1,0 +1,47 @@
+// The replace library's run state and its one operation: apply the update that a
+// control file describes. One object per loaded library; not re-entrant.
+#pragma once
+
+#include "engine/run_tally.h"
+#include "platform/app.h"
+#include "platform/mbcs.h"
+
+namespace vt {
+
+class CReplaceLibApp : public CWinApp {
+public:
+    // Takes the folder of the process's program as the folder of a control file
+    // named without a folder.
+    CReplaceLibApp();
+
+    // Applies the entry sections of controlFile (a full path, or a bare name looked
+    // for in m_strControlDir). Writes the restart flag through restartOut unless it
+    // is null. Returns an UpdateResult.
+    int SetUpdateFiles(const char* controlFile, const char* title, int* restartOut);
+
+    // True when the section has a non-empty Method: the list of entry sections
+    // ends at the first number without one.
+    bool HasMethod(const char* section) const;
+
+    // Checks, then (for a section that fits) finds the destination and replaces the files.
+    virtual SectionOutcome ApplySection(const char* section);
+
+    bool CheckOs(const char* section);
+    bool CheckAvailableVersion(const char* section);
+    bool CheckDevice(const char* section);
+    bool GetDestination(const char* section, char* destination, int size);
+    bool ReplaceFiles(const char* section, const char* destination);
+
+    CString m_strControlFile;
+    CString m_strControlDir;
+    int m_nWinVer = 0;
+    int m_nReboot = 0;
+    int m_nGeneration = 0;
+    // True on every NT-family system, including those the version code leaves
+    // unnamed; decides how files are renamed at restart.
+    bool m_bNtPlatform = false;
+    // The code page rules of every multibyte-aware search and comparison.
+    CCharRules m_rules;
+};
+
+} // namespace vt

@@ -1,0 +1,24 @@
+// Reading and writing profile (INI) files through the Windows profile functions.
+// Files are always named by full paths.
+#pragma once
+
+#include <windows.h>
+
+namespace vt {
+
+// Reads a value into buffer (size characters, terminating zero included) and returns
+// the number of characters placed there. An absent key or file yields a copy of
+// defaultValue; a key present with an empty value yields 0.
+DWORD ReadProfileText(const char* file, const char* section, const char* key,
+                      const char* defaultValue, char* buffer, DWORD size);
+
+// The decimal value of a key, or defaultValue when the key is absent.
+int ReadProfileInt(const char* file, const char* section, const char* key, int defaultValue);
+
+// Creates the file, section or key as needed; true on success.
+bool WriteProfileText(const char* file, const char* section, const char* key, const char* value);
+
+// Makes any cached copy of the file reach the disk.
+void FlushProfile(const char* file);
+
+} // namespace vt

@@ -1,0 +1,28 @@
+// Bounded text operations over fixed-size character buffers.
+// Every function takes the buffer's full size (terminating zero included) and
+// never writes past it; a text that does not fit is refused, never cut short.
+#pragma once
+
+#include <cstddef>
+
+namespace vt {
+
+// Copies src into dst. When src does not fit, dst becomes empty and the result is false.
+bool CopyText(char* dst, size_t dstSize, const char* src);
+
+// Appends src to the text in dst. When the whole does not fit, dst is left unchanged
+// and the result is false.
+bool AppendText(char* dst, size_t dstSize, const char* src);
+
+// printf-style formatting into dst. When the result does not fit, dst becomes empty
+// and the result is false.
+bool FormatText(char* dst, size_t dstSize, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// The last byte of a text, or 0 for an empty text.
+char LastByte(const char* text);
+
+} // namespace vt

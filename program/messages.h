@@ -1,0 +1,10 @@
+// Ids of the program's string table.
+#pragma once
+
+#define IDS_TITLE 1
+#define IDS_UPDATE_FAILED 2
+#define IDS_RESTART_NOW 3
+#define IDS_CANNOT_RESTART 4
+#define IDS_UPDATE_DONE 5
+#define IDS_RESTART_LATER 6
+#define IDS_NOTHING_TO_UPDATE 7
