@@ -1,0 +1,73 @@
+# Build steps shared by scripts/test, scripts/demo and scripts/bench.
+# Sourced with the project's root as the current folder.
+
+# The processor of the Windows programs that Wine can run here. The shipped
+# binaries are 32-bit; on a host that cannot execute 32-bit code at all, the
+# tests run a 64-bit build of the same sources instead.
+vt_test_arch()
+{
+    if [ -n "${VT_TEST_ARCH:-}" ]; then
+        echo "$VT_TEST_ARCH"
+    elif [ -x /usr/lib/wine/wine ] && timeout 20 /lib/ld-linux.so.2 --version >/dev/null 2>&1 \
+            && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+        echo i686
+    else
+        echo x86_64
+    fi
+}
+
+# The shipped binaries: 32-bit, win32 thread model, in build/dist.
+vt_build_dist()
+{
+    cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" \
+        -DVT_ARCH=i686 -DVT_THREADS=win32 -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j "$(nproc)"
+}
+
+# The tests (posix thread model, for GoogleTest), and the binaries the
+# end-to-end tests run: the shipped ones where this host runs 32-bit code,
+# else the 64-bit twins built in the test tree.
+vt_build_tests()
+{
+    local arch e2e_bin
+    arch="$(vt_test_arch)"
+    if [ "$arch" = i686 ]; then
+        e2e_bin="$PWD/build/dist"
+    else
+        e2e_bin="$PWD/build/tests/dist"
+        echo "note: this host cannot run 32-bit code; tests run the 64-bit build of the same sources" >&2
+    fi
+    cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" \
+        -DVT_ARCH="$arch" -DVT_THREADS=posix -DVT_BUILD_TESTS=ON \
+        -DVT_E2E_BIN_DIR="$e2e_bin" -DVT_DIST_CHECK_DIR="$PWD/build/dist" \
+        -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build build/tests -j "$(nproc)"
+    VT_WINE="$(scripts/wine-loader "$e2e_bin/Vtrefresh.exe")"
+    export VT_WINE
+}
+
+vt_wineserver()
+{
+    if [ "${VT_WINE:-}" = /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver64 ]; then
+        echo /usr/lib/wine/wineserver64
+    else
+        echo /usr/lib/wine/wineserver
+    fi
+}
+
+# A new, empty Wine prefix whose server stays up until vt_stop_prefix, so that
+# each test program starts quickly.
+vt_fresh_prefix()
+{
+    local prefix="$1"
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    WINEPREFIX="$prefix" "$(vt_wineserver)" -p
+    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        timeout 300 "$VT_WINE" wineboot -i >/dev/null 2>&1
+}
+
+vt_stop_prefix()
+{
+    WINEPREFIX="$1" "$(vt_wineserver)" -k 2>/dev/null || true
+}

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "platform/mbcs.h"
+
+namespace {
+
+// In code page 932 the byte pair 0x95 0x5C is one character whose trail byte
+// equals '\'; 0x82 0x61 and 0x82 0x41 are two different characters whose trail
+// bytes equal 'a' and 'A'.
+const char kPathWithTrailBackslash[] = "C:\\dir\\\x95\x5C";
+
+TEST(CharRulesTest, LastBackslashSkipsTrailBytesInADoubleByteCodePage)
+{
+    const vt::CCharRules japanese(932);
+    const char* slash = japanese.FindLastChar(kPathWithTrailBackslash, '\\');
+    ASSERT_NE(nullptr, slash);
+    EXPECT_EQ(6, slash - kPathWithTrailBackslash);
+
+    const vt::CCharRules western(1252);
+    EXPECT_EQ(8, western.FindLastChar(kPathWithTrailBackslash, '\\') - kPathWithTrailBackslash);
+}
+
+TEST(CharRulesTest, FindCharDoesNotStopAtATrailByte)
+{
+    const vt::CCharRules japanese(932);
+    EXPECT_EQ(nullptr, japanese.FindChar("\x95\x5C" "abc", '\\'));
+    const char text[] = "\x95\x5C" "a\\b";
+    EXPECT_EQ(3, japanese.FindChar(text, '\\') - text);
+}
+
+TEST(CharRulesTest, CaseFoldingLeavesTrailBytesAlone)
+{
+    const vt::CCharRules japanese(932);
+    EXPECT_TRUE(japanese.EqualNoCase("nt", "NT"));
+    EXPECT_TRUE(japanese.EqualNoCase("x\x82\x61", "X\x82\x61"));
+    EXPECT_FALSE(japanese.EqualNoCase("\x82\x61", "\x82\x41"));
+    EXPECT_FALSE(japanese.StartsWithNoCase("\x82\x41zz", "\x82\x61"));
+
+    const vt::CCharRules western(1252);
+    EXPECT_TRUE(western.EqualNoCase("\x82\x61", "\x82\x41"));
+}
+
+TEST(CharRulesTest, PrefixComparison)
+{
+    const vt::CCharRules rules;
+    struct Case { const char* text; const char* prefix; bool starts; };
+    const Case cases[] = {
+        {"AB730", "ab7", true},
+        {"AB730", "AB8", false},
+        {"USB001", "", true},   // an empty prefix matches anything
+        {"US", "USB", false},   // a prefix longer than the text
+        {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.starts, rules.StartsWithNoCase(c.text, c.prefix)) << c.text << " / " << c.prefix;
+}
+
+TEST(CharRulesTest, ALeadByteAtTheEndIsOneCharacter)
+{
+    const vt::CCharRules japanese(932);
+    const char text[] = "a\x95";
+    EXPECT_EQ(text + 2, japanese.Next(text + 1));
+    EXPECT_EQ(nullptr, japanese.FindChar(text, '\\'));
+    EXPECT_FALSE(japanese.EqualNoCase("a\x95", "a"));
+}
+
+} // namespace

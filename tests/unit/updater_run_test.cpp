@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "program/messages.h"
+#include "program/updater_app.h"
+#include "tests/unit/fixtures.h"
+
+namespace {
+
+using vt_test::TempDir;
+
+struct Box {
+    std::string text;
+    std::string caption;
+    UINT style;
+};
+
+bool operator==(const Box& a, const Box& b)
+{
+    return a.text == b.text && a.caption == b.caption && a.style == b.style;
+}
+
+std::ostream& operator<<(std::ostream& os, const Box& b)
+{
+    return os << "{\"" << b.text << "\", \"" << b.caption << "\", 0x" << std::hex << b.style
+              << std::dec << "}";
+}
+
+// A host whose answers the test scripts and which records what the run asked.
+class ScriptedHost : public vt::IUpdaterHost {
+public:
+    bool AcquireSingleInstance() override { return firstCopy; }
+    bool IsNtPlatform() override { return nt; }
+    vt::CString LoadText(UINT id) override
+    {
+        // The program's own string table, linked into the tests.
+        char text[256];
+        const int n = LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text);
+        return n > 0 ? std::string(text, n) : std::string();
+    }
+    bool GetProgramPath(char* buffer, DWORD size) override
+    {
+        if (programPath.size() >= size)
+            return false;
+        lstrcpyA(buffer, programPath.c_str());
+        return true;
+    }
+    bool CanWriteMachineSettings() override
+    {
+        ++probes;
+        return mayWriteMachine;
+    }
+    int CallUpdateLibrary(const char* libraryPath, const char* controlFile, const char* title,
+                          int* restartFlag) override
+    {
+        libraryCalls.push_back(libraryPath);
+        calledControlFile = controlFile;
+        calledTitle = title;
+        *restartFlag = restart;
+        return result;
+    }
+    int ShowMessage(const char* text, const char* caption, UINT style) override
+    {
+        boxes.push_back({text, caption, style});
+        if (answers.empty())
+            return IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool EnableShutdownPrivilege() override
+    {
+        ++privilegeRequests;
+        return privilegeGranted;
+    }
+    bool RequestRestart() override
+    {
+        ++restartRequests;
+        return restartAccepted;
+    }
+
+    // Scripted answers.
+    bool firstCopy = true;
+    bool nt = true;
+    std::string programPath;
+    bool mayWriteMachine = true;
+    int result = 0;
+    int restart = 0;
+    std::deque<int> answers;
+    bool privilegeGranted = true;
+    bool restartAccepted = true;
+
+    // What the run did.
+    int probes = 0;
+    std::vector<std::string> libraryCalls;
+    std::string calledControlFile;
+    std::string calledTitle;
+    std::vector<Box> boxes;
+    int privilegeRequests = 0;
+    int restartRequests = 0;
+};
+
+const char kTitle[] = "Update Utility";
+const char kFailed[] = "ERROR! Update incomplete.";
+const char kRestartNow[] = "Update complete successfully !!\nYou MUST Restart Windows now.";
+const char kCannotRestart[] = "Cannot restart Windows.\nPlease restart manualy.";
+const char kDone[] = "Update complete successfully !!";
+const char kLater[] = "Please restart Windows later.";
+const char kNothing[] = "There is no need to update this system. ";
+
+class UpdaterRunTest : public testing::Test {
+protected:
+    void SetUp() override { host.programPath = dir.File("Vtrefresh.exe"); }
+
+    void WriteControl(const std::string& text) { dir.Write("Vtrefresh.ini", text); }
+
+    std::vector<Box> Run()
+    {
+        vt::CUpdaterApp app(host);
+        EXPECT_FALSE(app.InitInstance());
+        return host.boxes;
+    }
+
+    TempDir dir;
+    ScriptedHost host;
+};
+
+TEST_F(UpdaterRunTest, TheStringTableHoldsTheTextsExactly)
+{
+    const char* texts[] = {kTitle, kFailed, kRestartNow, kCannotRestart, kDone, kLater, kNothing};
+    for (UINT id = IDS_TITLE; id <= IDS_NOTHING_TO_UPDATE; ++id)
+        EXPECT_EQ(texts[id - 1], host.LoadText(id)) << "string " << id;
+}
+
+TEST_F(UpdaterRunTest, ASecondCopyEndsSilently)
+{
+    host.firstCopy = false;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_TRUE(host.libraryCalls.empty());
+    EXPECT_EQ(0, host.probes);
+}
+
+TEST_F(UpdaterRunTest, WithoutControlFileTheDefaultLibraryIsCalled)
+{
+    EXPECT_EQ((std::vector<Box>{{kNothing, kTitle, MB_SYSTEMMODAL}}), Run());
+    ASSERT_EQ(1u, host.libraryCalls.size());
+    EXPECT_EQ(dir.File("Vtswap.dll"), host.libraryCalls[0]);
+    EXPECT_EQ(dir.File("Vtrefresh.ini"), host.calledControlFile);
+    EXPECT_EQ(kTitle, host.calledTitle);
+}
+
+TEST_F(UpdaterRunTest, TitleAndDllNameFromTheControlFile)
+{
+    struct Case { const char* control; const char* caption; const char* library; };
+    const std::string longName = "[Control]\r\nDllName=" + std::string(260, 'n') + ".dll\r\n";
+    const Case cases[] = {
+        {"[Control]\r\nTitle=My Update\r\n", "My Update", "Vtswap.dll"},
+        {"[Control]\r\nTitle=\r\n", kTitle, "Vtswap.dll"},          // empty: caption stays
+        {"[Control]\r\nDllName=other.dll\r\n", kTitle, "other.dll"},
+        {"[Control]\r\nDllName=\r\n", kTitle, nullptr},              // empty: nothing loaded
+        {longName.c_str(), kTitle, nullptr},                         // too long: nothing loaded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        host = ScriptedHost();
+        host.programPath = dir.File("Vtrefresh.exe");
+        WriteControl(c.control);
+        EXPECT_EQ((std::vector<Box>{{kNothing, c.caption, MB_SYSTEMMODAL}}), Run());
+        if (c.library == nullptr) {
+            EXPECT_TRUE(host.libraryCalls.empty());
+        } else {
+            ASSERT_EQ(1u, host.libraryCalls.size());
+            EXPECT_EQ(dir.File(c.library), host.libraryCalls[0]);
+            EXPECT_EQ(c.caption, host.calledTitle);
+        }
+    }
+}
+
+TEST_F(UpdaterRunTest, RefusedWriteAccessOnNtStopsBeforeTheLibrary)
+{
+    WriteControl("[Control]\r\nTitle=My Update\r\n");
+    host.mayWriteMachine = false;
+    EXPECT_EQ((std::vector<Box>{{kFailed, "My Update", MB_ICONEXCLAMATION}}), Run());
+    EXPECT_TRUE(host.libraryCalls.empty());
+}
+
+TEST_F(UpdaterRunTest, TheWriteAccessProbeIsForTheNtPlatformOnly)
+{
+    host.nt = false;
+    host.mayWriteMachine = false;
+    host.result = 1;
+    EXPECT_EQ((std::vector<Box>{{kDone, kTitle, MB_SYSTEMMODAL}}), Run());
+    EXPECT_EQ(0, host.probes);
+
+    host = ScriptedHost();
+    host.programPath = dir.File("Vtrefresh.exe");
+    host.result = 1;
+    Run();
+    EXPECT_EQ(1, host.probes);
+}
+
+TEST_F(UpdaterRunTest, EachResultHasItsBox)
+{
+    struct Case { int result; int restart; Box box; };
+    const Case cases[] = {
+        {0, 0, {kNothing, kTitle, MB_SYSTEMMODAL}},
+        {0, 1, {kNothing, kTitle, MB_SYSTEMMODAL}},
+        {1, 0, {kDone, kTitle, MB_SYSTEMMODAL}},
+        {2, 1, {kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION}},
+        {-1, 0, {kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION}},
+        {7, 0, {kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION}},
+    };
+    for (const Case& c : cases) {
+        host = ScriptedHost();
+        host.programPath = dir.File("Vtrefresh.exe");
+        host.result = c.result;
+        host.restart = c.restart;
+        EXPECT_EQ(std::vector<Box>{c.box}, Run()) << "result " << c.result;
+        EXPECT_EQ(0, host.restartRequests);
+    }
+}
+
+// The restart dialog after result 1 with a restart flag.
+TEST_F(UpdaterRunTest, RestartDialogBranches)
+{
+    const Box ask{kRestartNow, kTitle, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO};
+    const Box later{kLater, kTitle, MB_OK};
+    const Box cannot{kCannotRestart, kTitle, MB_SETFOREGROUND | MB_ICONEXCLAMATION};
+    struct Case {
+        const char* name;
+        bool nt;
+        int answer;
+        bool privilegeGranted;
+        bool restartAccepted;
+        std::vector<Box> boxes;
+        int privilegeRequests;
+        int restartRequests;
+    };
+    const Case cases[] = {
+        {"no", true, IDNO, true, true, {ask, later}, 0, 0},
+        {"box not shown", true, 0, true, true, {ask}, 0, 0},
+        {"yes, quiet", true, IDYES, true, true, {ask}, 1, 1},
+        {"yes, privilege refused", true, IDYES, false, true, {ask, cannot}, 1, 1},
+        {"yes, everything refused", true, IDYES, false, false, {ask, cannot, cannot}, 1, 1},
+        {"yes, request refused", true, IDYES, true, false, {ask, cannot}, 1, 1},
+        {"yes on 9x", false, IDYES, false, true, {ask}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = ScriptedHost();
+        host.programPath = dir.File("Vtrefresh.exe");
+        host.nt = c.nt;
+        host.result = 1;
+        host.restart = 2;
+        host.answers = {c.answer};
+        host.privilegeGranted = c.privilegeGranted;
+        host.restartAccepted = c.restartAccepted;
+        EXPECT_EQ(c.boxes, Run());
+        EXPECT_EQ(c.privilegeRequests, host.privilegeRequests);
+        EXPECT_EQ(c.restartRequests, host.restartRequests);
+    }
+}
+
+} // namespace
