@@ -28,11 +28,16 @@ CReplaceLibApp::CReplaceLibApp()
         m_strControlDir.assign(program, slash - program);
 }
 
+DWORD CReplaceLibApp::ReadEntry(const char* section, const char* key, const char* defaultValue,
+                                char* buffer, DWORD size) const
+{
+    return ReadProfileText(m_strControlFile.c_str(), section, key, defaultValue, buffer, size);
+}
+
 bool CReplaceLibApp::HasMethod(const char* section) const
 {
     char method[kMethodSize];
-    return ReadProfileText(m_strControlFile.c_str(), section, kKeyMethod, "", method,
-                           sizeof method) != 0;
+    return ReadEntry(section, kKeyMethod, "", method, sizeof method) != 0;
 }
 
 int CReplaceLibApp::SetUpdateFiles(const char* controlFile, const char* /*title*/, int* restartOut)

@@ -26,9 +26,13 @@ public:
     // Checks, then (for a section that fits) finds the destination and replaces the files.
     virtual SectionOutcome ApplySection(const char* section);
 
+    // Gates of an entry section, in the order they run.
     bool CheckOs(const char* section);
     bool CheckAvailableVersion(const char* section);
     bool CheckDevice(const char* section);
+    // Folder of the installed product (length of the text found, 0 when none).
+    int GetAppDirectory(char* buffer, int size) const;
+
     bool GetDestination(const char* section, char* destination, int size);
     bool ReplaceFiles(const char* section, const char* destination);
 
@@ -42,6 +46,14 @@ public:
     bool m_bNtPlatform = false;
     // The code page rules of every multibyte-aware search and comparison.
     CCharRules m_rules;
+    // The registry root under which the installed product is registered: the
+    // machine's, or a test's scratch key.
+    HKEY m_hProductRoot = HKEY_LOCAL_MACHINE;
+
+private:
+    // Reads a key of the current entry section into buffer; returns the count.
+    DWORD ReadEntry(const char* section, const char* key, const char* defaultValue, char* buffer,
+                    DWORD size) const;
 };
 
 } // namespace vt

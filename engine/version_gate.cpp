@@ -1,0 +1,116 @@
+#include <cctype>
+#include <cstring>
+
+#include "common/control_file.h"
+#include "engine/lists.h"
+#include "engine/product_keys.h"
+#include "engine/replacelib.h"
+#include "engine/version_match.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr DWORD kRegTextSize = 259;
+constexpr DWORD kFolderValueSize = 260;
+constexpr DWORD kSubkeyNameSize = 260;
+constexpr DWORD kReleaseSize = 31;
+
+// The About file's Release, cut at its first non-digit: the letters that fully
+// applied updates appended do not change the version.
+CString ReadAboutRelease(const char* folder)
+{
+    char path[260];
+    if (!CopyText(path, sizeof path, folder))
+        return CString();
+    if (LastByte(path) != '\\' && !AppendText(path, sizeof path, "\\"))
+        return CString();
+    // A folder too long for the file name leaves no About file to read.
+    if (!AppendText(path, sizeof path, kAboutFileName))
+        return CString();
+    char release[kReleaseSize];
+    ReadProfileText(path, kAboutSection, kAboutRelease, "", release, sizeof release);
+    size_t digits = 0;
+    while (release[digits] >= '0' && release[digits] <= '9')
+        ++digits;
+    return CString(release, digits);
+}
+
+} // namespace
+
+int CReplaceLibApp::GetAppDirectory(char* buffer, int size) const
+{
+    if (buffer == nullptr)
+        return 0;
+    if (size > 0)
+        buffer[0] = '\0';
+    struct Source { const char* key; const char* value; };
+    const Source sources[] = {
+        {kGen1RootDirectoryKey, ""},
+        {kGen2RootDirectoryKey, ""},
+        {kGen3CommonKey, kProgramFolderValue},
+    };
+    char folder[kFolderValueSize] = {};
+    for (const Source& source : sources) {
+        CRegKey key = OpenRegKey(m_hProductRoot, source.key, KEY_READ);
+        if (!key)
+            continue;
+        // The first key that opens is the only one read, even when its value is missing.
+        ReadRegText(key.Get(), source.value, folder, sizeof folder);
+        break;
+    }
+    const int len = static_cast<int>(std::strlen(folder));
+    if (len > 0 && len < size)
+        std::memcpy(buffer, folder, static_cast<size_t>(len) + 1);
+    return len;
+}
+
+bool CReplaceLibApp::CheckAvailableVersion(const char* section)
+{
+    char list[259];
+    if (ReadEntry(section, kKeyAvailableVer, "", list, sizeof list) == 0)
+        return false;
+
+    CStringArray installed;
+    char text[kRegTextSize];
+    if (CRegKey key = OpenRegKey(m_hProductRoot, kGen1VersionKey, KEY_READ)) {
+        m_nGeneration = 1;
+        if (ReadRegText(key.Get(), "", text, sizeof text))
+            installed.push_back(text);
+    } else if (CRegKey key2 = OpenRegKey(m_hProductRoot, kGen2VersionKey, KEY_READ)) {
+        m_nGeneration = 2;
+        if (ReadRegText(key2.Get(), "", text, sizeof text))
+            installed.push_back(text);
+    } else if (CRegKey key3 = OpenRegKey(m_hProductRoot, kGen3InstallVersionsKey, KEY_READ)) {
+        m_nGeneration = 3;
+        const DWORD count = CountRegSubkeys(key3.Get());
+        for (DWORD i = 0; i < count; ++i) {
+            char name[kSubkeyNameSize];
+            if (EnumRegSubkey(key3.Get(), i, name, sizeof name))
+                installed.push_back(name);
+        }
+    } else {
+        return false;
+    }
+    // The installed version must be one and only one.
+    if (installed.size() != 1)
+        return false;
+
+    const bool generation3 = m_nGeneration == 3;
+    CString version = installed[0];
+    if (generation3) {
+        char folder[260];
+        GetAppDirectory(folder, sizeof folder - 1);
+        version = ReadAboutRelease(folder);
+    }
+    for (const CString& item : SplitList(list, kVersionItemSize, m_rules)) {
+        if (MatchVersionItem(item.c_str(), version.c_str(), generation3))
+            return true;
+    }
+    return false;
+}
+
+} // namespace vt

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/product_keys.h"
+#include "engine/version_match.h"
+#include "tests/unit/gate_fixture.h"
+
+namespace {
+
+using vt_test::GateFixture;
+
+TEST(VersionMatchTest, Items)
+{
+    struct Case { const char* item; const char* installed; bool dots; bool match; };
+    const Case cases[] = {
+        {"3.1", "3.10", false, true},      // the item matches the beginning
+        {"3.1*", "3.10", false, true},
+        {"3*10", "3.10", false, true},
+        {"3.2", "3.10", false, false},
+        {"3.10.1", "3.10", false, false},
+        {"ALL", "3.10", false, false},     // no special word
+        {"ALL", "ALLx", false, true},
+        {"4*", "4", false, true},          // '*' matches the end
+        {"4**", "4", false, true},
+        {"v", "V", false, false},          // case matters
+        {"", "", false, false},            // an empty item matches nothing
+        {"*", "", true, true},
+        {"...", "", true, true},
+        {"4", "", true, false},
+        {"4.0.1.0", "4010", true, true},   // generation 3: dots ignored
+        {"4.0.1", "4010", true, true},
+        {"4.0.*.0", "4010", true, true},
+        {"4.1", "4010", true, false},
+        {"4.0.1.0.", "4010", true, true},  // ends in dots: the text ends there
+        {"4.0.1.", "4010", true, false},
+        {"4.0.1.0", "4010", false, false}, // generations 1 and 2 keep the dots
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.match, vt::MatchVersionItem(c.item, c.installed, c.dots))
+            << c.item << " against " << c.installed;
+}
+
+std::string Entry(const std::string& availableVer)
+{
+    return "[1]\r\nMethod=path\r\nAvailableVer=" + availableVer + "\r\n";
+}
+
+TEST(VersionGateTest, Generation1And2ReadTheVersionValue)
+{
+    struct Case { const char* key; int generation; const char* list; bool passes; };
+    const Case cases[] = {
+        {vt::kGen1VersionKey, 1, "3.1", true},
+        {vt::kGen1VersionKey, 1, "3.2, 3.10.1", false},
+        {vt::kGen1VersionKey, 1, "3.2, 3*10", true},
+        {vt::kGen2VersionKey, 2, "3.10", true},
+        {vt::kGen2VersionKey, 2, "310", false},
+    };
+    for (const Case& c : cases) {
+        GateFixture f;
+        f.Reg(c.key, "", "3.10");
+        f.Control(Entry(c.list));
+        EXPECT_EQ(c.passes, f.lib.CheckAvailableVersion("1")) << c.list;
+        EXPECT_EQ(c.generation, f.lib.m_nGeneration);
+    }
+}
+
+TEST(VersionGateTest, Generation1IsTriedFirst)
+{
+    GateFixture f;
+    f.Reg(vt::kGen1VersionKey, "", "1.0");
+    f.Reg(vt::kGen2VersionKey, "", "2.0");
+    f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0", "", "");
+    f.Control(Entry("2.0"));
+    EXPECT_FALSE(f.lib.CheckAvailableVersion("1"));
+    EXPECT_EQ(1, f.lib.m_nGeneration);
+}
+
+class Generation3Test : public testing::Test {
+protected:
+    void Install(const char* release, int versions = 1)
+    {
+        for (int i = 0; i < versions; ++i)
+            f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0." + std::to_string(i), "", "");
+        f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.dir.Path());
+        if (release != nullptr)
+            f.dir.Write("VtAbout.ini", std::string("[Version]\r\nRelease=") + release + "\r\n");
+    }
+
+    bool Passes(const std::string& list)
+    {
+        f.Control(Entry(list));
+        return f.lib.CheckAvailableVersion("1");
+    }
+
+    GateFixture f;
+};
+
+TEST_F(Generation3Test, TheAboutFilesReleaseWithoutLetters)
+{
+    for (const char* release : {"4010", "4010a", "4010ab"}) {
+        Install(release);
+        EXPECT_TRUE(Passes("4.0.1.0")) << release;
+        EXPECT_TRUE(Passes("4.0.1")) << release;
+        EXPECT_TRUE(Passes("4.0.*.0")) << release;
+        EXPECT_FALSE(Passes("4.1")) << release;
+        EXPECT_EQ(3, f.lib.m_nGeneration);
+    }
+}
+
+TEST_F(Generation3Test, TwoInstalledVersionsFailEverything)
+{
+    Install("4010", 2);
+    EXPECT_FALSE(Passes("*"));
+    EXPECT_FALSE(Passes("4"));
+}
+
+TEST_F(Generation3Test, NoReleaseGivesTheEmptyVersion)
+{
+    Install(nullptr);  // no About file
+    EXPECT_TRUE(Passes("*"));
+    EXPECT_TRUE(Passes(".."));
+    EXPECT_FALSE(Passes("4"));
+
+    f.dir.Write("VtAbout.ini", "[Version]\r\nRelease=v4010\r\n");  // not a digit first
+    EXPECT_FALSE(Passes("4"));
+    f.dir.Write("VtAbout.ini", "[Version]\r\nRelease=4.01\r\n");
+    EXPECT_TRUE(Passes("4."));
+    EXPECT_FALSE(Passes("40"));
+}
+
+TEST_F(Generation3Test, AFolderTooLongForTheAboutFileReadsNoRelease)
+{
+    Install("4010");
+    f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\" + std::string(245, 'f'));
+    EXPECT_FALSE(Passes("4"));
+    EXPECT_TRUE(Passes("*"));
+}
+
+TEST(VersionGateTest, NothingInstalledOrNothingListed)
+{
+    GateFixture f;
+    f.lib.m_nGeneration = 7;
+    f.Control(Entry("*"));
+    EXPECT_FALSE(f.lib.CheckAvailableVersion("1"));
+    EXPECT_EQ(7, f.lib.m_nGeneration);  // unchanged when no generation key opens
+
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.Control("[1]\r\nMethod=path\r\n");  // no AvailableVer: never applies
+    EXPECT_FALSE(f.lib.CheckAvailableVersion("1"));
+    f.Control(Entry(""));
+    EXPECT_FALSE(f.lib.CheckAvailableVersion("1"));
+}
+
+TEST(VersionGateTest, AnOverlongVersionValueIsNeverCutIntoAMatch)
+{
+    GateFixture f;
+    f.Reg(vt::kGen2VersionKey, "", std::string(300, '3'));
+    f.Control(Entry("3"));
+    EXPECT_FALSE(f.lib.CheckAvailableVersion("1"));  // unreadable value: no version
+}
+
+TEST(AppDirectoryTest, TheFirstSourceThatOpensIsTheOnlyOneRead)
+{
+    GateFixture f;
+    f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\V4");
+    char buf[260];
+    EXPECT_EQ(5, f.lib.GetAppDirectory(buf, 259));
+    EXPECT_STREQ("C:\\V4", buf);
+
+    f.Reg(vt::kGen2RootDirectoryKey, "Other", "x");  // opens, but no default value
+    EXPECT_EQ(0, f.lib.GetAppDirectory(buf, 259));
+    EXPECT_STREQ("", buf);
+
+    f.Reg(vt::kGen1RootDirectoryKey, "", "C:\\DM");
+    EXPECT_EQ(5, f.lib.GetAppDirectory(buf, 259));
+    EXPECT_STREQ("C:\\DM", buf);
+
+    EXPECT_EQ(5, f.lib.GetAppDirectory(buf, 5));  // does not fit: length only
+    EXPECT_STREQ("", buf);
+    EXPECT_EQ(0, f.lib.GetAppDirectory(nullptr, 259));
+}
+
+} // namespace
