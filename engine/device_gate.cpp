@@ -68,7 +68,7 @@ bool CReplaceLibApp::CheckDevice(const char* section)
         if (!modelOk) {
             char installed[kRegTextSize];
             const bool mdl = style == ModelStyle::Mdl;
-            legacyModelFound = ReadFirstDefault(m_hProductRoot, mdl ? kGen1ModelNameKey : kGen1ModelKey,
+            legacyModelFound = ReadFirstDefault(m_hMachineRoot, mdl ? kGen1ModelNameKey : kGen1ModelKey,
                                                 mdl ? kGen2ModelNameKey : kGen2ModelKey, installed,
                                                 sizeof installed);
             if (legacyModelFound)
@@ -76,7 +76,7 @@ bool CReplaceLibApp::CheckDevice(const char* section)
         }
         if (!portOk) {
             char portType[kRegTextSize];
-            if (!ReadFirstDefault(m_hProductRoot, kGen1PortTypeKey, kGen2PortTypeKey, portType,
+            if (!ReadFirstDefault(m_hMachineRoot, kGen1PortTypeKey, kGen2PortTypeKey, portType,
                                   sizeof portType))
                 CopyText(portType, sizeof portType, "LPT");  // what an unknown port is taken for
             for (const CString& item : ports) {
@@ -96,7 +96,7 @@ bool CReplaceLibApp::CheckDevice(const char* section)
         return true;
 
     // Registered devices; the two conditions may be met by different devices.
-    CRegKey devices = OpenRegKey(m_hProductRoot, kDevicesKey, KEY_READ);
+    CRegKey devices = OpenRegKey(m_hMachineRoot, kDevicesKey, KEY_READ);
     if (!devices)
         return modelOk && portOk;
     const DWORD count = CountRegSubkeys(devices.Get());

@@ -33,8 +33,17 @@ public:
     // Folder of the installed product (length of the text found, 0 when none).
     int GetAppDirectory(char* buffer, int size) const;
 
+    // The destination folder of an entry section; destination must be cleared by
+    // the caller and is left unchanged for a method other than "registry" or "path".
     bool GetDestination(const char* section, char* destination, int size);
+    bool GetRegistryDestination(const char* specification, char* destination, int size);
+    bool ExpandPathMacros(const char* text, char* destination, int size);
+
+    // Stages each file of the section beside its target and replaces the target.
     bool ReplaceFiles(const char* section, const char* destination);
+    bool GetStagingName(const char* folder, const char* base, char* out, int outSize) const;
+    bool ReplaceFileOnWin9x(const char* staging, const char* target, DWORD flags);
+    static bool FileExists(const char* path);
 
     CString m_strControlFile;
     CString m_strControlDir;
@@ -46,11 +55,18 @@ public:
     bool m_bNtPlatform = false;
     // The code page rules of every multibyte-aware search and comparison.
     CCharRules m_rules;
-    // The registry root under which the installed product is registered: the
-    // machine's, or a test's scratch key.
-    HKEY m_hProductRoot = HKEY_LOCAL_MACHINE;
+    // What HKEY_LOCAL_MACHINE means to this library: the machine's root, or a
+    // test's scratch key standing in for it.
+    HKEY m_hMachineRoot = HKEY_LOCAL_MACHINE;
 
 private:
+    struct CResolveState;
+    bool GetDestination(const char* section, char* destination, int size, CResolveState& state);
+    bool GetRegistryDestination(const char* specification, char* destination, int size,
+                                CResolveState& state);
+    bool ExpandPathMacros(const char* text, char* destination, int size, CResolveState& state);
+    bool ReplaceOneFile(const char* item, const char* destination, DWORD flags);
+
     // Reads a key of the current entry section into buffer; returns the count.
     DWORD ReadEntry(const char* section, const char* key, const char* defaultValue, char* buffer,
                     DWORD size) const;

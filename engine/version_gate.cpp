@@ -55,7 +55,7 @@ int CReplaceLibApp::GetAppDirectory(char* buffer, int size) const
     };
     char folder[kFolderValueSize] = {};
     for (const Source& source : sources) {
-        CRegKey key = OpenRegKey(m_hProductRoot, source.key, KEY_READ);
+        CRegKey key = OpenRegKey(m_hMachineRoot, source.key, KEY_READ);
         if (!key)
             continue;
         // The first key that opens is the only one read, even when its value is missing.
@@ -76,15 +76,15 @@ bool CReplaceLibApp::CheckAvailableVersion(const char* section)
 
     CStringArray installed;
     char text[kRegTextSize];
-    if (CRegKey key = OpenRegKey(m_hProductRoot, kGen1VersionKey, KEY_READ)) {
+    if (CRegKey key = OpenRegKey(m_hMachineRoot, kGen1VersionKey, KEY_READ)) {
         m_nGeneration = 1;
         if (ReadRegText(key.Get(), "", text, sizeof text))
             installed.push_back(text);
-    } else if (CRegKey key2 = OpenRegKey(m_hProductRoot, kGen2VersionKey, KEY_READ)) {
+    } else if (CRegKey key2 = OpenRegKey(m_hMachineRoot, kGen2VersionKey, KEY_READ)) {
         m_nGeneration = 2;
         if (ReadRegText(key2.Get(), "", text, sizeof text))
             installed.push_back(text);
-    } else if (CRegKey key3 = OpenRegKey(m_hProductRoot, kGen3InstallVersionsKey, KEY_READ)) {
+    } else if (CRegKey key3 = OpenRegKey(m_hMachineRoot, kGen3InstallVersionsKey, KEY_READ)) {
         m_nGeneration = 3;
         const DWORD count = CountRegSubkeys(key3.Get());
         for (DWORD i = 0; i < count; ++i) {

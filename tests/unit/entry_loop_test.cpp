@@ -6,6 +6,7 @@
 
 #include "engine/replacelib.h"
 #include "tests/unit/fixtures.h"
+#include "tests/unit/gate_fixture.h"
 
 namespace {
 
@@ -164,6 +165,38 @@ TEST(EntryLoopTest, TheControlFileIsFoundMultibyteAware)
     lib.m_rules = vt::CCharRules(932);
     lib.SetUpdateFiles("C:\\\x95\x5C" "u.ini", "t", nullptr);
     EXPECT_EQ("C:", lib.m_strControlDir);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UpdateRunTest, SectionsThatFitAreAppliedAndTheOthersSkipped)
+{
+    vt_test::GateFixture f;
+    vt_test::TempDir installed;
+    f.Reg("Software\\Qelvar Information Systems\\Vantrel\\Shared\\Common\\Version", "", "3.10");
+    installed.Write("a.dll", "old a");
+    installed.Write("b.dll", "old b");
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("b.dll", "new b");
+    const std::string dest = installed.Path();
+    const std::string control =
+        "[Control]\r\nReboot=0\r\n"
+        "[1]\r\nMethod=path\r\npath=" + dest + "\r\nAvailableVer=9.9\r\nFile=b.dll\r\n"
+        "[2]\r\nMethod=path\r\npath=" + dest + "\r\nAvailableVer=3.1*\r\nOS=ALL\r\nFile=a.dll\r\n"
+        "[3]\r\nMethod=path\r\npath=" + dest + "\r\nAvailableVer=3\r\nPort=USB\r\nFile=b.dll\r\n";
+    const std::string ini = f.dir.Write("u.ini", control);
+    int restart = -1;
+    EXPECT_EQ(1, f.lib.SetUpdateFiles(ini.c_str(), "t", &restart));
+    EXPECT_EQ(0, restart);
+    EXPECT_EQ("new a", vt_test::ReadFile(installed.File("a.dll")));
+    EXPECT_EQ("old b", vt_test::ReadFile(installed.File("b.dll")));
+
+    // A section that fits but whose destination cannot be found fails the run.
+    f.dir.Write("u.ini", control + "[4]\r\nMethod=registry\r\nregistry=HKEY_LOCAL_MACHINE,X,Y\r\n"
+                                   "AvailableVer=*\r\n");
+    EXPECT_EQ(2, f.lib.SetUpdateFiles(ini.c_str(), "t", &restart));
 }
 
 } // namespace

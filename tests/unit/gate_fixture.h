@@ -15,7 +15,7 @@ public:
     GateFixture() : m_root("Software\\VtUnitTests\\Machine")
     {
         RegOpenKeyExA(HKEY_CURRENT_USER, m_root.Subkey().c_str(), 0, KEY_ALL_ACCESS, &m_hRoot);
-        lib.m_hProductRoot = m_hRoot;
+        lib.m_hMachineRoot = m_hRoot;
         lib.m_nWinVer = 0x13;
     }
     ~GateFixture() { RegCloseKey(m_hRoot); }

@@ -1,0 +1,178 @@
+#include <cstring>
+#include <string>
+
+#include "common/control_file.h"
+#include "engine/lists.h"
+#include "engine/replacelib.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr DWORD kMethodSize = 259;
+constexpr DWORD kSpecificationSize = 4095;
+constexpr size_t kExpansionMax = 4095;     // characters of an expansion
+constexpr int kReferenceBufferSize = 4095; // a section reference resolves into this
+constexpr size_t kRegistryFieldSize = 260; // expanded subkey and value name
+constexpr DWORD kRegistryValueSize = 4095;
+// References between entry sections nest at most this deep; a loop is caught by it.
+constexpr int kMaxReferenceDepth = 8;
+
+void DropOneTrailingBackslash(std::string& text)
+{
+    if (!text.empty() && text.back() == '\\')
+        text.pop_back();
+}
+
+} // namespace
+
+// A resolution that must fail as a whole, whatever the reference it happened
+// in: a loop or too deep a chain of references, or a '%' never closed.
+struct CReplaceLibApp::CResolveState {
+    int depth = 0;
+    bool fault = false;
+};
+
+bool CReplaceLibApp::GetDestination(const char* section, char* destination, int size)
+{
+    CResolveState state;
+    const bool ok = GetDestination(section, destination, size, state);
+    return ok && !state.fault;
+}
+
+bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* destination, int size)
+{
+    CResolveState state;
+    const bool ok = GetRegistryDestination(specification, destination, size, state);
+    return ok && !state.fault;
+}
+
+bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int size)
+{
+    CResolveState state;
+    const bool ok = ExpandPathMacros(text, destination, size, state);
+    return ok && !state.fault;
+}
+
+bool CReplaceLibApp::GetDestination(const char* section, char* destination, int size,
+                                    CResolveState& state)
+{
+    char method[kMethodSize];
+    if (ReadEntry(section, kKeyMethod, "", method, sizeof method) == 0)
+        return false;
+    std::string specification(kSpecificationSize, '\0');
+    if (ReadEntry(section, method, "", &specification[0], kSpecificationSize) == 0)
+        return false;
+    if (m_rules.EqualNoCase(method, "registry"))
+        return GetRegistryDestination(specification.c_str(), destination, size, state);
+    if (m_rules.EqualNoCase(method, "path"))
+        return ExpandPathMacros(specification.c_str(), destination, size, state);
+    return true;  // another method: the destination stays as the caller left it
+}
+
+bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* destination,
+                                            int size, CResolveState& state)
+{
+    std::string root(kNameItemSize, '\0');
+    std::string subkey(kRegistryItemSize, '\0');
+    std::string valueName(kRegistryItemSize, '\0');
+    const char* rest = GetNextListItem(specification, &root[0], kNameItemSize, ',', m_rules);
+    rest = GetNextListItem(rest, &subkey[0], kRegistryItemSize, ',', m_rules);
+    GetNextListItem(rest, &valueName[0], kRegistryItemSize, ',', m_rules);
+
+    // A field whose expansion fails would name another key or value: nothing is read.
+    char expandedKey[kRegistryFieldSize] = {};
+    char expandedName[kRegistryFieldSize] = {};
+    if (!ExpandPathMacros(subkey.c_str(), expandedKey, sizeof expandedKey, state) ||
+        !ExpandPathMacros(valueName.c_str(), expandedName, sizeof expandedName, state))
+        return false;
+
+    HKEY rootKey;
+    if (std::strcmp(root.c_str(), "HKEY_LOCAL_MACHINE") == 0)
+        rootKey = m_hMachineRoot;
+    else if (std::strcmp(root.c_str(), "HKEY_CURRENT_USER") == 0)
+        rootKey = HKEY_CURRENT_USER;
+    else if (std::strcmp(root.c_str(), "HKEY_CLASSES_ROOT") == 0)
+        rootKey = HKEY_CLASSES_ROOT;
+    else
+        return false;
+
+    CRegKey key = OpenRegKey(rootKey, expandedKey, KEY_READ);
+    if (!key)
+        return false;
+    std::string value(kRegistryValueSize, '\0');
+    if (!ReadRegText(key.Get(), expandedName, &value[0], kRegistryValueSize))
+        return false;
+    return size > 0 && CopyText(destination, static_cast<size_t>(size), value.c_str());
+}
+
+bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int size,
+                                      CResolveState& state)
+{
+    if (text == nullptr || destination == nullptr || size <= 0)
+        return false;
+    const size_t limit = static_cast<size_t>(size);
+    std::string out;
+    bool result = true;
+    for (const char* p = text; *p != '\0';) {
+        if (*p != '%') {
+            // Ordinary characters are checked against the destination at the end;
+            // here only against what an expansion can hold.
+            if (out.size() >= kExpansionMax) {
+                result = false;
+                break;
+            }
+            out += *p++;
+            continue;
+        }
+        const char* close = m_rules.FindChar(p + 1, '%');
+        if (close == nullptr) {
+            state.fault = true;  // the name would run to the end of the text
+            return false;
+        }
+        const std::string name(p + 1, close);
+        p = close + 1;
+
+        std::string replacement(kReferenceBufferSize + 1, '\0');
+        char* buffer = &replacement[0];
+        if (name == "WINDIR") {
+            const UINT n = GetWindowsDirectoryA(buffer, kReferenceBufferSize);
+            replacement.resize(n < static_cast<UINT>(kReferenceBufferSize) ? n : 0);
+            DropOneTrailingBackslash(replacement);
+        } else if (name == "WINSYSDIR") {
+            const UINT n = GetSystemDirectoryA(buffer, kReferenceBufferSize);
+            replacement.resize(n < static_cast<UINT>(kReferenceBufferSize) ? n : 0);
+            DropOneTrailingBackslash(replacement);
+        } else if (name == "APPDIR") {
+            GetAppDirectory(buffer, kReferenceBufferSize);
+            replacement.resize(std::strlen(buffer));
+            DropOneTrailingBackslash(replacement);
+        } else {
+            // Another entry section's destination, whatever its own result.
+            if (state.depth >= kMaxReferenceDepth) {
+                state.fault = true;
+                return false;
+            }
+            ++state.depth;
+            GetDestination(name.c_str(), buffer, kReferenceBufferSize, state);
+            --state.depth;
+            if (state.fault)
+                return false;
+            replacement.resize(std::strlen(buffer));
+        }
+        if (out.size() + replacement.size() >= limit ||
+            out.size() + replacement.size() > kExpansionMax) {
+            result = false;
+            break;
+        }
+        out += replacement;
+    }
+    if (out.size() >= limit)
+        return false;
+    std::memcpy(destination, out.c_str(), out.size() + 1);
+    return result;
+}
+
+} // namespace vt

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/profile.h"
+#include "tests/unit/gate_fixture.h"
+
+namespace {
+
+using vt_test::GateFixture;
+using vt_test::ReadFile;
+using vt_test::TempDir;
+
+// An update folder (the control file's) and a destination folder of the installed product.
+class ReplaceFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.lib.m_bNtPlatform = true;
+        f.lib.m_nReboot = 0;
+        dest = installed.Path();
+    }
+
+    bool Replace(const std::string& files)
+    {
+        f.Control("[1]\r\nFile=" + files + "\r\n");
+        return f.lib.ReplaceFiles("1", dest.c_str());
+    }
+
+    GateFixture f;
+    TempDir installed;
+    std::string dest;
+};
+
+TEST_F(ReplaceFilesTest, FilesReplaceTheirTargetsAtOnce)
+{
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("sub\\b.dll", "new b");
+    installed.Write("a.dll", "old a");
+    installed.Write("keep.txt", "untouched");
+    SetFileAttributesA(installed.File("a.dll").c_str(),
+                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    ASSERT_TRUE(Replace("a.dll, sub\\b.dll"));
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+    EXPECT_EQ("new b", ReadFile(installed.File("b.dll")));  // the base name only
+    EXPECT_EQ("untouched", ReadFile(installed.File("keep.txt")));
+    EXPECT_FALSE(f.lib.FileExists(installed.File("0_a.dll").c_str()));
+    EXPECT_FALSE(f.lib.FileExists(installed.File("0_b.dll").c_str()));
+}
+
+TEST_F(ReplaceFilesTest, NoFileListIsSuccess)
+{
+    EXPECT_TRUE(Replace(""));
+    f.Control("[1]\r\nMethod=path\r\n");
+    EXPECT_TRUE(f.lib.ReplaceFiles("1", dest.c_str()));
+}
+
+TEST_F(ReplaceFilesTest, TheDestinationFolderIsCreated)
+{
+    f.dir.Write("a.dll", "new");
+    dest = installed.File("NewFolder");
+    ASSERT_TRUE(Replace("a.dll"));
+    EXPECT_EQ("new", ReadFile(installed.File("NewFolder\\a.dll")));
+}
+
+TEST_F(ReplaceFilesTest, AFailedItemFailsTheSectionButNotTheOthers)
+{
+    f.dir.Write("b.dll", "new b");
+    installed.Write("a.dll", "old a");
+    struct Case { const char* list; };
+    const Case cases[] = {
+        {"missing.dll, b.dll"},  // no source: nothing is staged or registered
+        {"*.dll, b.dll"},        // wildcards
+        {", b.dll"},             // an empty item
+    };
+    for (const Case& c : cases) {
+        installed.Write("b.dll", "old b");
+        EXPECT_FALSE(Replace(c.list)) << c.list;
+        EXPECT_EQ("new b", ReadFile(installed.File("b.dll"))) << c.list;
+        EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
+        EXPECT_FALSE(f.lib.FileExists(installed.File("0_missing.dll").c_str()));
+    }
+}
+
+TEST_F(ReplaceFilesTest, PathsThatDoNotFitFailTheirItem)
+{
+    f.dir.Write("a.dll", "new a");
+    const std::string deep = dest + "\\" + std::string(250 - dest.size(), 'd');
+    dest = deep;  // the target fits, the staging name (0_ in front) does not
+    EXPECT_FALSE(Replace("a.dll")) << dest.size();
+    dest = installed.Path();
+    EXPECT_FALSE(Replace(std::string(258 - f.dir.Path().size(), 'n')));  // source too long
+}
+
+TEST_F(ReplaceFilesTest, StagingNames)
+{
+    char out[260];
+    installed.Write("0_a.dll", "");
+    installed.Write("1_a.dll", "");
+    ASSERT_TRUE(f.lib.GetStagingName(dest.c_str(), "a.dll", out, 259));
+    EXPECT_EQ(dest + "\\2_a.dll", out);
+    ASSERT_TRUE(f.lib.GetStagingName((dest + "\\").c_str(), "b.dll", out, 259));
+    EXPECT_EQ(dest + "\\\\0_b.dll", out);  // a destination ending in '\' gives two
+    EXPECT_FALSE(f.lib.GetStagingName(dest.c_str(), "a.dll", out, 10));
+    EXPECT_FALSE(f.lib.GetStagingName(dest.c_str(), "a.dll", nullptr, 259));
+}
+
+TEST_F(ReplaceFilesTest, AllStagingNamesTaken)
+{
+    for (int n = 0; n < 1024; ++n)
+        installed.Write(std::to_string(n) + "_a.dll", "");
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("b.dll", "new b");
+    EXPECT_FALSE(Replace("a.dll, b.dll"));
+    EXPECT_EQ("new b", ReadFile(installed.File("b.dll")));
+    EXPECT_EQ("<missing>", ReadFile(installed.File("a.dll")));
+}
+
+TEST_F(ReplaceFilesTest, DelayedMoveOnNtKeepsTheStagingCopyUntilRestart)
+{
+    f.dir.Write("a.dll", "new a");
+    installed.Write("a.dll", "old a");
+    f.lib.m_nReboot = 1;
+    ASSERT_TRUE(Replace("a.dll"));
+    EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
+    EXPECT_EQ("new a", ReadFile(installed.File("0_a.dll")));
+}
+
+TEST_F(ReplaceFilesTest, ImmediateReplacementWithoutNt)
+{
+    f.lib.m_bNtPlatform = false;
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("b.dll", "new b");
+    installed.Write("a.dll", "old a");
+    ASSERT_TRUE(Replace("a.dll"));
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+    EXPECT_FALSE(f.lib.FileExists(installed.File("0_a.dll").c_str()));
+
+    // Delayed, but no target yet: copied at once too.
+    f.lib.m_nReboot = 1;
+    ASSERT_TRUE(Replace("b.dll"));
+    EXPECT_EQ("new b", ReadFile(installed.File("b.dll")));
+    EXPECT_FALSE(f.lib.FileExists(installed.File("0_b.dll").c_str()));
+}
+
+// Every Wininit.ini case in one test: they share the Windows folder of the prefix.
+TEST_F(ReplaceFilesTest, DelayedReplacementWithoutNtWritesWininit)
+{
+    char windir[MAX_PATH];
+    GetWindowsDirectoryA(windir, sizeof windir);
+    const std::string wininit = std::string(windir) + "\\Wininit.ini";
+    const std::string before = "[Other]\r\nx=1\r\n[Rename]\r\nNUL=C:\\A.TMP\r\nNUL=C:\\B.TMP\r\n";
+    FILE* out = std::fopen(wininit.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fwrite(before.data(), 1, before.size(), out);
+    std::fclose(out);
+
+    f.lib.m_bNtPlatform = false;
+    f.lib.m_nReboot = 1;
+    f.dir.Write("a.dll", "new a");
+    installed.Write("a.dll", "old a");
+    ASSERT_TRUE(Replace("a.dll"));
+    ASSERT_TRUE(Replace("a.dll"));  // twice before the restart: one line, the newest copy
+    EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
+
+    char shortTarget[MAX_PATH];
+    char shortStaging[MAX_PATH];
+    GetShortPathNameA(installed.File("a.dll").c_str(), shortTarget, sizeof shortTarget);
+    GetShortPathNameA(installed.File("1_a.dll").c_str(), shortStaging, sizeof shortStaging);
+    const std::string after = ReadFile(wininit);
+    EXPECT_EQ(0u, after.find("[Other]\r\nx=1\r\n[Rename]\r\nNUL=C:\\A.TMP\r\nNUL=C:\\B.TMP\r\n"))
+        << after;
+    EXPECT_NE(std::string::npos, after.find(std::string(shortTarget) + "=" + shortStaging)) << after;
+    EXPECT_EQ(after.find(shortTarget), after.rfind(shortTarget)) << after;
+    DeleteFileA(wininit.c_str());
+}
+
+} // namespace
