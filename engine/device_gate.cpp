@@ -1,6 +1,6 @@
 #include "common/control_file.h"
 #include "engine/lists.h"
-#include "engine/product_keys.h"
+#include "common/product_keys.h"
 #include "engine/replacelib.h"
 #include "platform/registry.h"
 #include "platform/text.h"

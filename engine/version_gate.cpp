@@ -3,7 +3,7 @@
 
 #include "common/control_file.h"
 #include "engine/lists.h"
-#include "engine/product_keys.h"
+#include "common/product_keys.h"
 #include "engine/replacelib.h"
 #include "engine/version_match.h"
 #include "platform/profile.h"

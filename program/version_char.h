@@ -1,10 +1,20 @@
 // The build-version letter of a fully applied update.
 #pragma once
 
+#include <windows.h>
+
 namespace vt {
 
 // Appends the first ASCII letter of the control file's VersionAddChar to the
-// installed product's build version. 1 when written or when there is no letter.
-int AddVersionChar(const char* controlFile);
+// installed product's build version: the "Build Version" key of generations 1
+// and 2, else the About file's Release. 1 when written or when the control file
+// names no letter; 0 otherwise (the letter already last, nothing to append to,
+// no room for it, or a failed write). machineRoot is HKEY_LOCAL_MACHINE except
+// in tests.
+int AddVersionChar(const char* controlFile, HKEY machineRoot = HKEY_LOCAL_MACHINE);
+
+// The generation-3 product folder ("ProgramFolder"): its length when it could be
+// read, copied into buffer only when shorter than size; 0 when it cannot be read.
+int GetProgramFolder(char* buffer, int size, HKEY machineRoot = HKEY_LOCAL_MACHINE);
 
 } // namespace vt

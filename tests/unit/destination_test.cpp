@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/product_keys.h"
+#include "common/product_keys.h"
 #include "tests/unit/gate_fixture.h"
 
 namespace {

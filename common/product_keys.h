@@ -12,6 +12,9 @@ constexpr const char kGen1VersionKey[] = VT_GEN1_ROOT "\\Shared\\Common\\Version
 constexpr const char kGen2VersionKey[] = VT_GEN2_ROOT "\\Shared\\Common\\Version";
 constexpr const char kGen3InstallVersionsKey[] = VT_GEN3_ROOT "\\Shared\\Common\\InstallVersions";
 
+constexpr const char kGen1BuildVersionKey[] = VT_GEN1_ROOT "\\Shared\\Common\\Build Version";
+constexpr const char kGen2BuildVersionKey[] = VT_GEN2_ROOT "\\Shared\\Common\\Build Version";
+
 constexpr const char kGen1RootDirectoryKey[] = VT_GEN1_ROOT "\\Shared\\Common\\Root Directory";
 constexpr const char kGen2RootDirectoryKey[] = VT_GEN2_ROOT "\\Shared\\Common\\Root Directory";
 constexpr const char kGen3CommonKey[] = VT_GEN3_ROOT "\\Shared\\Common";

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/product_keys.h"
+#include "platform/registry.h"
+#include "program/version_char.h"
+#include "tests/unit/fixtures.h"
+
+namespace {
+
+using vt_test::ReadFile;
+using vt_test::TempDir;
+using vt_test::TempRegKey;
+
+// An installed product under a scratch key standing in for the machine's root.
+class VersionCharTest : public testing::Test {
+protected:
+    VersionCharTest() : root("Software\\VtUnitTests\\Machine")
+    {
+        RegOpenKeyExA(HKEY_CURRENT_USER, root.Subkey().c_str(), 0, KEY_ALL_ACCESS, &hRoot);
+    }
+    ~VersionCharTest() override { RegCloseKey(hRoot); }
+
+    int Add(const std::string& letterValue)
+    {
+        const std::string ini = dir.Write("Vtrefresh.ini", "[Control]\r\nVersionAddChar=" +
+                                                               letterValue + "\r\n");
+        return vt::AddVersionChar(ini.c_str(), hRoot);
+    }
+
+    std::string RegVersion(const char* key)
+    {
+        vt::CRegKey open = vt::OpenRegKey(hRoot, key, KEY_READ);
+        char buf[300];
+        if (!open || !vt::ReadRegText(open.Get(), "", buf, sizeof buf))
+            return "<none>";
+        return buf;
+    }
+
+    void InstallAbout(const std::string& release)
+    {
+        root.SetText(vt::kGen3CommonKey, vt::kProgramFolderValue, product.Path());
+        product.Write("VtAbout.ini", "[Version]\r\nRelease=" + release + "\r\n");
+    }
+
+    std::string AboutRelease()
+    {
+        char buf[300];
+        GetPrivateProfileStringA("Version", "Release", "<none>", buf, sizeof buf,
+                                 product.File("VtAbout.ini").c_str());
+        return buf;
+    }
+
+    TempDir dir;
+    TempDir product;
+    TempRegKey root;
+    HKEY hRoot = nullptr;
+};
+
+TEST_F(VersionCharTest, TheFirstAsciiLetterIsAppended)
+{
+    struct Case { std::string value; int result; const char* release; };
+    const Case cases[] = {
+        {"3a", 1, "4010a"},
+        {"123", 1, "4010"},             // no letter: nothing written, still 1
+        {"\xE9" "2c", 1, "4010c"},      // an accented byte is no ASCII letter
+        {"b", 1, "4010b"},
+        {"", 1, "4010"},
+    };
+    for (const Case& c : cases) {
+        InstallAbout("4010");
+        EXPECT_EQ(c.result, Add(c.value)) << c.value;
+        EXPECT_EQ(c.release, AboutRelease()) << c.value;
+    }
+}
+
+TEST_F(VersionCharTest, OnlyTheLastLetterIsCompared)
+{
+    struct Case { const char* release; const char* letter; int result; const char* after; };
+    const Case cases[] = {
+        {"4010a", "a", 0, "4010a"},
+        {"4010a", "b", 1, "4010ab"},
+        {"4010ab", "a", 1, "4010aba"},
+    };
+    for (const Case& c : cases) {
+        InstallAbout(c.release);
+        EXPECT_EQ(c.result, Add(c.letter)) << c.release << " + " << c.letter;
+        EXPECT_EQ(c.after, AboutRelease());
+    }
+}
+
+TEST_F(VersionCharTest, TheRegistryKeysComeFirstInTheirOrder)
+{
+    root.SetText(vt::kGen1BuildVersionKey, "", "3100");
+    root.SetText(vt::kGen2BuildVersionKey, "", "3200");
+    InstallAbout("4010");
+    EXPECT_EQ(1, Add("c"));
+    EXPECT_EQ("3100c", RegVersion(vt::kGen1BuildVersionKey));
+    EXPECT_EQ("3200", RegVersion(vt::kGen2BuildVersionKey));
+    EXPECT_EQ("4010", AboutRelease());
+    EXPECT_EQ(0, Add("c"));  // already last
+    EXPECT_EQ("3100c", RegVersion(vt::kGen1BuildVersionKey));
+}
+
+TEST_F(VersionCharTest, AnEmptyOrFullBuildVersion)
+{
+    root.SetText(vt::kGen2BuildVersionKey, "", "");
+    EXPECT_EQ(1, Add("a"));
+    EXPECT_EQ("a", RegVersion(vt::kGen2BuildVersionKey));
+
+    const std::string full(258, '9');  // no room for a letter
+    root.SetText(vt::kGen2BuildVersionKey, "", full);
+    EXPECT_EQ(0, Add("a"));
+    EXPECT_EQ(full, RegVersion(vt::kGen2BuildVersionKey));
+
+    const std::string room(257, '9');
+    root.SetText(vt::kGen2BuildVersionKey, "", room);
+    EXPECT_EQ(1, Add("a"));
+    EXPECT_EQ(room + "a", RegVersion(vt::kGen2BuildVersionKey));
+}
+
+TEST_F(VersionCharTest, AKeyWithoutDefaultValueEndsTheStep)
+{
+    root.SetText(vt::kGen2BuildVersionKey, "Other", "x");
+    InstallAbout("4010");
+    EXPECT_EQ(0, Add("a"));
+    EXPECT_EQ("4010", AboutRelease());  // the About file is not tried
+}
+
+TEST_F(VersionCharTest, WithoutProductFolderNothingIsWritten)
+{
+    EXPECT_EQ(0, Add("a"));
+    EXPECT_EQ(0, vt::GetProgramFolder(nullptr, 259, hRoot));
+
+    // A folder too long for "\VtAbout.ini": nothing written, nowhere.
+    root.SetText(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\" + std::string(246, 'f'));
+    EXPECT_EQ(0, Add("a"));
+}
+
+TEST_F(VersionCharTest, ProgramFolderIsCopiedOnlyWhenItFits)
+{
+    root.SetText(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\V4");
+    char buf[8] = "xxxxxxx";
+    EXPECT_EQ(5, vt::GetProgramFolder(buf, 5, hRoot));
+    EXPECT_STREQ("xxxxxxx", buf);
+    EXPECT_EQ(5, vt::GetProgramFolder(buf, 6, hRoot));
+    EXPECT_STREQ("C:\\V4", buf);
+}
+
+} // namespace
