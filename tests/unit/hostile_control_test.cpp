@@ -1,0 +1,23 @@
+// Control files no author would write: they must be read to the end without a
+// crash, a hang or a write anywhere.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/product_keys.h"
+#include "tests/unit/gate_fixture.h"
+#include "tests/unit/hostile_control.h"
+
+namespace {
+
+TEST(HostileControlTest, ManySectionsLongListsAndJunkApplyNothing)
+{
+    vt_test::GateFixture f;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    const std::string ini = f.dir.Write("u.ini", vt_test::HostileControlFile(10000));
+    int restart = -1;
+    EXPECT_EQ(2, f.lib.SetUpdateFiles(ini.c_str(), "t", &restart));  // the looping sections fail
+    EXPECT_EQ(0, restart);
+}
+
+} // namespace
