@@ -3,6 +3,7 @@
 
 #include "common/control_file.h"
 #include "engine/lists.h"
+#include "engine/reasons.h"
 #include "engine/replacelib.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -33,11 +34,20 @@ void DropOneTrailingBackslash(std::string& text)
 struct CReplaceLibApp::CResolveState {
     int depth = 0;
     bool fault = false;
+    CStringArray* notes = nullptr;  // how the destination was found, when asked
+
+    void Note(const CString& text) const
+    {
+        if (notes != nullptr)
+            notes->push_back(CString(static_cast<size_t>(depth) * 2, ' ') + text);
+    }
 };
 
-bool CReplaceLibApp::GetDestination(const char* section, char* destination, int size)
+bool CReplaceLibApp::GetDestination(const char* section, char* destination, int size,
+                                    CStringArray* notes)
 {
     CResolveState state;
+    state.notes = notes;
     const bool ok = GetDestination(section, destination, size, state);
     return ok && !state.fault;
 }
@@ -59,17 +69,26 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
 bool CReplaceLibApp::GetDestination(const char* section, char* destination, int size,
                                     CResolveState& state)
 {
+    const CString where = "[" + CString(section) + "]";
     char method[kMethodSize];
-    if (ReadEntry(section, kKeyMethod, "", method, sizeof method) == 0)
+    if (ReadEntry(section, kKeyMethod, "", method, sizeof method) == 0) {
+        state.Note(where + " has no Method");
         return false;
+    }
     std::string specification(kSpecificationSize, '\0');
-    if (ReadEntry(section, method, "", &specification[0], kSpecificationSize) == 0)
+    if (ReadEntry(section, method, "", &specification[0], kSpecificationSize) == 0) {
+        state.Note(where + " Method " + method + ": no key " + method + " gives the destination");
         return false;
+    }
+    state.Note(where + " " + method + "=" + specification.c_str());
     if (m_rules.EqualNoCase(method, "registry"))
         return GetRegistryDestination(specification.c_str(), destination, size, state);
     if (m_rules.EqualNoCase(method, "path"))
         return ExpandPathMacros(specification.c_str(), destination, size, state);
-    return true;  // another method: the destination stays as the caller left it
+    // Another method: the destination stays as the caller left it.
+    state.Note(where + " Method " + method + " is neither path nor registry: the destination "
+               "is empty (the root of the current drive)");
+    return true;
 }
 
 bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* destination,
@@ -86,8 +105,10 @@ bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* des
     char expandedKey[kRegistryFieldSize] = {};
     char expandedName[kRegistryFieldSize] = {};
     if (!ExpandPathMacros(subkey.c_str(), expandedKey, sizeof expandedKey, state) ||
-        !ExpandPathMacros(valueName.c_str(), expandedName, sizeof expandedName, state))
+        !ExpandPathMacros(valueName.c_str(), expandedName, sizeof expandedName, state)) {
+        state.Note("the subkey or value name does not expand within 259 characters");
         return false;
+    }
 
     HKEY rootKey;
     if (std::strcmp(root.c_str(), "HKEY_LOCAL_MACHINE") == 0)
@@ -96,16 +117,30 @@ bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* des
         rootKey = HKEY_CURRENT_USER;
     else if (std::strcmp(root.c_str(), "HKEY_CLASSES_ROOT") == 0)
         rootKey = HKEY_CLASSES_ROOT;
-    else
+    else {
+        state.Note("registry root " + Quote(root.c_str()) + " is none of HKEY_LOCAL_MACHINE, "
+                   "HKEY_CURRENT_USER, HKEY_CLASSES_ROOT (upper case)");
         return false;
+    }
 
+    const CString keyName = CString(root.c_str()) + "\\" + expandedKey;
+    const CString where = keyName + " value " + Quote(expandedName);
     CRegKey key = OpenRegKey(rootKey, expandedKey, KEY_READ);
-    if (!key)
+    if (!key) {
+        state.Note("registry key " + keyName + " cannot be opened");
         return false;
+    }
     std::string value(kRegistryValueSize, '\0');
-    if (!ReadRegText(key.Get(), expandedName, &value[0], kRegistryValueSize))
+    if (!ReadRegText(key.Get(), expandedName, &value[0], kRegistryValueSize)) {
+        state.Note("registry " + where + " cannot be read");
         return false;
-    return size > 0 && CopyText(destination, static_cast<size_t>(size), value.c_str());
+    }
+    state.Note("registry " + where + " = " + Quote(value.c_str()));
+    if (size <= 0 || !CopyText(destination, static_cast<size_t>(size), value.c_str())) {
+        state.Note("the folder is longer than the destination can hold");
+        return false;
+    }
+    return true;
 }
 
 bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int size,
@@ -129,6 +164,7 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
         }
         const char* close = m_rules.FindChar(p + 1, '%');
         if (close == nullptr) {
+            state.Note("a '%' without its closing '%' in " + Quote(text));
             state.fault = true;  // the name would run to the end of the text
             return false;
         }
@@ -152,6 +188,8 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
         } else {
             // Another entry section's destination, whatever its own result.
             if (state.depth >= kMaxReferenceDepth) {
+                state.Note("%" + name + "%: references between sections nest deeper than " +
+                           std::to_string(kMaxReferenceDepth) + " (a loop?)");
                 state.fault = true;
                 return false;
             }
@@ -162,15 +200,19 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
                 return false;
             replacement.resize(std::strlen(buffer));
         }
+        state.Note("%" + name + "% = " + Quote(replacement));
         if (out.size() + replacement.size() >= limit ||
             out.size() + replacement.size() > kExpansionMax) {
+            state.Note("the expansion is longer than the destination can hold");
             result = false;
             break;
         }
         out += replacement;
     }
-    if (out.size() >= limit)
+    if (out.size() >= limit) {
+        state.Note("the expansion is longer than the destination can hold");
         return false;
+    }
     std::memcpy(destination, out.c_str(), out.size() + 1);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "common/control_file.h"
 #include "engine/lists.h"
+#include "engine/reasons.h"
 #include "common/product_keys.h"
 #include "engine/replacelib.h"
 #include "platform/registry.h"
@@ -41,7 +42,7 @@ bool AnyPrefixOf(const char* text, const CStringArray& items, const CCharRules& 
 
 } // namespace
 
-bool CReplaceLibApp::CheckDevice(const char* section)
+bool CReplaceLibApp::CheckDevice(const char* section, CString* why)
 {
     char list[kListSize];
     bool portOk = true;
@@ -62,20 +63,24 @@ bool CReplaceLibApp::CheckDevice(const char* section)
         style = ModelStyle::Model;
         models = SplitList(list, kNameItemSize, m_rules);
     }
+    const CString modelKey = style == ModelStyle::Mdl ? "MDL" : "Model";
 
     if (m_nGeneration != 3) {
         bool legacyModelFound = false;
+        CString legacyModel;
         if (!modelOk) {
             char installed[kRegTextSize];
             const bool mdl = style == ModelStyle::Mdl;
             legacyModelFound = ReadFirstDefault(m_hMachineRoot, mdl ? kGen1ModelNameKey : kGen1ModelKey,
                                                 mdl ? kGen2ModelNameKey : kGen2ModelKey, installed,
                                                 sizeof installed);
-            if (legacyModelFound)
+            if (legacyModelFound) {
+                legacyModel = installed;
                 modelOk = AnyPrefixOf(installed, models, m_rules);
+            }
         }
+        char portType[kRegTextSize] = "LPT";
         if (!portOk) {
-            char portType[kRegTextSize];
             if (!ReadFirstDefault(m_hMachineRoot, kGen1PortTypeKey, kGen2PortTypeKey, portType,
                                   sizeof portType))
                 CopyText(portType, sizeof portType, "LPT");  // what an unknown port is taken for
@@ -89,44 +94,59 @@ bool CReplaceLibApp::CheckDevice(const char* section)
                 }
             }
         }
-        if (legacyModelFound)
-            return modelOk && portOk;
+        if (legacyModelFound) {
+            if (!modelOk)
+                return Fail(why, "installed model " + Quote(legacyModel) + " begins with none of " +
+                                     modelKey + " " + QuoteList(models));
+            if (!portOk)
+                return Fail(why, "port type " + Quote(portType) + " is none of Port " +
+                                     QuoteList(ports));
+            return true;
+        }
     }
     if (modelOk && portOk)
         return true;
 
     // Registered devices; the two conditions may be met by different devices.
     CRegKey devices = OpenRegKey(m_hMachineRoot, kDevicesKey, KEY_READ);
-    if (!devices)
-        return modelOk && portOk;
-    const DWORD count = CountRegSubkeys(devices.Get());
-    for (DWORD i = 0; i < count && !(modelOk && portOk); ++i) {
-        char name[kDeviceNameSize];
-        if (!EnumRegSubkey(devices.Get(), i, name, sizeof name))
-            continue;
-        // A value that is missing or does not fit reads as the empty text, never
-        // as what another device left behind.
-        char mdl[kDeviceMdlSize] = {};
-        char port[kDevicePortSize] = {};
-        if (CRegKey device = OpenRegKey(devices.Get(), name, KEY_READ)) {
-            ReadRegText(device.Get(), "MDL", mdl, sizeof mdl);
-            ReadRegText(device.Get(), "Port", port, sizeof port);
-        }
-        if (!modelOk) {
-            for (const CString& item : models) {
-                const bool match = style == ModelStyle::Mdl
-                                       ? m_rules.EqualNoCase(mdl, item.c_str())
-                                       : m_rules.StartsWithNoCase(name, item.c_str());
-                if (match) {
-                    modelOk = true;
-                    break;
+    if (devices) {
+        const DWORD count = CountRegSubkeys(devices.Get());
+        for (DWORD i = 0; i < count && !(modelOk && portOk); ++i) {
+            char name[kDeviceNameSize];
+            if (!EnumRegSubkey(devices.Get(), i, name, sizeof name))
+                continue;
+            // A value that is missing or does not fit reads as the empty text, never
+            // as what another device left behind.
+            char mdl[kDeviceMdlSize] = {};
+            char port[kDevicePortSize] = {};
+            if (CRegKey device = OpenRegKey(devices.Get(), name, KEY_READ)) {
+                ReadRegText(device.Get(), "MDL", mdl, sizeof mdl);
+                ReadRegText(device.Get(), "Port", port, sizeof port);
+            }
+            if (!modelOk) {
+                for (const CString& item : models) {
+                    const bool match = style == ModelStyle::Mdl
+                                           ? m_rules.EqualNoCase(mdl, item.c_str())
+                                           : m_rules.StartsWithNoCase(name, item.c_str());
+                    if (match) {
+                        modelOk = true;
+                        break;
+                    }
                 }
             }
+            if (!portOk)
+                portOk = AnyPrefixOf(port, ports, m_rules);
         }
-        if (!portOk)
-            portOk = AnyPrefixOf(port, ports, m_rules);
     }
-    return modelOk && portOk;
+    if (!modelOk)
+        return Fail(why, CString(devices ? "no registered device" : "no device registry") +
+                             (style == ModelStyle::Mdl ? " with MDL equal to one of "
+                                                       : " whose name begins with one of ") +
+                             QuoteList(models));
+    if (!portOk)
+        return Fail(why, CString(devices ? "no registered device" : "no device registry") +
+                             " with port beginning with one of " + QuoteList(ports));
+    return true;
 }
 
 } // namespace vt

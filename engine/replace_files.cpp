@@ -5,6 +5,7 @@
 #include "engine/lists.h"
 #include "engine/replacelib.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -43,40 +44,86 @@ bool CReplaceLibApp::GetStagingName(const char* folder, const char* base, char* 
     return false;
 }
 
-bool CReplaceLibApp::ReplaceFiles(const char* section, const char* destination)
+CStringArray CReplaceLibApp::FileItems(const char* section) const
 {
     std::string list(kFileListSize, '\0');
-    if (ReadEntry(section, kKeyFile, "", &list[0], kFileListSize) == 0)
-        return true;
-    const DWORD flags =
-        MOVEFILE_REPLACE_EXISTING | (m_nReboot != 0 ? MOVEFILE_DELAY_UNTIL_REBOOT : 0);
+    ReadEntry(section, kKeyFile, "", &list[0], kFileListSize);
+    return SplitList(list.c_str(), kNameItemSize, m_rules);
+}
+
+DWORD CReplaceLibApp::ReplaceFlags() const
+{
+    return MOVEFILE_REPLACE_EXISTING | (m_nReboot != 0 ? MOVEFILE_DELAY_UNTIL_REBOOT : 0);
+}
+
+bool CReplaceLibApp::ReplaceFiles(const char* section, const char* destination)
+{
+    const DWORD flags = ReplaceFlags();
     bool result = true;
-    // A failed file does not stop the others.
-    for (const CString& item : SplitList(list.c_str(), kNameItemSize, m_rules))
-        result = ReplaceOneFile(item.c_str(), destination, flags) && result;
+    // Each file is planned just before it is replaced, so that its staging name is
+    // free after the files before it. A failed file does not stop the others.
+    for (const CString& item : FileItems(section)) {
+        const CFilePlan plan = PlanFile(item.c_str(), destination);
+        result = plan.problem.empty() && ExecuteFile(plan, flags) && result;
+    }
     return result;
 }
 
-bool CReplaceLibApp::ReplaceOneFile(const char* item, const char* destination, DWORD flags)
+CFilePlan CReplaceLibApp::PlanFile(const char* item, const char* destination) const
 {
+    CFilePlan plan;
+    plan.item = item;
+    plan.folder = destination;
     const char* slash = m_rules.FindLastChar(item, '\\');
     const char* base = slash != nullptr ? slash + 1 : item;
-    // A wildcard would make the existence tests match other files.
-    if (std::strpbrk(base, "*?") != nullptr)
-        return false;
 
-    char source[kPathSize];
-    char target[kPathSize];
-    if (!FormatText(source, sizeof source, "%s\\%s", m_strControlDir.c_str(), item))
-        return false;
+    char path[kPathSize];
+    if (!FormatText(path, sizeof path, "%s\\%s", m_strControlDir.c_str(), item)) {
+        plan.problem = "the source path would be longer than 259 characters";
+        return plan;
+    }
+    plan.source = path;
+    WIN32_FIND_DATAA data;
+    CFindHandle found(FindFirstFileA(path, &data));
+    plan.sourceFound = found.IsValid() && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    plan.sourceSize = plan.sourceFound ? data.nFileSizeLow : 0;
+
     const char* separator = LastByte(destination) == '\\' ? "" : "\\";
-    if (!FormatText(target, sizeof target, "%s%s%s", destination, separator, base))
-        return false;
-    char staging[kPathSize];
-    if (!GetStagingName(destination, base, staging, sizeof staging - 1))
-        return false;
+    if (!FormatText(path, sizeof path, "%s%s%s", destination, separator, base)) {
+        plan.problem = "the target path would be longer than 259 characters";
+        return plan;
+    }
+    plan.target = path;
+    plan.targetFound = FileExists(path);
 
-    CreateDirectoryA(destination, nullptr);  // one level; an existing folder is fine
+    if (m_bNtPlatform)
+        plan.mechanism = m_nReboot != 0 ? ReplaceMechanism::MoveAtRestart : ReplaceMechanism::MoveNow;
+    else
+        plan.mechanism = m_nReboot != 0 && plan.targetFound ? ReplaceMechanism::WininitRename
+                                                            : ReplaceMechanism::CopyNow;
+
+    // A wildcard would make the existence tests match other files.
+    if (std::strpbrk(base, "*?") != nullptr) {
+        plan.problem = "the file name holds a wildcard character";
+        return plan;
+    }
+    if (!GetStagingName(destination, base, path, sizeof path - 1)) {
+        plan.problem = "no free staging name: 0_ to 1023_ are taken, or the path would be "
+                       "longer than 259 characters";
+        return plan;
+    }
+    plan.staging = path;
+    if (!plan.sourceFound)
+        plan.problem = "the source file is missing";
+    return plan;
+}
+
+bool CReplaceLibApp::ExecuteFile(const CFilePlan& plan, DWORD flags)
+{
+    const char* source = plan.source.c_str();
+    const char* staging = plan.staging.c_str();
+    const char* target = plan.target.c_str();
+    CreateDirectoryA(plan.folder.c_str(), nullptr);  // one level; an existing folder is fine
     const DWORD attributes = GetFileAttributesA(source);
     if (!CopyFileA(source, staging, FALSE)) {
         // Without its staging copy the file would be reported replaced while nothing

@@ -40,25 +40,31 @@ bool CReplaceLibApp::HasMethod(const char* section) const
     return ReadEntry(section, kKeyMethod, "", method, sizeof method) != 0;
 }
 
-int CReplaceLibApp::SetUpdateFiles(const char* controlFile, const char* /*title*/, int* restartOut)
+bool CReplaceLibApp::BeginRun(const char* controlFile)
 {
-    if (restartOut != nullptr)
-        *restartOut = 0;
     m_nWinVer = GetWindowsVersionCode();
     m_bNtPlatform = IsNtPlatform();
 
     // A path that does not fit would name another file if cut short: nothing is read.
     char path[kControlPathSize];
     if (controlFile == nullptr || !CopyText(path, sizeof path, controlFile))
-        return kNothingApplied;
+        return false;
     if (const char* slash = m_rules.FindLastChar(path, '\\')) {
         m_strControlFile = path;
         m_strControlDir.assign(path, slash - path);
     } else {
         m_strControlFile = m_strControlDir + "\\" + path;
     }
-
     m_nReboot = ReadProfileInt(m_strControlFile.c_str(), kControlSection, kKeyReboot, 1);
+    return true;
+}
+
+int CReplaceLibApp::SetUpdateFiles(const char* controlFile, const char* /*title*/, int* restartOut)
+{
+    if (restartOut != nullptr)
+        *restartOut = 0;
+    if (!BeginRun(controlFile))
+        return kNothingApplied;
 
     CRunTally tally;
     char section[16];
@@ -84,6 +90,26 @@ SectionOutcome CReplaceLibApp::ApplySection(const char* section)
     const bool ok = GetDestination(section, destination, kDestinationSize - 1) &&
                     ReplaceFiles(section, destination);
     return ok ? SectionOutcome::Applied : SectionOutcome::Failed;
+}
+
+CSectionPlan CReplaceLibApp::PlanSection(const char* section)
+{
+    CSectionPlan plan;
+    plan.section = section;
+    plan.fits = CheckOs(section, &plan.whySkipped) &&
+                CheckAvailableVersion(section, &plan.whySkipped) &&
+                CheckDevice(section, &plan.whySkipped);
+    if (!plan.fits)
+        return plan;
+    char destination[kDestinationSize] = {};
+    plan.destinationFound =
+        GetDestination(section, destination, kDestinationSize - 1, &plan.destinationNotes);
+    if (!plan.destinationFound)
+        return plan;
+    plan.destination = destination;
+    for (const CString& item : FileItems(section))
+        plan.files.push_back(PlanFile(item.c_str(), destination));
+    return plan;
 }
 
 } // namespace vt

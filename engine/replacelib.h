@@ -2,6 +2,7 @@
 // control file describes. One object per loaded library; not re-entrant.
 #pragma once
 
+#include "engine/plan.h"
 #include "engine/run_tally.h"
 #include "platform/app.h"
 #include "platform/mbcs.h"
@@ -19,6 +20,10 @@ public:
     // is null. Returns an UpdateResult.
     int SetUpdateFiles(const char* controlFile, const char* title, int* restartOut);
 
+    // Sets the run state for controlFile: version code, platform, paths and Reboot.
+    // False when the path cannot be used (null, or too long to hold).
+    bool BeginRun(const char* controlFile);
+
     // True when the section has a non-empty Method: the list of entry sections
     // ends at the first number without one.
     bool HasMethod(const char* section) const;
@@ -26,21 +31,29 @@ public:
     // Checks, then (for a section that fits) finds the destination and replaces the files.
     virtual SectionOutcome ApplySection(const char* section);
 
-    // Gates of an entry section, in the order they run.
-    bool CheckOs(const char* section);
-    bool CheckAvailableVersion(const char* section);
-    bool CheckDevice(const char* section);
+    // Everything ApplySection would decide for a section, without doing anything.
+    CSectionPlan PlanSection(const char* section);
+
+    // Gates of an entry section, in the order they run. When one fails and why is
+    // not null, it receives the reason in words.
+    bool CheckOs(const char* section, CString* why = nullptr);
+    bool CheckAvailableVersion(const char* section, CString* why = nullptr);
+    bool CheckDevice(const char* section, CString* why = nullptr);
     // Folder of the installed product (length of the text found, 0 when none).
     int GetAppDirectory(char* buffer, int size) const;
 
     // The destination folder of an entry section; destination must be cleared by
     // the caller and is left unchanged for a method other than "registry" or "path".
-    bool GetDestination(const char* section, char* destination, int size);
+    // notes, when not null, receives how the destination was found.
+    bool GetDestination(const char* section, char* destination, int size,
+                        CStringArray* notes = nullptr);
     bool GetRegistryDestination(const char* specification, char* destination, int size);
     bool ExpandPathMacros(const char* text, char* destination, int size);
 
     // Stages each file of the section beside its target and replaces the target.
     bool ReplaceFiles(const char* section, const char* destination);
+    // The paths and the way of replacement of one item of the File list.
+    CFilePlan PlanFile(const char* item, const char* destination) const;
     bool GetStagingName(const char* folder, const char* base, char* out, int outSize) const;
     bool ReplaceFileOnWin9x(const char* staging, const char* target, DWORD flags);
     static bool FileExists(const char* path);
@@ -65,7 +78,9 @@ private:
     bool GetRegistryDestination(const char* specification, char* destination, int size,
                                 CResolveState& state);
     bool ExpandPathMacros(const char* text, char* destination, int size, CResolveState& state);
-    bool ReplaceOneFile(const char* item, const char* destination, DWORD flags);
+    bool ExecuteFile(const CFilePlan& plan, DWORD flags);
+    DWORD ReplaceFlags() const;
+    CStringArray FileItems(const char* section) const;
 
     // Reads a key of the current entry section into buffer; returns the count.
     DWORD ReadEntry(const char* section, const char* key, const char* defaultValue, char* buffer,

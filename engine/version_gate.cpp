@@ -1,8 +1,10 @@
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "common/control_file.h"
 #include "engine/lists.h"
+#include "engine/reasons.h"
 #include "common/product_keys.h"
 #include "engine/replacelib.h"
 #include "engine/version_match.h"
@@ -19,24 +21,34 @@ constexpr DWORD kFolderValueSize = 260;
 constexpr DWORD kSubkeyNameSize = 260;
 constexpr DWORD kReleaseSize = 31;
 
+struct CAboutRelease {
+    CString path;    // empty when the folder leaves no room for the file name
+    CString release; // as written in the file
+    CString version; // its leading digits
+};
+
 // The About file's Release, cut at its first non-digit: the letters that fully
 // applied updates appended do not change the version.
-CString ReadAboutRelease(const char* folder)
+CAboutRelease ReadAboutRelease(const char* folder)
 {
+    CAboutRelease about;
     char path[260];
     if (!CopyText(path, sizeof path, folder))
-        return CString();
+        return about;
     if (LastByte(path) != '\\' && !AppendText(path, sizeof path, "\\"))
-        return CString();
+        return about;
     // A folder too long for the file name leaves no About file to read.
     if (!AppendText(path, sizeof path, kAboutFileName))
-        return CString();
+        return about;
+    about.path = path;
     char release[kReleaseSize];
     ReadProfileText(path, kAboutSection, kAboutRelease, "", release, sizeof release);
+    about.release = release;
     size_t digits = 0;
     while (release[digits] >= '0' && release[digits] <= '9')
         ++digits;
-    return CString(release, digits);
+    about.version.assign(release, digits);
+    return about;
 }
 
 } // namespace
@@ -68,11 +80,11 @@ int CReplaceLibApp::GetAppDirectory(char* buffer, int size) const
     return len;
 }
 
-bool CReplaceLibApp::CheckAvailableVersion(const char* section)
+bool CReplaceLibApp::CheckAvailableVersion(const char* section, CString* why)
 {
     char list[259];
     if (ReadEntry(section, kKeyAvailableVer, "", list, sizeof list) == 0)
-        return false;
+        return Fail(why, "no AvailableVer: the section never applies");
 
     CStringArray installed;
     char text[kRegTextSize];
@@ -93,24 +105,33 @@ bool CReplaceLibApp::CheckAvailableVersion(const char* section)
                 installed.push_back(name);
         }
     } else {
-        return false;
+        return Fail(why, "no installed product: none of the version keys of generations 1, 2 "
+                         "and 3 exists");
     }
+    const CString generation = "generation " + std::to_string(m_nGeneration);
     // The installed version must be one and only one.
     if (installed.size() != 1)
-        return false;
+        return Fail(why, generation + ": " + std::to_string(installed.size()) +
+                             " installed versions found where exactly one is needed");
 
     const bool generation3 = m_nGeneration == 3;
     CString version = installed[0];
+    CString source = "registry";
     if (generation3) {
         char folder[260];
         GetAppDirectory(folder, sizeof folder - 1);
-        version = ReadAboutRelease(folder);
+        const CAboutRelease about = ReadAboutRelease(folder);
+        version = about.version;
+        source = about.path.empty() ? CString("no About file: the product folder is too long")
+                                    : kAboutFileName + CString(" Release ") + Quote(about.release);
     }
-    for (const CString& item : SplitList(list, kVersionItemSize, m_rules)) {
+    const CStringArray items = SplitList(list, kVersionItemSize, m_rules);
+    for (const CString& item : items) {
         if (MatchVersionItem(item.c_str(), version.c_str(), generation3))
             return true;
     }
-    return false;
+    return Fail(why, "installed version " + Quote(version) + " (" + generation + ", from " +
+                         source + ") matches none of " + QuoteList(items));
 }
 
 } // namespace vt

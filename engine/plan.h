@@ -1,0 +1,59 @@
+// What an entry section would do on this machine, decided before anything is
+// done. The library acts on these decisions; a diagnosis reads them.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/app.h"
+
+namespace vt {
+
+enum class ReplaceMechanism {
+    MoveNow,        // the staging copy is moved over the target at once
+    MoveAtRestart,  // a move registered for the next restart
+    WininitRename,  // a [Rename] line of Wininit.ini, carried out at the next restart
+    CopyNow,        // copied over the target at once, then deleted
+};
+
+struct CFilePlan {
+    CString item;     // as the File list gives it
+    CString folder;   // the destination folder
+    CString source;
+    CString target;
+    CString staging;  // the free name it would take now
+    bool sourceFound = false;
+    DWORD sourceSize = 0;
+    bool targetFound = false;
+    ReplaceMechanism mechanism = ReplaceMechanism::MoveNow;
+    // Why the file fails before anything is done for it; empty when it can be tried.
+    CString problem;
+};
+
+struct CSectionPlan {
+    CString section;
+    // The three checks passed: the section applies to this machine.
+    bool fits = false;
+    // When it does not: the reason the first failed check gives.
+    CString whySkipped;
+    bool destinationFound = false;
+    CString destination;
+    // How the destination was found: each registry read and each replaced reference.
+    CStringArray destinationNotes;
+    std::vector<CFilePlan> files;
+
+    // Nothing known now stops the section from being applied.
+    bool CanSucceed() const
+    {
+        if (!fits || !destinationFound)
+            return false;
+        for (const CFilePlan& file : files) {
+            if (!file.problem.empty())
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace vt
