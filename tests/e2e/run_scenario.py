@@ -1,0 +1,1410 @@
+#!/usr/bin/python3
+"""Runs one end-to-end scenario of the updater under Wine.
+
+A scenario (JSON, see tests/e2e/README.md) lays out an update folder in a
+throwaway Wine prefix, runs the program, answers its message boxes and then
+compares what happened (boxes, restart requests, files, registry, INI lines)
+with what the scenario expects.
+
+Exit status: 0 when the scenario passes, 1 when it fails (a report of every
+difference is printed), 2 when the scenario or the runner's environment is
+unusable.
+
+Boxes are recorded with Wine's relay trace of user32's message box functions
+and ExitWindowsEx; a scenario that answers boxes runs under its own Xvfb
+display and answers them with xdotool.
+"""
+
+import argparse
+import difflib
+import fcntl
+import hashlib
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parent.parent
+FIXTURES = HERE / "fixtures"
+WINE_LOADER_SCRIPT = REPO / "scripts" / "wine-loader"
+
+# Bump when the way the pristine prefix is made changes, so cached ones are rebuilt.
+PREFIX_RECIPE = "1"
+
+# Functions whose calls are recorded. Calls made by user32 itself are left out
+# by Wine's default RelayFromExclude, so a MessageBoxA that Wine forwards to
+# MessageBoxExA is seen once.
+RELAY_FUNCTIONS = [
+    "user32.MessageBoxA", "user32.MessageBoxW",
+    "user32.MessageBoxExA", "user32.MessageBoxExW",
+    "user32.ExitWindowsEx",
+]
+BOX_FUNCTIONS = {"MessageBoxA", "MessageBoxW", "MessageBoxExA", "MessageBoxExW"}
+
+# Answer name -> (key that xdotool presses, what MessageBox then returns).
+ANSWERS = {
+    "ok": ("Return", 1),
+    "cancel": ("Escape", 2),
+    "abort": ("a", 3),
+    "retry": ("r", 4),
+    "ignore": ("i", 5),
+    "yes": ("y", 6),
+    "no": ("n", 7),
+}
+
+PERSONALITIES = {"win95", "win98", "winme", "nt40", "win2k", "winxp", "win2003",
+                 "vista", "win7", "win8", "win81", "win10"}
+
+# Files of Wine's own that a scenario prefix shares (hard links) with the
+# cached pristine prefix instead of copying ~1 GB each time.
+SHARED_EXTENSIONS = {".dll", ".exe", ".nls", ".sys", ".drv", ".ocx", ".cpl", ".acm",
+                     ".tlb", ".msstyles", ".ds", ".com", ".ax", ".ttf", ".fon"}
+
+ROOT_KEYS = {
+    "HKLM": "HKEY_LOCAL_MACHINE", "HKCU": "HKEY_CURRENT_USER",
+    "HKCR": "HKEY_CLASSES_ROOT", "HKU": "HKEY_USERS", "HKCC": "HKEY_CURRENT_CONFIG",
+}
+
+
+class ScenarioError(Exception):
+    """The scenario file is malformed (exit 2)."""
+
+
+class EnvironmentProblem(Exception):
+    """The runner cannot do its work on this machine (exit 2)."""
+
+
+class GiveUp(Exception):
+    """The run cannot go on (the reason is already among the failures)."""
+
+
+# --------------------------------------------------------------------------
+# Small helpers
+
+class Clock:
+    def __init__(self):
+        self.start = time.monotonic()
+        self.phases = []
+        self._mark = self.start
+
+    def phase(self, name):
+        now = time.monotonic()
+        self.phases.append((name, now - self._mark))
+        self._mark = now
+
+    def summary(self):
+        total = time.monotonic() - self.start
+        parts = ", ".join(f"{name} {secs:.1f}s" for name, secs in self.phases)
+        return f"{total:.1f}s ({parts})"
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+def style_text(style):
+    return "None" if style is None else f"0x{style:x}"
+
+
+def signed32(value):
+    if value is None:
+        return None
+    value &= 0xFFFFFFFF
+    return value - (1 << 32) if value & 0x80000000 else value
+
+
+def parse_int(value, what):
+    if isinstance(value, bool):
+        raise ScenarioError(f"{what}: expected a number, got {value!r}")
+    if isinstance(value, int):
+        return value
+    if isinstance(value, str):
+        try:
+            return int(value, 0)
+        except ValueError:
+            pass
+    raise ScenarioError(f"{what}: expected a number or \"0x..\" text, got {value!r}")
+
+
+def check_keys(obj, allowed, what):
+    if not isinstance(obj, dict):
+        raise ScenarioError(f"{what}: expected an object, got {type(obj).__name__}")
+    unknown = set(obj) - set(allowed)
+    if unknown:
+        raise ScenarioError(f"{what}: unknown field(s) {sorted(unknown)}; known: {sorted(allowed)}")
+
+
+# --------------------------------------------------------------------------
+# File contents as scenarios write them
+
+CONTENT_FIELDS = ("text", "lines", "hex", "fixture", "copy_of")
+
+
+def content_bytes(entry, what, codepage, binaries):
+    """The bytes an entry's content field names. Exactly one of
+    text (written as is), lines (joined with CRLF, CRLF after the last),
+    hex, fixture (a file under tests/e2e/fixtures) or copy_of
+    ("program", "real", "fake": one of the binaries under test)."""
+    present = [f for f in CONTENT_FIELDS if f in entry]
+    if len(present) != 1:
+        raise ScenarioError(f"{what}: give exactly one of {list(CONTENT_FIELDS)}")
+    field = present[0]
+    encoding = entry.get("encoding", codepage)
+    value = entry[field]
+    if field == "text":
+        return value.encode(encoding)
+    if field == "lines":
+        if not isinstance(value, list):
+            raise ScenarioError(f"{what}: lines must be a list of strings")
+        return "".join(line + "\r\n" for line in value).encode(encoding)
+    if field == "hex":
+        return bytes.fromhex(value)
+    if field == "fixture":
+        path = FIXTURES / value
+        if not path.is_file():
+            raise ScenarioError(f"{what}: no fixture {path}")
+        return path.read_bytes()
+    if value not in binaries:
+        raise ScenarioError(f"{what}: copy_of must be one of {sorted(binaries)}")
+    return Path(binaries[value]).read_bytes()
+
+
+def describe_bytes(data, codepage):
+    try:
+        text = data.decode(codepage)
+    except UnicodeDecodeError:
+        text = None
+    if text is not None and all(c.isprintable() or c in "\r\n\t" for c in text):
+        return text
+    return None
+
+
+def bytes_diff(expected, seen, codepage):
+    exp_text, seen_text = describe_bytes(expected, codepage), describe_bytes(seen, codepage)
+    if exp_text is not None and seen_text is not None:
+        lines = difflib.unified_diff(
+            exp_text.splitlines(keepends=True), seen_text.splitlines(keepends=True),
+            "expected", "seen", lineterm="")
+        return "\n".join("      " + line.rstrip("\n").replace("\r", "\\r") for line in lines)
+    return (f"      expected {len(expected)} bytes (sha256 {hashlib.sha256(expected).hexdigest()[:16]}), "
+            f"seen {len(seen)} bytes (sha256 {hashlib.sha256(seen).hexdigest()[:16]})")
+
+
+# --------------------------------------------------------------------------
+# Wine's relay trace
+
+RELAY_CALL = re.compile(r"^(?:[0-9a-f]+:)*?([0-9a-f]+):Call ([\w.]+)\.(\w+)\((.*)\) ret=[0-9a-f]+\s*$")
+RELAY_RET = re.compile(r"^(?:[0-9a-f]+:)*?([0-9a-f]+):Ret  ([\w.]+)\.(\w+)\(\) retval=([0-9a-f]+) ret=[0-9a-f]+\s*$")
+
+
+# The relay trace's line for the start of the process's main thread.
+RELAY_START = re.compile(r"^(?:[0-9a-f]+:)*Starting (?:thread proc|process)")
+
+
+def loader_complaints(path):
+    """The lines of a trace that Wine's loader wrote when a program did not start."""
+    try:
+        lines = Path(path).read_text(encoding="latin-1").splitlines()
+    except OSError:
+        return "(no trace)"
+    picked = [line for line in lines if line.startswith("wine:") or ":err:" in line][:5]
+    return "; ".join(picked) if picked else f"nothing in {Path(path).name} says why"
+
+
+class RelayArg:
+    def __init__(self, number, string=None, truncated=False):
+        self.number = number
+        self.string = string        # decoded text, when relay printed one
+        self.truncated = truncated  # relay cut a long string ("..." after it)
+
+
+def unescape_debugstr(body, wide, codepage):
+    """Decodes the body of a string as Wine's debugstr_a / debugstr_w print it."""
+    out = []          # bytes (ANSI) or code units (wide)
+    i = 0
+    simple = {"n": 10, "r": 13, "t": 9, '"': 34, "\\": 92, "a": 7, "b": 8,
+              "f": 12, "v": 11, "e": 27, "0": 0}
+    while i < len(body):
+        c = body[i]
+        if c == "\\" and i + 1 < len(body):
+            nxt = body[i + 1]
+            if nxt == "x":
+                width = 4 if wide else 2
+                digits = body[i + 2:i + 2 + width]
+                if len(digits) == width and all(ch in "0123456789abcdefABCDEF" for ch in digits):
+                    out.append(int(digits, 16))
+                    i += 2 + width
+                    continue
+            if nxt in simple:
+                out.append(simple[nxt])
+                i += 2
+                continue
+        out.append(ord(c))
+        i += 1
+    if wide:
+        return "".join(chr(u) for u in out)
+    return bytes(b & 0xFF for b in out).decode(codepage, errors="replace")
+
+
+def parse_relay_args(text, codepage):
+    """Splits a relay argument list: 8+ hex digits each, a string after a
+    pointer when relay could print one (`0021fcf8 "text"` or `... L"text"`)."""
+    args = []
+    i = 0
+    n = len(text)
+    while i < n:
+        m = re.compile(r"[0-9a-fA-F]+").match(text, i)
+        if not m:
+            # Something this parser does not know; keep the rest as one raw arg.
+            args.append(RelayArg(None, text[i:]))
+            break
+        number = int(m.group(0), 16)
+        i = m.end()
+        string = None
+        truncated = False
+        if text.startswith(" ", i):
+            j = i + 1
+            wide = text.startswith("L", j)
+            if wide:
+                j += 1
+            if text.startswith('"', j):
+                j += 1
+                start = j
+                while j < n and text[j] != '"':
+                    j += 2 if text[j] == "\\" else 1
+                string = unescape_debugstr(text[start:j], wide, codepage)
+                j += 1
+                if text.startswith("...", j):
+                    truncated = True
+                    j += 3
+                i = j
+        args.append(RelayArg(number, string, truncated))
+        if text.startswith(",", i):
+            i += 1
+    return args
+
+
+class Box:
+    def __init__(self, func, tid, args):
+        self.func = func
+        self.tid = tid
+        self.text = args[1].string if len(args) > 1 else None
+        self.caption = args[2].string if len(args) > 2 else None
+        self.style = args[3].number if len(args) > 3 else None
+        self.truncated = any(a.truncated for a in args)
+        self.retval = None      # None: never returned (still open or killed)
+        self.answer = None      # answer the runner gave
+
+    def describe(self):
+        text = "None" if self.text is None else json.dumps(self.text, ensure_ascii=False)
+        caption = "None" if self.caption is None else json.dumps(self.caption, ensure_ascii=False)
+        s = f"text={text} caption={caption} style={style_text(self.style)}"
+        if self.truncated:
+            s += " (relay cut a string short)"
+        if self.answer is not None:
+            s += f" answered {self.answer!r}"
+        s += " returned " + ("nothing (never returned)" if self.retval is None else str(signed32(self.retval)))
+        return s
+
+
+class ExitCall:
+    def __init__(self, tid, args):
+        self.tid = tid
+        self.flags = args[0].number if args else None
+        self.reason = args[1].number if len(args) > 1 else None
+        self.retval = None
+
+    def describe(self):
+        rv = "never returned" if self.retval is None else f"returned {signed32(self.retval)}"
+        return f"ExitWindowsEx(flags={style_text(self.flags)}, reason={style_text(self.reason)}) {rv}"
+
+
+class RelayLog:
+    """Follows a process's relay trace (its stderr) while it runs."""
+
+    def __init__(self, path, codepage):
+        self.path = Path(path)
+        self.codepage = codepage
+        self.pos = 0
+        self.partial = b""
+        self.started = False   # the program's main thread ran
+        self.boxes = []
+        self.exits = []
+        self._open = []   # calls waiting for their Ret: (tid, func, record)
+
+    def poll(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.pos)
+                data = f.read()
+        except FileNotFoundError:
+            return
+        self.pos += len(data)
+        data = self.partial + data
+        lines = data.split(b"\n")
+        self.partial = lines.pop()
+        for raw in lines:
+            self._line(raw.decode("latin-1").rstrip("\r"))
+
+    def finish(self):
+        self.poll()
+        if self.partial:
+            self._line(self.partial.decode("latin-1"))
+            self.partial = b""
+
+    def _line(self, line):
+        if not self.started and RELAY_START.match(line):
+            self.started = True
+            return
+        m = RELAY_CALL.match(line)
+        if m:
+            tid, _module, func, argtext = m.groups()
+            if func in BOX_FUNCTIONS:
+                record = Box(func, tid, parse_relay_args(argtext, self.codepage))
+                self.boxes.append(record)
+            elif func == "ExitWindowsEx":
+                record = ExitCall(tid, parse_relay_args(argtext, self.codepage))
+                self.exits.append(record)
+            else:
+                return
+            self._open.append((tid, func, record))
+            return
+        m = RELAY_RET.match(line)
+        if m:
+            tid, _module, func, retval = m.groups()
+            for k in range(len(self._open) - 1, -1, -1):
+                if self._open[k][0] == tid and self._open[k][1] == func:
+                    self._open.pop(k)[2].retval = int(retval, 16)
+                    break
+
+    def open_boxes(self):
+        return [rec for (_tid, func, rec) in self._open if func in BOX_FUNCTIONS]
+
+
+# --------------------------------------------------------------------------
+# Processes
+
+def run_checked(cmd, timeout, env=None, what=None, **kwargs):
+    try:
+        return subprocess.run(cmd, env=env, timeout=timeout, stdin=subprocess.DEVNULL, **kwargs)
+    except subprocess.TimeoutExpired:
+        raise EnvironmentProblem(f"{what or cmd[0]} did not finish within {timeout}s: {cmd}")
+
+
+def stop_process(proc, grace=5.0):
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        proc.terminate()
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            pass
+    except ProcessLookupError:
+        pass
+
+
+def wine_loader_for(exe):
+    try:
+        out = subprocess.run([str(WINE_LOADER_SCRIPT), str(exe)], capture_output=True,
+                             text=True, timeout=30, check=True)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
+        raise EnvironmentProblem(f"wine-loader could not tell the loader for {exe}: {e}")
+    loader = out.stdout.strip()
+    if not os.access(loader, os.X_OK):
+        raise EnvironmentProblem(f"the Wine loader {loader} for {exe} is not installed")
+    return loader
+
+
+class Xvfb:
+    """A private X display, found with -displayfd so parallel runs don't collide."""
+
+    def __init__(self, logdir):
+        self.logdir = logdir
+        self.proc = None
+        self.display = None
+
+    def start(self):
+        if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+            raise EnvironmentProblem("this scenario answers boxes and needs Xvfb and xdotool")
+        rfd, wfd = os.pipe()
+        try:
+            with open(self.logdir / "xvfb.log", "wb") as logf:
+                self.proc = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=logf, stderr=logf)
+            os.close(wfd)
+            wfd = None
+            data = b""
+            deadline = time.monotonic() + 20
+            while b"\n" not in data:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.proc.poll() is not None:
+                    raise EnvironmentProblem("Xvfb did not start (see xvfb.log)")
+                ready, _, _ = select.select([rfd], [], [], left)
+                if ready:
+                    chunk = os.read(rfd, 64)
+                    if not chunk:
+                        raise EnvironmentProblem("Xvfb did not start (see xvfb.log)")
+                    data += chunk
+            self.display = ":" + data.decode().strip()
+        finally:
+            if wfd is not None:
+                os.close(wfd)
+            os.close(rfd)
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+class Wine:
+    """One scenario prefix, its own persistent wineserver, and the processes in it."""
+
+    def __init__(self, loader, prefix, logdir, display=None):
+        self.loader = loader
+        self.server = str(Path(loader).parent / "wineserver")
+        self.prefix = Path(prefix)
+        self.logdir = logdir
+        self.display = display
+        self.server_proc = None
+        self.env = wine_env(prefix)
+        if display:
+            self.env["DISPLAY"] = display
+
+    def start_server(self):
+        with open(self.logdir / "wineserver.log", "wb") as logf:
+            self.server_proc = subprocess.Popen(
+                [self.server, "-f", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                stdout=logf, stderr=logf)
+        # The server works in its own folder (where it has made its socket) once
+        # it is ready; wine processes started before then would start a second one.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.server_proc.poll() is not None:
+                raise EnvironmentProblem("wineserver ended at once (see wineserver.log)")
+            try:
+                if (Path(os.readlink(f"/proc/{self.server_proc.pid}/cwd")) / "socket").exists():
+                    return
+            except OSError:
+                pass
+            time.sleep(0.02)
+        raise EnvironmentProblem("wineserver did not get ready within 20s")
+
+    def stop_server(self):
+        try:
+            subprocess.run([self.server, "-k"], env=self.env, timeout=20,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            pass
+        if self.server_proc is not None:
+            try:
+                self.server_proc.wait(10)
+            except subprocess.TimeoutExpired:
+                stop_process(self.server_proc)
+
+    def run(self, args, timeout, what, log_name, cwd=None, debug="-all"):
+        env = dict(self.env, WINEDEBUG=debug)
+        with open(self.logdir / log_name, "wb") as logf:
+            result = run_checked([self.loader] + list(args), timeout, env=env, what=what,
+                                 cwd=cwd, stdout=logf, stderr=subprocess.STDOUT)
+        return result.returncode
+
+    def spawn(self, args, log_name, cwd=None, debug="+relay"):
+        env = dict(self.env, WINEDEBUG=debug)
+        stdout = open(self.logdir / (log_name + ".out"), "wb")
+        stderr = open(self.logdir / (log_name + ".relay"), "wb")
+        try:
+            return subprocess.Popen([self.loader] + list(args), env=env, cwd=cwd,
+                                    stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
+        finally:
+            stdout.close()
+            stderr.close()
+
+
+def wine_env(prefix):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    for name in ("WAYLAND_DISPLAY", "WINEARCH", "WINESERVER", "WINELOADER"):
+        env.pop(name, None)
+    env["WINEPREFIX"] = str(prefix)
+    env["WINEDEBUG"] = "-all"
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    return env
+
+
+# --------------------------------------------------------------------------
+# The pristine prefix, made once and shared by every scenario
+
+class PrefixCache:
+    """A freshly booted prefix kept under the work dir's parent. Scenarios get a
+    copy in which Wine's own program files are hard links to the cached ones
+    (they are never written in place by Wine); a check before and after each
+    scenario makes sure none of them changed."""
+
+    def __init__(self, root, boot_loader):
+        self.root = Path(root)
+        self.boot_loader = boot_loader
+        # What the prefix is made of: the Wine that boots it, and which loaders
+        # work (a prefix booted without a working 32-bit Wine lacks its half).
+        loaders = []
+        for loader in sorted({boot_loader, "/usr/lib/wine/wine", "/usr/lib/wine/wine64"}):
+            try:
+                out = subprocess.run([loader, "--version"], capture_output=True, text=True,
+                                     timeout=60)
+                loaders.append(f"{loader}={out.stdout.strip() if out.returncode == 0 else 'unusable'}")
+            except OSError:
+                loaders.append(f"{loader}=missing")
+        ident = f"{PREFIX_RECIPE}|{boot_loader}|{'|'.join(loaders)}|{os.getuid()}"
+        self.key = "prefix-" + hashlib.sha256(ident.encode()).hexdigest()[:12]
+        self.dir = self.root / self.key
+        self.manifest_path = self.root / (self.key + ".shared.json")
+
+    def _lock(self):
+        self.root.mkdir(parents=True, exist_ok=True)
+        fd = os.open(self.root / "lock", os.O_CREAT | os.O_RDWR, 0o644)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        return fd
+
+    def ensure(self):
+        """Makes sure a sound pristine prefix exists; returns seconds spent making one."""
+        fd = self._lock()
+        try:
+            if self.dir.is_dir() and self.manifest_path.is_file() and not self.changed_files():
+                return 0.0
+            started = time.monotonic()
+            self._remove(self.dir)
+            self.manifest_path.unlink(missing_ok=True)
+            for stale in self.root.glob("prefix-*"):
+                if stale.name.startswith(self.key + ".tmp") or not stale.name.startswith(self.key):
+                    self._remove(stale)
+            tmp = self.root / f"{self.key}.tmp-{os.getpid()}"
+            self._boot(tmp)
+            shared = {}
+            for path in sorted(tmp.rglob("*")):
+                if self._is_shared(tmp, path):
+                    st = path.stat()
+                    shared[str(path.relative_to(tmp))] = [st.st_size, st.st_mtime_ns, st.st_mode]
+            tmp.rename(self.dir)
+            self.manifest_path.write_text(json.dumps(shared))
+            return time.monotonic() - started
+        finally:
+            fcntl.flock(fd, fcntl.LOCK_UN)
+            os.close(fd)
+
+    def _boot(self, tmp):
+        env = wine_env(tmp)
+        log(f"making a pristine Wine prefix in {tmp} (once per Wine version)")
+        with open(self.root / "wineboot.log", "wb") as logf:
+            try:
+                subprocess.run([self.boot_loader, "wineboot", "-i"], env=env, timeout=600,
+                               stdin=subprocess.DEVNULL, stdout=logf, stderr=logf)
+                subprocess.run([str(Path(self.boot_loader).parent / "wineserver"), "-w"],
+                               env=env, timeout=120, stdin=subprocess.DEVNULL,
+                               stdout=logf, stderr=logf)
+            except subprocess.TimeoutExpired:
+                subprocess.run([str(Path(self.boot_loader).parent / "wineserver"), "-k"],
+                               env=env, timeout=30, stdout=logf, stderr=logf)
+                raise EnvironmentProblem(f"wineboot -i did not finish; see {self.root}/wineboot.log")
+        if not (tmp / "system.reg").is_file() or not (tmp / "drive_c" / "windows").is_dir():
+            raise EnvironmentProblem(f"wineboot -i made no usable prefix; see {self.root}/wineboot.log")
+
+    @staticmethod
+    def _is_shared(top, path):
+        if path.is_symlink() or not path.is_file():
+            return False
+        rel = path.relative_to(top).parts
+        return (len(rel) > 2 and rel[0] == "drive_c" and rel[1].lower() == "windows"
+                and path.suffix.lower() in SHARED_EXTENSIONS)
+
+    @staticmethod
+    def _remove(path):
+        if path.is_symlink() or path.is_file():
+            path.unlink()
+        elif path.is_dir():
+            shutil.rmtree(path)
+
+    def changed_files(self):
+        try:
+            shared = json.loads(self.manifest_path.read_text())
+        except (OSError, ValueError):
+            return ["(manifest unreadable)"]
+        changed = []
+        for rel, (size, mtime, mode) in shared.items():
+            try:
+                st = (self.dir / rel).stat()
+            except OSError:
+                changed.append(rel)
+                continue
+            if st.st_size != size or st.st_mtime_ns != mtime or st.st_mode != mode:
+                changed.append(rel)
+        return changed
+
+    def copy_to(self, dest):
+        shared = set(json.loads(self.manifest_path.read_text()))
+        src_top = self.dir
+        for root, dirs, files in os.walk(src_top):
+            rel_root = Path(root).relative_to(src_top)
+            out_root = dest / rel_root
+            out_root.mkdir(parents=True, exist_ok=True)
+            shutil.copystat(root, out_root, follow_symlinks=False)
+            for name in dirs + files:
+                src = Path(root) / name
+                out = out_root / name
+                if src.is_symlink():
+                    os.symlink(os.readlink(src), out)
+                elif name in files:
+                    rel = str(rel_root / name)
+                    if rel in shared:
+                        os.link(src, out)
+                    else:
+                        shutil.copy2(src, out)
+            dirs[:] = [d for d in dirs if not (Path(root) / d).is_symlink()]
+
+    def invalidate(self):
+        fd = self._lock()
+        try:
+            self.manifest_path.unlink(missing_ok=True)
+        finally:
+            fcntl.flock(fd, fcntl.LOCK_UN)
+            os.close(fd)
+
+
+# --------------------------------------------------------------------------
+# The scenario
+
+class Scenario:
+    TOP = {"description", "personality", "codepage", "update", "cwd", "files", "registry",
+           "delete", "answers", "display", "second_copy", "restart", "timeout", "expect"}
+    UPDATE = {"folder", "program", "libraries", "control", "control_name"}
+    FILE = {"path", "readonly", "encoding"} | set(CONTENT_FIELDS)
+    SECOND = {"at_box", "exit_within", "boxes"}
+    EXPECT = {"boxes", "exit_windows", "exit_code", "files", "absent", "registry", "ini"}
+
+    def __init__(self, path):
+        self.path = Path(path)
+        self.name = self.path.stem
+        try:
+            data = json.loads(self.path.read_text(encoding="utf-8"))
+        except (OSError, ValueError) as e:
+            raise ScenarioError(f"{self.path}: {e}")
+        check_keys(data, self.TOP, "scenario")
+        self.data = data
+        self.personality = data.get("personality", "winxp")
+        if self.personality is not None and self.personality not in PERSONALITIES:
+            raise ScenarioError(f"personality: one of {sorted(PERSONALITIES)} or null")
+        self.codepage = data.get("codepage", "cp1252")
+        try:
+            "".encode(self.codepage)
+        except LookupError:
+            raise ScenarioError(f"codepage: unknown encoding {self.codepage!r}")
+
+        update = data.get("update", {})
+        check_keys(update, self.UPDATE, "update")
+        self.folder = update.get("folder", "C:\\Update")
+        self.program = update.get("program", "Vtrefresh.exe")
+        self.libraries = update.get("libraries", {"Vtswap.dll": "real"})
+        if not isinstance(self.libraries, dict):
+            raise ScenarioError("update.libraries: an object {file name: \"real\" or \"fake\"}")
+        for name, source in self.libraries.items():
+            if source not in ("real", "fake"):
+                raise ScenarioError(f"update.libraries.{name}: \"real\" or \"fake\", not {source!r}")
+        self.control = update.get("control")
+        if self.control is not None and not isinstance(self.control, (str, list)):
+            raise ScenarioError("update.control: text, a list of lines, or null for no control file")
+        self.control_name = update.get("control_name", "Vtrefresh.ini")
+        self.cwd = data.get("cwd", self.folder)
+
+        self.files = data.get("files", [])
+        self.delete = data.get("delete", [])
+        for i, entry in enumerate(self.files):
+            check_keys(entry, self.FILE, f"files[{i}]")
+            if "path" not in entry:
+                raise ScenarioError(f"files[{i}]: path is required")
+
+        self.registry = data.get("registry", [])
+        for i, entry in enumerate(self.registry):
+            check_keys(entry, {"text", "lines", "fixture"}, f"registry[{i}]")
+
+        self.answers = data.get("answers", [])
+        for a in self.answers:
+            if a not in ANSWERS:
+                raise ScenarioError(f"answers: {a!r} is not one of {sorted(ANSWERS)}")
+        self.second = data.get("second_copy")
+        if self.second is not None:
+            check_keys(self.second, self.SECOND, "second_copy")
+            self.second_at = parse_int(self.second.get("at_box", 1), "second_copy.at_box")
+            self.second_within = float(self.second.get("exit_within", 10))
+            self.second_boxes = self.second.get("boxes", [])
+        self.display = data.get("display", bool(self.answers) or self.second is not None)
+        if (self.answers or self.second is not None) and not self.display:
+            raise ScenarioError("answers and second_copy need \"display\": true")
+        self.restart = bool(data.get("restart", False))
+        self.timeout = float(data.get("timeout", 60))
+
+        expect = data.get("expect")
+        if expect is None:
+            raise ScenarioError("expect is required (at least \"boxes\")")
+        check_keys(expect, self.EXPECT, "expect")
+        if "boxes" not in expect:
+            raise ScenarioError("expect.boxes is required ([] for no box at all)")
+        self.expect = expect
+        self.expected_boxes = [self._box(b, f"expect.boxes[{i}]") for i, b in enumerate(expect["boxes"])]
+        if self.second is not None:
+            self.second_boxes = [self._box(b, f"second_copy.boxes[{i}]")
+                                 for i, b in enumerate(self.second_boxes)]
+        for i, entry in enumerate(expect.get("files", [])):
+            check_keys(entry, {"path", "readonly", "encoding"} | set(CONTENT_FIELDS), f"expect.files[{i}]")
+            if "path" not in entry:
+                raise ScenarioError(f"expect.files[{i}]: path is required")
+        if not all(isinstance(p, str) for p in expect.get("absent", [])):
+            raise ScenarioError("expect.absent: a list of paths")
+        for i, entry in enumerate(expect.get("ini", [])):
+            what = f"expect.ini[{i}]"
+            check_keys(entry, {"path", "section", "key", "value", "absent", "encoding"}, what)
+            if "path" not in entry or "section" not in entry:
+                raise ScenarioError(f"{what}: path and section are required")
+            if "key" in entry and not entry.get("absent") and "value" not in entry:
+                raise ScenarioError(f"{what}: give a value or \"absent\": true")
+        for i, entry in enumerate(expect.get("registry", [])):
+            check_keys(entry, {"key", "name", "type", "value", "absent"}, f"expect.registry[{i}]")
+            if "key" not in entry:
+                raise ScenarioError(f"expect.registry[{i}]: key is required")
+        self.expected_exits = []
+        for i, e in enumerate(expect.get("exit_windows", [])):
+            check_keys(e, {"flags", "reason"}, f"expect.exit_windows[{i}]")
+            self.expected_exits.append({k: parse_int(v, f"expect.exit_windows[{i}].{k}")
+                                        for k, v in e.items()})
+
+    @staticmethod
+    def _box(b, what):
+        check_keys(b, {"text", "caption", "style"}, what)
+        for field in ("text", "caption", "style"):
+            if field not in b:
+                raise ScenarioError(f"{what}: {field} is required")
+        return {"text": b["text"], "caption": b["caption"], "style": parse_int(b["style"], what + ".style")}
+
+
+class Runner:
+    def __init__(self, args, scenario):
+        self.args = args
+        self.sc = scenario
+        self.work = Path(args.work_dir).resolve()
+        self.prefix = self.work / "prefix"
+        self.logs = self.work / "logs"
+        self.clock = Clock()
+        self.failures = []
+        self.bin_dir = Path(args.bin_dir)
+        self.binaries = {
+            "program": self.bin_dir / "Vtrefresh.exe",
+            "real": self.bin_dir / "Vtswap.dll",
+            "fake": Path(args.fake_dll),
+        }
+        for what, path in self.binaries.items():
+            if not path.is_file():
+                raise EnvironmentProblem(f"missing {what} binary {path}")
+        self.loader = wine_loader_for(self.binaries["program"])
+        self.redirect_system32 = False
+        self.xvfb = None
+        self.wine = None
+        self.main_log = None
+        self.second_log = None
+        self.exit_code = None
+
+    # ---- paths -----------------------------------------------------------
+
+    def host_path(self, winpath):
+        """Where a C: path lives in the prefix. Existing folders are matched
+        without regard to case, as Windows does; a 32-bit program's System32
+        is the prefix's SysWOW64."""
+        m = re.match(r"^([A-Za-z]):(.*)$", winpath)
+        if not m or m.group(1).upper() != "C":
+            raise ScenarioError(f"{winpath!r}: paths must be on drive C:")
+        parts = [p for p in re.split(r"[\\/]+", m.group(2)) if p]
+        if (self.redirect_system32 and len(parts) >= 2 and parts[0].lower() == "windows"
+                and parts[1].lower() == "system32"):
+            parts[1] = "syswow64"
+        cur = self.prefix / "drive_c"
+        for part in parts:
+            if cur.is_dir():
+                for entry in os.listdir(cur):
+                    if entry.lower() == part.lower():
+                        part = entry
+                        break
+            cur = cur / part
+        return cur
+
+    @staticmethod
+    def win_join(folder, name):
+        return folder.rstrip("\\") + "\\" + name
+
+    def write_file(self, winpath, data, readonly=False):
+        host = self.host_path(winpath)
+        host.parent.mkdir(parents=True, exist_ok=True)
+        if host.exists() or host.is_symlink():
+            host.unlink()        # never write through a link into the cached prefix
+        host.write_bytes(data)
+        if readonly:
+            host.chmod(host.stat().st_mode & ~0o222)
+
+    # ---- phases ----------------------------------------------------------
+
+    def prepare_work_dir(self):
+        if self.work.exists():
+            # What a run that was killed outright left running.
+            try:
+                pid = int((self.work / "xvfb.pid").read_text())
+                if "Xvfb" in Path(f"/proc/{pid}/cmdline").read_text(errors="replace"):
+                    os.kill(pid, signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
+            if (self.prefix / "system.reg").exists():
+                subprocess.run([str(Path(self.loader).parent / "wineserver"), "-k"],
+                               env=wine_env(self.prefix), timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.work)
+        self.logs.mkdir(parents=True)
+
+    def make_prefix(self):
+        boot_loader = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else self.loader
+        self.cache = PrefixCache(self.work.parent / "wine-prefix-cache", boot_loader)
+        made = self.cache.ensure()
+        if made:
+            log(f"pristine prefix made in {made:.1f}s")
+        self.cache.copy_to(self.prefix)
+        program_is_32bit = Path(self.loader).name == "wine"
+        self.redirect_system32 = program_is_32bit and \
+            (self.prefix / "drive_c" / "windows" / "syswow64").is_dir()
+        self.clock.phase("prefix")
+
+    def lay_out(self):
+        sc = self.sc
+        self.write_file(self.win_join(sc.folder, sc.program), self.binaries["program"].read_bytes())
+        for name, source in sc.libraries.items():
+            self.write_file(self.win_join(sc.folder, name), self.binaries[source].read_bytes())
+        if sc.control is not None:
+            entry = {"lines": sc.control} if isinstance(sc.control, list) else {"text": sc.control}
+            self.write_file(self.win_join(sc.folder, sc.control_name),
+                            content_bytes(entry, "update.control", sc.codepage, self.binaries))
+        for i, entry in enumerate(sc.files):
+            data = content_bytes(entry, f"files[{i}]", sc.codepage, self.binaries)
+            self.write_file(entry["path"], data, readonly=bool(entry.get("readonly")))
+        for path in sc.delete:
+            host = self.host_path(path)
+            if host.is_dir() and not host.is_symlink():
+                shutil.rmtree(host)
+            elif host.exists() or host.is_symlink():
+                host.unlink()
+            else:
+                raise ScenarioError(f"delete: {path} is not there to delete")
+        self.host_path(sc.cwd).mkdir(parents=True, exist_ok=True)
+
+        # Registry: the runner's own settings, then each fixture as given.
+        settings = ["Windows Registry Editor Version 5.00", ""]
+        if sc.personality is not None:
+            settings += ["[HKEY_CURRENT_USER\\Software\\Wine]", f'"Version"="{sc.personality}"', ""]
+        settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\Debug]",
+                     f'"RelayInclude"="{";".join(RELAY_FUNCTIONS)}"', ""]
+        # With no window manager on the display, Wine waits 2 s for one to
+        # withdraw each box that closes; windows it doesn't manage close at once.
+        settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]", '"Managed"="N"', ""]
+        reg_files = [("runner.reg", ("\ufeff" + "\r\n".join(settings) + "\r\n").encode("utf-16-le"))]
+        for i, entry in enumerate(sc.registry):
+            if "fixture" in entry:
+                path = FIXTURES / entry["fixture"]
+                if not path.is_file():
+                    raise ScenarioError(f"registry[{i}]: no fixture {path}")
+                data = path.read_bytes()
+            else:
+                text = entry["text"] if "text" in entry else "\r\n".join(entry["lines"]) + "\r\n"
+                if text.lstrip().startswith("REGEDIT4"):
+                    data = text.encode(sc.codepage)
+                else:
+                    data = ("\ufeff" + text).encode("utf-16-le")
+            reg_files.append((f"fixture{i}.reg", data))
+        reg_dir = self.prefix / "drive_c" / "e2e-registry"
+        reg_dir.mkdir()
+        for name, data in reg_files:
+            (reg_dir / name).write_bytes(data)
+
+        if sc.display:
+            self.xvfb = Xvfb(self.logs)
+            self.xvfb.start()
+            (self.work / "xvfb.pid").write_text(str(self.xvfb.proc.pid))
+        self.wine = Wine(self.loader, self.prefix, self.logs,
+                         self.xvfb.display if self.xvfb else None)
+        self.wine.start_server()
+        self.wine.run(["regedit", "/S"] + [f"C:\\e2e-registry\\{name}" for name, _ in reg_files],
+                      timeout=60, what="regedit /S", log_name="regedit-import.log")
+        complaints = (self.logs / "regedit-import.log").read_text(errors="replace").strip()
+        if complaints:
+            raise ScenarioError(f"importing the registry fixtures: {complaints}")
+        shutil.rmtree(reg_dir)
+        self.clock.phase("setup")
+
+    def run_program(self):
+        sc = self.sc
+        program = self.win_join(sc.folder, sc.program)
+        cwd = self.host_path(sc.cwd)
+        self.main_log = RelayLog(self.logs / "program.relay", sc.codepage)
+        proc = self.wine.spawn([program], "program", cwd=cwd)
+        deadline = time.monotonic() + sc.timeout
+        handled = {}          # id(box) -> state of the answer given to it
+        used_windows = set()
+        answer_index = 0
+        second_done = sc.second is None
+        try:
+            while True:
+                exited = proc.poll() is not None
+                self.main_log.poll()
+                if exited:
+                    break
+                for box in self.main_log.open_boxes() if sc.display else []:
+                    state = handled.get(id(box))
+                    if state is None:
+                        number = self.main_log.boxes.index(box) + 1
+                        self.note(f"box #{number} opened: {box.describe()}")
+                        if not second_done and number == sc.second_at:
+                            self.run_second_copy(program, cwd)
+                            second_done = True
+                        if answer_index >= len(sc.answers):
+                            self.failures.append(
+                                f"box #{number} appeared but the scenario gives no answer for it: "
+                                f"{box.describe()}")
+                            raise GiveUp()
+                        box.answer = sc.answers[answer_index]
+                        answer_index += 1
+                        state = handled[id(box)] = {"window": None, "sent": 0, "at": 0.0}
+                    self.answer_box(proc, box, state, used_windows)
+                if time.monotonic() > deadline:
+                    self.failures.append(f"the program did not end within {sc.timeout:.0f}s")
+                    raise GiveUp()
+                time.sleep(0.05)
+        except GiveUp:
+            self.screenshot("stuck")
+        finally:
+            if proc.poll() is None:
+                stop_process(proc)
+            self.exit_code = proc.returncode
+            self.main_log.finish()
+        self.note(f"program ended with exit code {self.exit_code}")
+        if not self.main_log.started:
+            self.failures.append("the program never started: "
+                                 + loader_complaints(self.logs / "program.relay"))
+        if not second_done:
+            self.failures.append(f"the second copy was to start at box #{sc.second_at}, "
+                                 f"but the program showed only {len(self.main_log.boxes)} box(es)")
+        if answer_index < len(sc.answers):
+            self.failures.append(f"answers not used: {sc.answers[answer_index:]}")
+        for i, box in enumerate(self.main_log.boxes):
+            if box.answer is not None and box.retval is not None:
+                expected_rv = ANSWERS[box.answer][1]
+                if box.retval != expected_rv:
+                    self.failures.append(
+                        f"box #{i + 1} was answered {box.answer!r} but returned "
+                        f"{signed32(box.retval)}, not {expected_rv}")
+        self.clock.phase("run")
+
+    def answer_box(self, proc, box, state, used_windows):
+        """Finds the box's window and presses the answer's key; presses again
+        when the box has not returned after a while."""
+        now = time.monotonic()
+        state.setdefault("since", now)
+        if state["window"] is None:
+            search = ["search", "--onlyvisible", "--pid", str(proc.pid)]
+            # The program's visible window with the box's caption; any visible
+            # window of the program if none matches within a second (a caption
+            # X shows differently, e.g. one that is not ASCII).
+            if box.caption is not None and now - state["since"] < 1.0:
+                search += ["--name", "^" + re.escape(box.caption) + "$"]
+            found = self.xdotool(search)
+            candidates = [w for w in found.split() if w not in used_windows]
+            if not candidates:
+                return
+            state["window"] = candidates[-1]
+            used_windows.add(state["window"])
+        if state["sent"] and now - state["at"] < 0.5:
+            return
+        if state["sent"] >= 20:
+            return
+        key = ANSWERS[box.answer][0]
+        self.note(f"box {box.caption!r}: window {state['window']}, pressing {key} "
+                  f"(try {state['sent'] + 1})")
+        # The key goes to this box's window only, never to whatever has the
+        # focus, so a press repeated after the box closed can't answer the next one.
+        self.xdotool(["windowfocus", state["window"]])
+        self.xdotool(["key", "--window", state["window"], key])
+        state["sent"] += 1
+        state["at"] = now
+
+    def note(self, msg):
+        """A line in logs/answers.log, timed from the start of the run."""
+        with open(self.logs / "answers.log", "a") as f:
+            f.write(f"{time.monotonic() - self.clock.start:7.2f}s {msg}\n")
+
+    def xdotool(self, args):
+        env = dict(os.environ, DISPLAY=self.xvfb.display)
+        try:
+            out = subprocess.run(["xdotool"] + args, env=env, capture_output=True, text=True,
+                                 timeout=10, stdin=subprocess.DEVNULL)
+            return out.stdout
+        except subprocess.TimeoutExpired:
+            return ""
+
+    def screenshot(self, name):
+        if self.xvfb and self.xvfb.display and shutil.which("import"):
+            try:
+                subprocess.run(["import", "-window", "root", str(self.logs / f"{name}.png")],
+                               env=dict(os.environ, DISPLAY=self.xvfb.display), timeout=20,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def run_second_copy(self, program, cwd):
+        sc = self.sc
+        self.second_log = RelayLog(self.logs / "second.relay", sc.codepage)
+        started = time.monotonic()
+        proc = self.wine.spawn([program], "second", cwd=cwd)
+        self.note("second copy started")
+        while proc.poll() is None and time.monotonic() < started + sc.second_within:
+            time.sleep(0.05)
+        if proc.poll() is None:
+            self.screenshot("second-copy")
+            self.failures.append(f"the second copy did not end within {sc.second_within:g}s")
+            stop_process(proc)
+        else:
+            self.note(f"second copy ended after {time.monotonic() - started:.2f}s "
+                      f"with exit code {proc.returncode}")
+        self.second_log.finish()
+        if not self.second_log.started:
+            self.failures.append("the second copy never started the program: "
+                                 + loader_complaints(self.logs / "second.relay"))
+
+    def do_restart(self):
+        if not self.sc.restart:
+            return
+        code = self.wine.run(["wineboot", "-r"], timeout=120, what="wineboot -r",
+                             log_name="wineboot-restart.log")
+        if code != 0:
+            self.failures.append(f"wineboot -r (the restart) ended with {code}")
+        self.clock.phase("restart")
+
+    # ---- checks ----------------------------------------------------------
+
+    def check_boxes(self, seen, expected, who):
+        rows = []
+        ok = len(seen) == len(expected)
+        for i in range(max(len(seen), len(expected))):
+            exp = expected[i] if i < len(expected) else None
+            got = seen[i] if i < len(seen) else None
+            if exp is None or got is None:
+                differs = ["box"]
+            else:
+                differs = [f for f in ("text", "caption", "style") if getattr(got, f) != exp[f]]
+                if got.truncated:
+                    differs.append("text cut short by the trace")
+            ok = ok and not differs
+            exp_s = ("(none)" if exp is None else
+                     f"text={json.dumps(exp['text'], ensure_ascii=False)} "
+                     f"caption={json.dumps(exp['caption'], ensure_ascii=False)} "
+                     f"style={style_text(exp['style'])}")
+            rows.append(f"  {'x' if differs else ' '} #{i + 1} expected: {exp_s}")
+            rows.append(f"         seen:     {'(none)' if got is None else got.describe()}")
+            if differs:
+                rows.append(f"         differs:  {', '.join(differs)}")
+        if not ok:
+            self.failures.append(f"{who} boxes differ (expected {len(expected)}, seen {len(seen)}):\n"
+                                 + "\n".join(rows))
+
+    def check_exits(self):
+        seen = self.main_log.exits
+        exp = self.sc.expected_exits
+        same = len(seen) == len(exp) and all(
+            s.flags == e.get("flags", s.flags) and s.reason == e.get("reason", s.reason)
+            for s, e in zip(seen, exp))
+        if not same:
+            lines = ["ExitWindowsEx calls differ:"]
+            lines.append("    expected: " + ("none" if not exp else "; ".join(
+                "ExitWindowsEx(" + ", ".join(f"{k}={style_text(v)}" for k, v in e.items()) + ")"
+                for e in exp)))
+            lines.append("    seen:     " + ("none" if not seen else "; ".join(s.describe() for s in seen)))
+            self.failures.append("\n".join(lines))
+
+    def check_files(self):
+        sc = self.sc
+        for i, entry in enumerate(sc.expect.get("files", [])):
+            what = f"expect.files[{i}]"
+            host = self.host_path(entry["path"])
+            if not host.is_file():
+                self.failures.append(f"file {entry['path']} does not exist (expected it)")
+                continue
+            if any(f in entry for f in CONTENT_FIELDS):
+                want = content_bytes(entry, what, sc.codepage, self.binaries)
+                got = host.read_bytes()
+                if got != want:
+                    self.failures.append(f"file {entry['path']} differs:\n"
+                                         + bytes_diff(want, got, entry.get("encoding", sc.codepage)))
+            if "readonly" in entry:
+                readonly = not (host.stat().st_mode & 0o222)
+                if readonly != bool(entry["readonly"]):
+                    self.failures.append(f"file {entry['path']}: read-only is {readonly}, "
+                                         f"expected {bool(entry['readonly'])}")
+        for path in sc.expect.get("absent", []):
+            host = self.host_path(path)
+            if host.exists() or host.is_symlink():
+                self.failures.append(f"{path} exists but must not")
+
+    def check_ini(self):
+        """expect.ini entries: {path, section, key, value} for a line, "absent":
+        true for a key or (without key) a section that must not be there."""
+        sc = self.sc
+        for i, entry in enumerate(sc.expect.get("ini", [])):
+            absent = bool(entry.get("absent"))
+            host = self.host_path(entry["path"])
+            exists = host.is_file()
+            sections = read_ini(host, entry.get("encoding", sc.codepage)) if exists else {}
+            section = sections.get(entry["section"].lower())
+            where = f"INI {entry['path']}{'' if exists else ' (no such file)'} [{entry['section']}]"
+            if "key" not in entry:
+                if (section is None) != absent:
+                    self.failures.append(f"{where}: the section "
+                                         f"{'exists but must not' if absent else 'is missing'}")
+                continue
+            got = None if section is None else section.get(entry["key"].lower())
+            want = None if absent else entry["value"]
+            if got != want:
+                self.failures.append(f"{where} {entry['key']}: expected "
+                                     f"{'(absent)' if want is None else repr(want)}, seen "
+                                     f"{'(absent)' if got is None else repr(got)}")
+
+    def check_registry(self):
+        wanted = self.sc.expect.get("registry", [])
+        if not wanted:
+            return
+        exports = {}
+        for i, entry in enumerate(wanted):
+            key = full_key(entry["key"])
+            if key.lower() not in exports:
+                exports[key.lower()] = self.export_key(key, len(exports))
+            values = exports[key.lower()]
+            if "name" not in entry:
+                exists = values is not None
+                if exists == bool(entry.get("absent")):
+                    self.failures.append(f"registry key {key} {'exists but must not' if exists else 'does not exist'}")
+                continue
+            name = "" if entry["name"] in ("", "@") else entry["name"]
+            got = None if values is None else values.get(name.lower())
+            label = f"registry {key} value {entry['name'] or '@'!r}"
+            if entry.get("absent"):
+                if got is not None:
+                    self.failures.append(f"{label} exists ({got[0]} {got[1]!r}) but must not")
+                continue
+            if got is None:
+                self.failures.append(f"{label} does not exist; expected {entry.get('value')!r}")
+                continue
+            gtype, gvalue = got
+            if "type" in entry and entry["type"] != gtype:
+                self.failures.append(f"{label}: type {gtype}, expected {entry['type']}")
+            if "value" in entry:
+                want = entry["value"]
+                if gtype == "REG_DWORD":
+                    want = parse_int(want, label)
+                if want != gvalue:
+                    self.failures.append(f"{label}: expected {want!r}, seen {gvalue!r}")
+
+    def export_key(self, key, n):
+        """The values of one key, read back by regedit of the program's own
+        bitness (so a 32-bit program's view of the registry is what is read)."""
+        name = f"export{n}.reg"
+        out = self.prefix / "drive_c" / name
+        self.wine.run(["regedit", "/E", f"C:\\{name}", key], timeout=60, what="regedit /E",
+                      log_name=f"regedit-{name}.log")
+        if not out.is_file():
+            return None
+        sections = parse_reg_export(out.read_bytes())
+        out.unlink()
+        return sections.get(key.lower())
+
+    def check_cache(self):
+        changed = self.cache.changed_files()
+        if changed:
+            self.cache.invalidate()
+            self.failures.append(
+                "the scenario changed Wine's own files in place, which the cached prefix "
+                "shares with it; the cache will be rebuilt. Give the scenario its own copy by "
+                "listing them under \"files\": " + ", ".join(changed[:10]))
+
+    def check(self):
+        sc = self.sc
+        self.check_boxes(self.main_log.boxes, sc.expected_boxes, "program")
+        if self.second_log is not None:
+            self.check_boxes(self.second_log.boxes, sc.second_boxes, "second copy")
+            self.check_exits_of_second()
+        self.check_exits()
+        if "exit_code" in sc.expect and self.exit_code != sc.expect["exit_code"]:
+            self.failures.append(f"exit code {self.exit_code}, expected {sc.expect['exit_code']}")
+        self.check_files()
+        self.check_ini()
+        self.check_registry()
+        self.clock.phase("checks")
+
+    def check_exits_of_second(self):
+        if self.second_log.exits:
+            self.failures.append("the second copy called " +
+                                 "; ".join(e.describe() for e in self.second_log.exits))
+
+    # ---- the whole run ---------------------------------------------------
+
+    def run(self):
+        self.prepare_work_dir()
+        try:
+            self.make_prefix()
+            self.lay_out()
+            self.run_program()
+            self.do_restart()
+            self.check()
+        finally:
+            if self.wine is not None:
+                self.wine.stop_server()
+            if self.xvfb is not None:
+                self.xvfb.stop()
+            if hasattr(self, "cache") and self.cache.manifest_path.exists():
+                self.check_cache()
+            if not self.args.keep and self.prefix.exists():
+                shutil.rmtree(self.prefix, ignore_errors=True)
+            self.clock.phase("cleanup")
+        return not self.failures
+
+
+def full_key(key):
+    root, _, rest = key.partition("\\")
+    root = ROOT_KEYS.get(root.upper(), root.upper())
+    return root + ("\\" + rest if rest else "")
+
+
+def read_ini(path, encoding):
+    """Sections -> keys -> values, matched without case and trimmed the way
+    GetPrivateProfileString reads them; the first of duplicate keys wins."""
+    sections = {}
+    current = None
+    for raw in path.read_bytes().decode(encoding, errors="replace").splitlines():
+        line = raw.strip()
+        if line.startswith("["):
+            end = line.find("]")
+            name = line[1:end if end >= 0 else len(line)].strip().lower()
+            current = sections.setdefault(name, {})
+        elif current is not None and "=" in line and not line.startswith(";"):
+            k, _, v = line.partition("=")
+            v = v.strip()
+            if len(v) >= 2 and v[0] == v[-1] and v[0] in "\"'":
+                v = v[1:-1]
+            current.setdefault(k.strip().lower(), v)
+    return sections
+
+
+def parse_reg_export(data):
+    """Parses regedit's export: {key (lower case): {value name (lower): (type, value)}}."""
+    if data.startswith(b"\xff\xfe"):
+        text = data[2:].decode("utf-16-le")
+    else:
+        text = data.decode("latin-1")
+    # Join continuation lines ("hex:01,02,\" + newline + "  03").
+    text = re.sub(r"\\\r?\n\s*", "", text)
+    sections = {}
+    current = None
+    for line in text.splitlines():
+        if line.startswith("[") and line.rstrip().endswith("]"):
+            current = sections.setdefault(line.strip()[1:-1].lower(), {})
+            continue
+        if current is None or not line or line[0] not in '"@':
+            continue
+        if line[0] == "@":
+            name, rest = "", line[1:]
+        else:
+            m = re.match(r'"((?:[^"\\]|\\.)*)"(.*)$', line)
+            if not m:
+                continue
+            name, rest = re.sub(r"\\(.)", r"\1", m.group(1)), m.group(2)
+        if not rest.startswith("="):
+            continue
+        current[name.lower()] = reg_value(rest[1:])
+    return sections
+
+
+def reg_value(text):
+    if text.startswith('"'):
+        return "REG_SZ", re.sub(r"\\(.)", r"\1", text[1:-1] if text.endswith('"') else text[1:])
+    if text.startswith("dword:"):
+        return "REG_DWORD", int(text[6:], 16)
+    m = re.match(r"hex(?:\(([0-9a-fA-F]+)\))?:(.*)$", text)
+    if m:
+        kind = int(m.group(1), 16) if m.group(1) else 3
+        raw = bytes(int(b, 16) for b in m.group(2).split(",") if b.strip())
+        if kind == 2:
+            return "REG_EXPAND_SZ", raw.decode("utf-16-le").rstrip("\0")
+        if kind == 7:
+            return "REG_MULTI_SZ", [s for s in raw.decode("utf-16-le").split("\0") if s]
+        if kind == 4 and len(raw) == 4:
+            return "REG_DWORD", int.from_bytes(raw, "little")
+        if kind == 1:
+            return "REG_SZ", raw.decode("utf-16-le").rstrip("\0")
+        return ("REG_BINARY" if kind == 3 else f"REG_TYPE_{kind}"), raw.hex()
+    return "REG_UNKNOWN", text
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin-dir", required=True, help="folder holding Vtrefresh.exe and Vtswap.dll")
+    parser.add_argument("--fake-dll", required=True, help="the test library fakeswap.dll")
+    parser.add_argument("--work-dir", required=True, help="scratch folder for this scenario (emptied first)")
+    parser.add_argument("--scenario", required=True, help="the scenario's JSON file")
+    parser.add_argument("--keep", action="store_true", help="keep the prefix for debugging")
+    args = parser.parse_args(argv)
+
+    # ctest ends a test that runs too long with SIGTERM on some systems: clean up then too.
+    def on_term(_signum, _frame):
+        raise KeyboardInterrupt()
+    signal.signal(signal.SIGTERM, on_term)
+
+    try:
+        scenario = Scenario(args.scenario)
+        runner = Runner(args, scenario)
+        passed = runner.run()
+    except ScenarioError as e:
+        log(f"ERROR in scenario {args.scenario}: {e}")
+        return 2
+    except EnvironmentProblem as e:
+        log(f"ERROR: {e}")
+        return 2
+    except KeyboardInterrupt:
+        log("interrupted")
+        return 2
+
+    if scenario.data.get("description"):
+        log(f"{scenario.name}: {scenario.data['description']}")
+    if args.keep:
+        log(f"prefix kept: WINEPREFIX={runner.prefix} {runner.loader} ...  (logs in {runner.logs})")
+    if passed:
+        log(f"PASS {scenario.name} in {runner.clock.summary()}")
+        return 0
+    log(f"FAIL {scenario.name} in {runner.clock.summary()}")
+    for failure in runner.failures:
+        log("- " + failure)
+    log(f"logs (relay traces, screenshots): {runner.logs}")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
