@@ -171,10 +171,32 @@ bool CReplaceLibApp::ReplaceFileOnWin9x(const char* staging, const char* target,
         Sleep(kProfileSettleMs);
         return written;
     }
-    const BOOL copied =
-        CopyFileA(staging, target, (flags & MOVEFILE_REPLACE_EXISTING) != 0 ? FALSE : TRUE);
-    DeleteFileA(staging);
-    return copied != FALSE;
+    const bool replaced = ReplaceNowByRenames(staging, target, flags);
+    DeleteFileA(staging);  // gone after a success; a failure must not leave it behind
+    return replaced;
+}
+
+bool CReplaceLibApp::ReplaceNowByRenames(const char* staging, const char* target, DWORD flags)
+{
+    if (!FileExists(target))
+        return MoveFileA(staging, target) != FALSE;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
+        return false;
+    // Copying over the target could leave it half-written (a full disk, a read
+    // error). Renames in one folder cannot: the old file steps aside under a free
+    // name, the staging copy takes its place, and the old file comes back if that fails.
+    const char* slash = m_rules.FindLastChar(target, '\\');
+    const CString folder = slash != nullptr ? CString(target, slash) : CString();
+    const char* base = slash != nullptr ? slash + 1 : target;
+    char aside[kPathSize];
+    if (!GetStagingName(folder.c_str(), base, aside, sizeof aside - 1) || !MoveFileA(target, aside))
+        return false;
+    if (!MoveFileA(staging, target)) {
+        MoveFileA(aside, target);
+        return false;
+    }
+    DeleteFileA(aside);
+    return true;
 }
 
 } // namespace vt

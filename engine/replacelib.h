@@ -79,6 +79,7 @@ private:
                                 CResolveState& state);
     bool ExpandPathMacros(const char* text, char* destination, int size, CResolveState& state);
     bool ExecuteFile(const CFilePlan& plan, DWORD flags);
+    bool ReplaceNowByRenames(const char* staging, const char* target, DWORD flags);
     DWORD ReplaceFlags() const;
     CStringArray FileItems(const char* section) const;
 

@@ -134,7 +134,9 @@ TEST_F(ReplaceFilesTest, ImmediateReplacementWithoutNt)
     installed.Write("a.dll", "old a");
     ASSERT_TRUE(Replace("a.dll"));
     EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+    // Neither the staging copy nor the old file set aside during the swap is left.
     EXPECT_FALSE(f.lib.FileExists(installed.File("0_a.dll").c_str()));
+    EXPECT_FALSE(f.lib.FileExists(installed.File("1_a.dll").c_str()));
 
     // Delayed, but no target yet: copied at once too.
     f.lib.m_nReboot = 1;
