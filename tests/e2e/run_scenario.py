@@ -45,8 +45,11 @@ RELAY_FUNCTIONS = [
     "user32.MessageBoxA", "user32.MessageBoxW",
     "user32.MessageBoxExA", "user32.MessageBoxExW",
     "user32.ExitWindowsEx",
+    "advapi32.LookupPrivilegeValueA", "advapi32.LookupPrivilegeValueW",
+    "advapi32.AdjustTokenPrivileges", "kernelbase.AdjustTokenPrivileges",
 ]
 BOX_FUNCTIONS = {"MessageBoxA", "MessageBoxW", "MessageBoxExA", "MessageBoxExW"}
+PRIVILEGE_FUNCTIONS = {"LookupPrivilegeValueA", "LookupPrivilegeValueW", "AdjustTokenPrivileges"}
 
 # Answer name -> (key that xdotool presses, what MessageBox then returns).
 ANSWERS = {
@@ -301,6 +304,7 @@ class Box:
         self.truncated = any(a.truncated for a in args)
         self.retval = None      # None: never returned (still open or killed)
         self.answer = None      # answer the runner gave
+        self.screenshot = None  # the display as the box waited for its answer, when asked
 
     def describe(self):
         text = "None" if self.text is None else json.dumps(self.text, ensure_ascii=False)
@@ -315,15 +319,28 @@ class Box:
 
 
 class ExitCall:
-    def __init__(self, tid, args):
+    def __init__(self, tid, args, privilege=None):
         self.tid = tid
         self.flags = args[0].number if args else None
         self.reason = args[1].number if len(args) > 1 else None
+        self.privilege = privilege   # the privilege the thread had enabled before the call
         self.retval = None
 
     def describe(self):
         rv = "never returned" if self.retval is None else f"returned {signed32(self.retval)}"
-        return f"ExitWindowsEx(flags={style_text(self.flags)}, reason={style_text(self.reason)}) {rv}"
+        return (f"ExitWindowsEx(flags={style_text(self.flags)}, reason={style_text(self.reason)}) {rv}, "
+                f"privilege enabled before: {self.privilege or 'none'}")
+
+
+class PrivilegeCall:
+    """LookupPrivilegeValue (the privilege's name) or AdjustTokenPrivileges
+    (whether it disables them all)."""
+
+    def __init__(self, func, args):
+        self.func = func
+        self.name = args[1].string if func.startswith("Lookup") and len(args) > 1 else None
+        self.disable_all = args[1].number if func == "AdjustTokenPrivileges" and len(args) > 1 else None
+        self.retval = None
 
 
 class RelayLog:
@@ -338,6 +355,10 @@ class RelayLog:
         self.boxes = []
         self.exits = []
         self._open = []   # calls waiting for their Ret: (tid, func, record)
+        # Per thread: the privilege last looked up, and the one last enabled
+        # (looked up, then AdjustTokenPrivileges succeeded without disabling all).
+        self._looked_up = {}
+        self._enabled = {}
 
     def poll(self):
         try:
@@ -370,8 +391,10 @@ class RelayLog:
                 record = Box(func, tid, parse_relay_args(argtext, self.codepage))
                 self.boxes.append(record)
             elif func == "ExitWindowsEx":
-                record = ExitCall(tid, parse_relay_args(argtext, self.codepage))
+                record = ExitCall(tid, parse_relay_args(argtext, self.codepage), self._enabled.get(tid))
                 self.exits.append(record)
+            elif func in PRIVILEGE_FUNCTIONS:
+                record = PrivilegeCall(func, parse_relay_args(argtext, self.codepage))
             else:
                 return
             self._open.append((tid, func, record))
@@ -381,8 +404,19 @@ class RelayLog:
             tid, _module, func, retval = m.groups()
             for k in range(len(self._open) - 1, -1, -1):
                 if self._open[k][0] == tid and self._open[k][1] == func:
-                    self._open.pop(k)[2].retval = int(retval, 16)
+                    record = self._open.pop(k)[2]
+                    record.retval = int(retval, 16)
+                    if isinstance(record, PrivilegeCall):
+                        self._privilege_returned(tid, record)
                     break
+
+    def _privilege_returned(self, tid, call):
+        if not call.retval & 0xFFFFFFFF:
+            return
+        if call.name is not None:
+            self._looked_up[tid] = call.name
+        elif not call.disable_all and tid in self._looked_up:
+            self._enabled[tid] = self._looked_up[tid]
 
     def open_boxes(self):
         return [rec for (_tid, func, rec) in self._open if func in BOX_FUNCTIONS]
@@ -685,25 +719,44 @@ class PrefixCache:
 # The scenario
 
 class Scenario:
-    TOP = {"description", "personality", "codepage", "update", "cwd", "files", "registry",
-           "delete", "answers", "display", "second_copy", "restart", "timeout", "expect"}
+    TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
+           "registry", "delete", "hold_open", "answers", "display", "second_copy", "restart",
+           "timeout", "before_restart", "expect"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name"}
     FILE = {"path", "readonly", "encoding"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes"}
-    EXPECT = {"boxes", "exit_windows", "exit_code", "files", "absent", "registry", "ini"}
+    # What the disk and the registry hold: checked after the run (and the
+    # restart), and in before_restart between the two.
+    STATE = {"files", "absent", "folders", "registry", "ini"}
+    EXPECT = {"boxes", "exit_windows", "exit_code"} | STATE
 
-    def __init__(self, path):
+    def __init__(self, path, data=None):
+        """A scenario from its JSON file, or (for a caller that builds one) from
+        data, with path giving only its name."""
         self.path = Path(path)
         self.name = self.path.stem
-        try:
-            data = json.loads(self.path.read_text(encoding="utf-8"))
-        except (OSError, ValueError) as e:
-            raise ScenarioError(f"{self.path}: {e}")
+        if data is None:
+            try:
+                data = json.loads(self.path.read_text(encoding="utf-8"))
+            except (OSError, ValueError) as e:
+                raise ScenarioError(f"{self.path}: {e}")
         check_keys(data, self.TOP, "scenario")
         self.data = data
-        self.personality = data.get("personality", "winxp")
-        if self.personality is not None and self.personality not in PERSONALITIES:
-            raise ScenarioError(f"personality: one of {sorted(PERSONALITIES)} or null")
+        if "personalities" in data:
+            # A table: the same scenario, expectations included, under each of them.
+            if "personality" in data:
+                raise ScenarioError("give personality or personalities, not both")
+            table = data["personalities"]
+            if (not isinstance(table, list) or not table or len(set(table)) != len(table)
+                    or not all(p in PERSONALITIES for p in table)):
+                raise ScenarioError(f"personalities: a list of distinct names from {sorted(PERSONALITIES)}")
+            self.personalities = list(table)
+        else:
+            personality = data.get("personality", "winxp")
+            if personality is not None and personality not in PERSONALITIES:
+                raise ScenarioError(f"personality: one of {sorted(PERSONALITIES)} or null")
+            self.personalities = [personality]
+        self.personality = self.personalities[0]
         self.codepage = data.get("codepage", "cp1252")
         try:
             "".encode(self.codepage)
@@ -737,6 +790,17 @@ class Scenario:
         for i, entry in enumerate(self.registry):
             check_keys(entry, {"text", "lines", "fixture"}, f"registry[{i}]")
 
+        self.hold_open = []
+        for i, entry in enumerate(data.get("hold_open", [])):
+            if isinstance(entry, str):
+                entry = {"path": entry}
+            check_keys(entry, {"path", "share"}, f"hold_open[{i}]")
+            share = entry.get("share", "")
+            if "path" not in entry or not isinstance(share, str) or set(share) - set("rwd"):
+                raise ScenarioError(f"hold_open[{i}]: a path, or {{\"path\", \"share\"}} with "
+                                    "share made of r, w and d")
+            self.hold_open.append({"path": entry["path"], "share": share})
+
         self.answers = data.get("answers", [])
         for a in self.answers:
             if a not in ANSWERS:
@@ -764,28 +828,45 @@ class Scenario:
         if self.second is not None:
             self.second_boxes = [self._box(b, f"second_copy.boxes[{i}]")
                                  for i, b in enumerate(self.second_boxes)]
-        for i, entry in enumerate(expect.get("files", [])):
-            check_keys(entry, {"path", "readonly", "encoding"} | set(CONTENT_FIELDS), f"expect.files[{i}]")
+        self._check_state(expect, "expect")
+        self.before_restart = data.get("before_restart")
+        if self.before_restart is not None:
+            if not self.restart:
+                raise ScenarioError("before_restart needs \"restart\": true")
+            check_keys(self.before_restart, self.STATE, "before_restart")
+            self._check_state(self.before_restart, "before_restart")
+        self.expected_exits = []
+        for i, e in enumerate(expect.get("exit_windows", [])):
+            check_keys(e, {"flags", "reason", "privilege"}, f"expect.exit_windows[{i}]")
+            if e.get("privilege") is not None and not isinstance(e["privilege"], str):
+                raise ScenarioError(f"expect.exit_windows[{i}].privilege: a privilege's name, or null for none")
+            self.expected_exits.append({k: v if k == "privilege" else parse_int(v, f"expect.exit_windows[{i}].{k}")
+                                        for k, v in e.items()})
+
+    @staticmethod
+    def _check_state(block, where):
+        for i, entry in enumerate(block.get("files", [])):
+            check_keys(entry, {"path", "readonly", "encoding"} | set(CONTENT_FIELDS), f"{where}.files[{i}]")
             if "path" not in entry:
-                raise ScenarioError(f"expect.files[{i}]: path is required")
-        if not all(isinstance(p, str) for p in expect.get("absent", [])):
-            raise ScenarioError("expect.absent: a list of paths")
-        for i, entry in enumerate(expect.get("ini", [])):
-            what = f"expect.ini[{i}]"
+                raise ScenarioError(f"{where}.files[{i}]: path is required")
+        if not all(isinstance(p, str) for p in block.get("absent", [])):
+            raise ScenarioError(f"{where}.absent: a list of paths")
+        for i, entry in enumerate(block.get("folders", [])):
+            check_keys(entry, {"path", "files"}, f"{where}.folders[{i}]")
+            if ("path" not in entry or not isinstance(entry.get("files"), list)
+                    or not all(isinstance(f, str) for f in entry["files"])):
+                raise ScenarioError(f"{where}.folders[{i}]: a path and files, a list of names in it")
+        for i, entry in enumerate(block.get("ini", [])):
+            what = f"{where}.ini[{i}]"
             check_keys(entry, {"path", "section", "key", "value", "absent", "encoding"}, what)
             if "path" not in entry or "section" not in entry:
                 raise ScenarioError(f"{what}: path and section are required")
             if "key" in entry and not entry.get("absent") and "value" not in entry:
                 raise ScenarioError(f"{what}: give a value or \"absent\": true")
-        for i, entry in enumerate(expect.get("registry", [])):
-            check_keys(entry, {"key", "name", "type", "value", "absent"}, f"expect.registry[{i}]")
+        for i, entry in enumerate(block.get("registry", [])):
+            check_keys(entry, {"key", "name", "type", "value", "absent"}, f"{where}.registry[{i}]")
             if "key" not in entry:
-                raise ScenarioError(f"expect.registry[{i}]: key is required")
-        self.expected_exits = []
-        for i, e in enumerate(expect.get("exit_windows", [])):
-            check_keys(e, {"flags", "reason"}, f"expect.exit_windows[{i}]")
-            self.expected_exits.append({k: parse_int(v, f"expect.exit_windows[{i}].{k}")
-                                        for k, v in e.items()})
+                raise ScenarioError(f"{where}.registry[{i}]: key is required")
 
     @staticmethod
     def _box(b, what):
@@ -797,10 +878,15 @@ class Scenario:
 
 
 class Runner:
-    def __init__(self, args, scenario):
+    def __init__(self, args, scenario, personality=None, work_dir=None):
+        """One run of the scenario under one personality (by default its
+        first), in work_dir (by default args.work_dir)."""
         self.args = args
         self.sc = scenario
-        self.work = Path(args.work_dir).resolve()
+        self.personality = scenario.personality if personality is None else personality
+        self.work = Path(work_dir or args.work_dir).resolve()
+        # Shared by every scenario, and by every personality of a table.
+        self.cache_root = Path(args.work_dir).resolve().parent / "wine-prefix-cache"
         self.prefix = self.work / "prefix"
         self.logs = self.work / "logs"
         self.clock = Clock()
@@ -821,6 +907,9 @@ class Runner:
         self.main_log = None
         self.second_log = None
         self.exit_code = None
+        self.laid_out = {}          # host path -> the bytes the runner wrote there
+        self.holders = []           # processes holding the scenario's hold_open files
+        self.box_screenshots = bool(getattr(args, "box_screenshots", False))
 
     # ---- paths -----------------------------------------------------------
 
@@ -855,30 +944,19 @@ class Runner:
         if host.exists() or host.is_symlink():
             host.unlink()        # never write through a link into the cached prefix
         host.write_bytes(data)
+        self.laid_out[str(host)] = data
         if readonly:
             host.chmod(host.stat().st_mode & ~0o222)
 
     # ---- phases ----------------------------------------------------------
 
     def prepare_work_dir(self):
-        if self.work.exists():
-            # What a run that was killed outright left running.
-            try:
-                pid = int((self.work / "xvfb.pid").read_text())
-                if "Xvfb" in Path(f"/proc/{pid}/cmdline").read_text(errors="replace"):
-                    os.kill(pid, signal.SIGKILL)
-            except (OSError, ValueError):
-                pass
-            if (self.prefix / "system.reg").exists():
-                subprocess.run([str(Path(self.loader).parent / "wineserver"), "-k"],
-                               env=wine_env(self.prefix), timeout=30,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            shutil.rmtree(self.work)
+        clear_work_dir(self.work)
         self.logs.mkdir(parents=True)
 
     def make_prefix(self):
         boot_loader = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else self.loader
-        self.cache = PrefixCache(self.work.parent / "wine-prefix-cache", boot_loader)
+        self.cache = PrefixCache(self.cache_root, boot_loader)
         made = self.cache.ensure()
         if made:
             log(f"pristine prefix made in {made:.1f}s")
@@ -890,6 +968,51 @@ class Runner:
 
     def lay_out(self):
         sc = self.sc
+        # Registry: the runner's own settings, then each fixture as given.
+        settings = ["Windows Registry Editor Version 5.00", ""]
+        if self.personality is not None:
+            settings += ["[HKEY_CURRENT_USER\\Software\\Wine]", f'"Version"="{self.personality}"', ""]
+        settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\Debug]",
+                     f'"RelayInclude"="{";".join(RELAY_FUNCTIONS)}"', ""]
+        # With no window manager on the display, Wine waits 2 s for one to
+        # withdraw each box that closes; windows it doesn't manage close at once.
+        settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]", '"Managed"="N"', ""]
+        runner_reg = ("runner.reg", ("\ufeff" + "\r\n".join(settings) + "\r\n").encode("utf-16-le"))
+        reg_files = []
+        for i, entry in enumerate(sc.registry):
+            if "fixture" in entry:
+                path = FIXTURES / entry["fixture"]
+                if not path.is_file():
+                    raise ScenarioError(f"registry[{i}]: no fixture {path}")
+                data = path.read_bytes()
+            else:
+                text = entry["text"] if "text" in entry else "\r\n".join(entry["lines"]) + "\r\n"
+                if text.lstrip().startswith("REGEDIT4"):
+                    data = text.encode(sc.codepage)
+                else:
+                    data = ("\ufeff" + text).encode("utf-16-le")
+            reg_files.append((f"fixture{i}.reg", data))
+        reg_dir = self.prefix / "drive_c" / "e2e-registry"
+        reg_dir.mkdir()
+        for name, data in [runner_reg] + reg_files:
+            (reg_dir / name).write_bytes(data)
+
+        if sc.display:
+            self.xvfb = Xvfb(self.logs)
+            self.xvfb.start()
+            (self.work / "xvfb.pid").write_text(str(self.xvfb.proc.pid))
+        self.wine = Wine(self.loader, self.prefix, self.logs,
+                         self.xvfb.display if self.xvfb else None)
+        self.wine.start_server()
+        # The first program of a new server boots the prefix (wineboot --init),
+        # which carries out Wininit.ini and the delayed renames: the machine has
+        # booted before the scenario's registry and files are put in place.
+        self.import_registry([runner_reg], "regedit-runner.log")
+        self.wait_for_wineboot()
+        if reg_files:
+            self.import_registry(reg_files, "regedit-import.log")
+        shutil.rmtree(reg_dir)
+
         self.write_file(self.win_join(sc.folder, sc.program), self.binaries["program"].read_bytes())
         for name, source in sc.libraries.items():
             self.write_file(self.win_join(sc.folder, name), self.binaries[source].read_bytes())
@@ -909,49 +1032,14 @@ class Runner:
             else:
                 raise ScenarioError(f"delete: {path} is not there to delete")
         self.host_path(sc.cwd).mkdir(parents=True, exist_ok=True)
+        self.clock.phase("setup")
 
-        # Registry: the runner's own settings, then each fixture as given.
-        settings = ["Windows Registry Editor Version 5.00", ""]
-        if sc.personality is not None:
-            settings += ["[HKEY_CURRENT_USER\\Software\\Wine]", f'"Version"="{sc.personality}"', ""]
-        settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\Debug]",
-                     f'"RelayInclude"="{";".join(RELAY_FUNCTIONS)}"', ""]
-        # With no window manager on the display, Wine waits 2 s for one to
-        # withdraw each box that closes; windows it doesn't manage close at once.
-        settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]", '"Managed"="N"', ""]
-        reg_files = [("runner.reg", ("\ufeff" + "\r\n".join(settings) + "\r\n").encode("utf-16-le"))]
-        for i, entry in enumerate(sc.registry):
-            if "fixture" in entry:
-                path = FIXTURES / entry["fixture"]
-                if not path.is_file():
-                    raise ScenarioError(f"registry[{i}]: no fixture {path}")
-                data = path.read_bytes()
-            else:
-                text = entry["text"] if "text" in entry else "\r\n".join(entry["lines"]) + "\r\n"
-                if text.lstrip().startswith("REGEDIT4"):
-                    data = text.encode(sc.codepage)
-                else:
-                    data = ("\ufeff" + text).encode("utf-16-le")
-            reg_files.append((f"fixture{i}.reg", data))
-        reg_dir = self.prefix / "drive_c" / "e2e-registry"
-        reg_dir.mkdir()
-        for name, data in reg_files:
-            (reg_dir / name).write_bytes(data)
-
-        if sc.display:
-            self.xvfb = Xvfb(self.logs)
-            self.xvfb.start()
-            (self.work / "xvfb.pid").write_text(str(self.xvfb.proc.pid))
-        self.wine = Wine(self.loader, self.prefix, self.logs,
-                         self.xvfb.display if self.xvfb else None)
-        self.wine.start_server()
+    def import_registry(self, reg_files, log_name):
         self.wine.run(["regedit", "/S"] + [f"C:\\e2e-registry\\{name}" for name, _ in reg_files],
-                      timeout=60, what="regedit /S", log_name="regedit-import.log")
-        complaints = (self.logs / "regedit-import.log").read_text(errors="replace").strip()
+                      timeout=60, what="regedit /S", log_name=log_name)
+        complaints = (self.logs / log_name).read_text(errors="replace").strip()
         if complaints:
             raise ScenarioError(f"importing the registry fixtures: {complaints}")
-        shutil.rmtree(reg_dir)
-        self.clock.phase("setup")
 
     def run_program(self):
         sc = self.sc
@@ -978,12 +1066,12 @@ class Runner:
                         if not second_done and number == sc.second_at:
                             self.run_second_copy(program, cwd)
                             second_done = True
-                        if answer_index >= len(sc.answers):
+                        box.answer = self.answer_for(box, answer_index)
+                        if box.answer is None:
                             self.failures.append(
                                 f"box #{number} appeared but the scenario gives no answer for it: "
                                 f"{box.describe()}")
                             raise GiveUp()
-                        box.answer = sc.answers[answer_index]
                         answer_index += 1
                         state = handled[id(box)] = {"window": None, "sent": 0, "at": 0.0}
                     self.answer_box(proc, box, state, used_windows)
@@ -1007,6 +1095,9 @@ class Runner:
                                  f"but the program showed only {len(self.main_log.boxes)} box(es)")
         if answer_index < len(sc.answers):
             self.failures.append(f"answers not used: {sc.answers[answer_index:]}")
+        # Wine carries out a restart the program asked for (ExitWindowsEx runs
+        # wineboot) after the program has gone on; what it does belongs to the run.
+        self.wait_for_wineboot()
         for i, box in enumerate(self.main_log.boxes):
             if box.answer is not None and box.retval is not None:
                 expected_rv = ANSWERS[box.answer][1]
@@ -1015,6 +1106,11 @@ class Runner:
                         f"box #{i + 1} was answered {box.answer!r} but returned "
                         f"{signed32(box.retval)}, not {expected_rv}")
         self.clock.phase("run")
+
+    def answer_for(self, box, index):
+        """The answer to give the box that opens as the index-th to be answered;
+        None when the scenario has none left."""
+        return self.sc.answers[index] if index < len(self.sc.answers) else None
 
     def answer_box(self, proc, box, state, used_windows):
         """Finds the box's window and presses the answer's key; presses again
@@ -1039,6 +1135,11 @@ class Runner:
         if state["sent"] >= 20:
             return
         key = ANSWERS[box.answer][0]
+        if self.box_screenshots and not state["sent"]:
+            # Found by xdotool means mapped; give Wine a moment to paint it.
+            time.sleep(0.5)
+            number = self.main_log.boxes.index(box) + 1 if box in self.main_log.boxes else 0
+            box.screenshot = self.screenshot(f"box-{number}")
         self.note(f"box {box.caption!r}: window {state['window']}, pressing {key} "
                   f"(try {state['sent'] + 1})")
         # The key goes to this box's window only, never to whatever has the
@@ -1063,14 +1164,17 @@ class Runner:
             return ""
 
     def screenshot(self, name):
+        """Saves the display as logs/NAME.png; returns its path, or None."""
+        out = self.logs / f"{name}.png"
         if self.xvfb and self.xvfb.display and shutil.which("import"):
             try:
-                subprocess.run(["import", "-window", "root", str(self.logs / f"{name}.png")],
+                subprocess.run(["import", "-window", "root", str(out)],
                                env=dict(os.environ, DISPLAY=self.xvfb.display), timeout=20,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
             except subprocess.TimeoutExpired:
                 pass
+        return out if out.is_file() else None
 
     def run_second_copy(self, program, cwd):
         sc = self.sc
@@ -1092,9 +1196,88 @@ class Runner:
             self.failures.append("the second copy never started the program: "
                                  + loader_complaints(self.logs / "second.relay"))
 
+    # ---- files held open -------------------------------------------------
+
+    def hold_exe(self):
+        exe = Path(getattr(self.args, "hold_exe", None) or Path(self.args.fake_dll).parent / "holdopen.exe")
+        if not exe.is_file():
+            raise EnvironmentProblem(f"this scenario holds files open and needs {exe} "
+                                     "(built with the tests, next to fakeswap.dll)")
+        return exe
+
+    def start_holders(self):
+        """Starts one holdopen.exe per file and waits until it has the file open
+        (the program must never find it free)."""
+        if not self.sc.hold_open:
+            return
+        exe = self.hold_exe()
+        loader = wine_loader_for(exe)
+        for i, entry in enumerate(self.sc.hold_open):
+            args = [str(exe)] + (["-share", entry["share"]] if entry["share"] else []) + [entry["path"]]
+            out_path = self.logs / f"holdopen{i}.out"
+            with open(out_path, "wb") as out:
+                proc = subprocess.Popen([loader] + args, env=self.wine.env, stdin=subprocess.DEVNULL,
+                                        stdout=out, stderr=subprocess.STDOUT)
+            self.holders.append(proc)
+            deadline = time.monotonic() + 30
+            while True:
+                said = out_path.read_text(errors="replace")
+                if "ready" in said.split():
+                    break
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    raise EnvironmentProblem(f"holdopen could not hold {entry['path']}: "
+                                             + (said.strip() or f"no word from it (see {out_path})"))
+                time.sleep(0.05)
+            self.note(f"holding {entry['path']} open (share {entry['share'] or 'none'})")
+        self.clock.phase("hold")
+
+    def stop_holders(self):
+        for proc in self.holders:
+            stop_process(proc)
+        if self.holders:
+            self.note("files let go")
+        self.holders = []
+
+    # ---- the restart ------------------------------------------------------
+
+    def prefix_processes(self, word):
+        """Linux processes of this prefix whose command line holds word."""
+        mark = b"\0WINEPREFIX=" + str(self.prefix).encode() + b"\0"
+        found = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                env = b"\0" + Path(f"/proc/{pid}/environ").read_bytes()
+                cmd = Path(f"/proc/{pid}/cmdline").read_bytes()
+            except OSError:
+                continue
+            if mark in env and word.encode() in cmd.lower():
+                found.append(int(pid))
+        return found
+
+    def wait_for_wineboot(self, timeout=60):
+        """Waits for wineboot processes in the prefix: ExitWindowsEx starts one
+        (wineboot --end-session) that carries out the delayed renames and
+        Wininit.ini itself, and ends on its own a moment after the program."""
+        if self.wine is None:
+            return
+        deadline = time.monotonic() + timeout
+        waited = False
+        while self.prefix_processes("wineboot"):
+            waited = True
+            if time.monotonic() > deadline:
+                self.failures.append(f"a wineboot of the prefix was still running after {timeout}s")
+                return
+            time.sleep(0.1)
+        if waited:
+            self.note("wineboot started in the prefix has ended")
+
     def do_restart(self):
         if not self.sc.restart:
             return
+        # A restart ends every program first, and with them their open files.
+        self.stop_holders()
         code = self.wine.run(["wineboot", "-r"], timeout=120, what="wineboot -r",
                              log_name="wineboot-restart.log")
         if code != 0:
@@ -1133,50 +1316,86 @@ class Runner:
         exp = self.sc.expected_exits
         same = len(seen) == len(exp) and all(
             s.flags == e.get("flags", s.flags) and s.reason == e.get("reason", s.reason)
+            and s.privilege == e.get("privilege", s.privilege)
             for s, e in zip(seen, exp))
         if not same:
             lines = ["ExitWindowsEx calls differ:"]
             lines.append("    expected: " + ("none" if not exp else "; ".join(
-                "ExitWindowsEx(" + ", ".join(f"{k}={style_text(v)}" for k, v in e.items()) + ")"
+                "ExitWindowsEx(" + ", ".join(
+                    f"{k}={v}" if k == "privilege" else f"{k}={style_text(v)}" for k, v in e.items()) + ")"
                 for e in exp)))
             lines.append("    seen:     " + ("none" if not seen else "; ".join(s.describe() for s in seen)))
             self.failures.append("\n".join(lines))
 
-    def check_files(self):
+    def check_files(self, block, when=""):
         sc = self.sc
-        for i, entry in enumerate(sc.expect.get("files", [])):
+        for i, entry in enumerate(block.get("files", [])):
             what = f"expect.files[{i}]"
             host = self.host_path(entry["path"])
             if not host.is_file():
-                self.failures.append(f"file {entry['path']} does not exist (expected it)")
+                self.failures.append(f"{when}file {entry['path']} does not exist (expected it)")
                 continue
             if any(f in entry for f in CONTENT_FIELDS):
                 want = content_bytes(entry, what, sc.codepage, self.binaries)
                 got = host.read_bytes()
                 if got != want:
-                    self.failures.append(f"file {entry['path']} differs:\n"
+                    self.failures.append(f"{when}file {entry['path']} differs:\n"
                                          + bytes_diff(want, got, entry.get("encoding", sc.codepage)))
             if "readonly" in entry:
                 readonly = not (host.stat().st_mode & 0o222)
                 if readonly != bool(entry["readonly"]):
-                    self.failures.append(f"file {entry['path']}: read-only is {readonly}, "
+                    self.failures.append(f"{when}file {entry['path']}: read-only is {readonly}, "
                                          f"expected {bool(entry['readonly'])}")
-        for path in sc.expect.get("absent", []):
+        for path in block.get("absent", []):
             host = self.host_path(path)
             if host.exists() or host.is_symlink():
-                self.failures.append(f"{path} exists but must not")
+                self.failures.append(f"{when}{path} exists but must not")
 
-    def check_ini(self):
-        """expect.ini entries: {path, section, key, value} for a line, "absent":
+    def check_folders(self, block, when=""):
+        """folders entries: the folder holds exactly the files named (relative to
+        it, subfolders included, without regard to case); those of them that the
+        runner laid out and the block's files and ini don't name still hold what
+        was laid out."""
+        named = {str(self.host_path(e["path"])) for e in block.get("files", []) + block.get("ini", [])}
+        for entry in block.get("folders", []):
+            top = self.host_path(entry["path"])
+            if not top.is_dir():
+                self.failures.append(f"{when}folder {entry['path']} does not exist (expected it)")
+                continue
+            seen = {}
+            for root, _dirs, files in os.walk(top):
+                for name in files:
+                    host = Path(root) / name
+                    rel = str(host.relative_to(top)).replace("/", "\\")
+                    seen[rel.lower()] = (rel, host)
+            wanted = {name.replace("/", "\\").lower(): name for name in entry["files"]}
+            missing = sorted(wanted[k] for k in wanted if k not in seen)
+            extra = sorted(seen[k][0] for k in seen if k not in wanted)
+            if missing or extra:
+                self.failures.append(
+                    f"{when}folder {entry['path']} holds {sorted(v[0] for v in seen.values())}:"
+                    + (f" missing {missing}" if missing else "")
+                    + (f" not expected {extra}" if extra else ""))
+            for key, (rel, host) in sorted(seen.items()):
+                laid = self.laid_out.get(str(host))
+                if key in wanted and str(host) not in named and laid is not None \
+                        and host.read_bytes() != laid:
+                    self.failures.append(
+                        f"{when}file {rel} in {entry['path']} changed, but only the files named "
+                        "under files or ini may change:\n"
+                        + bytes_diff(laid, host.read_bytes(), self.sc.codepage))
+
+    def check_ini(self, block, when=""):
+        """ini entries: {path, section, key, value} for a line, "absent":
         true for a key or (without key) a section that must not be there."""
         sc = self.sc
-        for i, entry in enumerate(sc.expect.get("ini", [])):
+        for i, entry in enumerate(block.get("ini", [])):
             absent = bool(entry.get("absent"))
             host = self.host_path(entry["path"])
             exists = host.is_file()
             sections = read_ini(host, entry.get("encoding", sc.codepage)) if exists else {}
             section = sections.get(entry["section"].lower())
-            where = f"INI {entry['path']}{'' if exists else ' (no such file)'} [{entry['section']}]"
+            where = f"{when}INI {entry['path']}{'' if exists else ' (no such file)'} [{entry['section']}]"
             if "key" not in entry:
                 if (section is None) != absent:
                     self.failures.append(f"{where}: the section "
@@ -1189,8 +1408,8 @@ class Runner:
                                      f"{'(absent)' if want is None else repr(want)}, seen "
                                      f"{'(absent)' if got is None else repr(got)}")
 
-    def check_registry(self):
-        wanted = self.sc.expect.get("registry", [])
+    def check_registry(self, block, when=""):
+        wanted = block.get("registry", [])
         if not wanted:
             return
         exports = {}
@@ -1202,11 +1421,11 @@ class Runner:
             if "name" not in entry:
                 exists = values is not None
                 if exists == bool(entry.get("absent")):
-                    self.failures.append(f"registry key {key} {'exists but must not' if exists else 'does not exist'}")
+                    self.failures.append(f"{when}registry key {key} {'exists but must not' if exists else 'does not exist'}")
                 continue
             name = "" if entry["name"] in ("", "@") else entry["name"]
             got = None if values is None else values.get(name.lower())
-            label = f"registry {key} value {entry['name'] or '@'!r}"
+            label = f"{when}registry {key} value {entry['name'] or '@'!r}"
             if entry.get("absent"):
                 if got is not None:
                     self.failures.append(f"{label} exists ({got[0]} {got[1]!r}) but must not")
@@ -1255,10 +1474,19 @@ class Runner:
         self.check_exits()
         if "exit_code" in sc.expect and self.exit_code != sc.expect["exit_code"]:
             self.failures.append(f"exit code {self.exit_code}, expected {sc.expect['exit_code']}")
-        self.check_files()
-        self.check_ini()
-        self.check_registry()
+        self.check_state(sc.expect)
         self.clock.phase("checks")
+
+    def check_state(self, block, when=""):
+        self.check_files(block, when)
+        self.check_folders(block, when)
+        self.check_ini(block, when)
+        self.check_registry(block, when)
+
+    def check_before_restart(self):
+        if self.sc.before_restart is not None:
+            self.check_state(self.sc.before_restart, "before the restart: ")
+            self.clock.phase("checks before the restart")
 
     def check_exits_of_second(self):
         if self.second_log.exits:
@@ -1272,10 +1500,13 @@ class Runner:
         try:
             self.make_prefix()
             self.lay_out()
+            self.start_holders()
             self.run_program()
+            self.check_before_restart()
             self.do_restart()
             self.check()
         finally:
+            self.stop_holders()
             if self.wine is not None:
                 self.wine.stop_server()
             if self.xvfb is not None:
@@ -1286,6 +1517,26 @@ class Runner:
                 shutil.rmtree(self.prefix, ignore_errors=True)
             self.clock.phase("cleanup")
         return not self.failures
+
+
+def clear_work_dir(work):
+    """Removes a work dir (or a table's, with one per personality in it), ending
+    first what a run that was killed outright left running there."""
+    if not work.exists():
+        return
+    for run in [work] + [d for d in work.iterdir() if d.is_dir() and not d.is_symlink()]:
+        try:
+            pid = int((run / "xvfb.pid").read_text())
+            if "Xvfb" in Path(f"/proc/{pid}/cmdline").read_text(errors="replace"):
+                os.kill(pid, signal.SIGKILL)
+        except (OSError, ValueError):
+            pass
+        if (run / "prefix" / "system.reg").exists():
+            for server in ("/usr/lib/wine/wineserver", "/usr/lib/wine/wineserver64"):
+                if os.access(server, os.X_OK):
+                    subprocess.run([server, "-k"], env=wine_env(run / "prefix"), timeout=30,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(work)
 
 
 def full_key(key):
@@ -1371,6 +1622,11 @@ def main(argv=None):
     parser.add_argument("--work-dir", required=True, help="scratch folder for this scenario (emptied first)")
     parser.add_argument("--scenario", required=True, help="the scenario's JSON file")
     parser.add_argument("--keep", action="store_true", help="keep the prefix for debugging")
+    parser.add_argument("--personality", help="of a scenario with a table of personalities, run only this one")
+    parser.add_argument("--hold-exe", help="the helper that holds files open (default: holdopen.exe "
+                                           "beside the fake library)")
+    parser.add_argument("--box-screenshots", action="store_true",
+                        help="save the display as each box waits for its answer (logs/box-N.png)")
     args = parser.parse_args(argv)
 
     # ctest ends a test that runs too long with SIGTERM on some systems: clean up then too.
@@ -1380,8 +1636,32 @@ def main(argv=None):
 
     try:
         scenario = Scenario(args.scenario)
-        runner = Runner(args, scenario)
-        passed = runner.run()
+        chosen = scenario.personalities
+        if args.personality is not None:
+            if args.personality not in chosen:
+                raise ScenarioError(f"--personality {args.personality}: the scenario runs under {chosen}")
+            chosen = [args.personality]
+        table = len(scenario.personalities) > 1
+        if table:
+            clear_work_dir(Path(args.work_dir).resolve())
+        if scenario.data.get("description"):
+            log(f"{scenario.name}: {scenario.data['description']}")
+        failed = False
+        for personality in chosen:
+            label = f"{scenario.name}[{personality}]" if table else scenario.name
+            work = Path(args.work_dir) / personality if table else None
+            runner = Runner(args, scenario, personality, work)
+            passed = runner.run()
+            if args.keep:
+                log(f"prefix kept: WINEPREFIX={runner.prefix} {runner.loader} ...  (logs in {runner.logs})")
+            if passed:
+                log(f"PASS {label} in {runner.clock.summary()}")
+                continue
+            failed = True
+            log(f"FAIL {label} in {runner.clock.summary()}")
+            for failure in runner.failures:
+                log("- " + failure)
+            log(f"logs (relay traces, screenshots): {runner.logs}")
     except ScenarioError as e:
         log(f"ERROR in scenario {args.scenario}: {e}")
         return 2
@@ -1391,19 +1671,7 @@ def main(argv=None):
     except KeyboardInterrupt:
         log("interrupted")
         return 2
-
-    if scenario.data.get("description"):
-        log(f"{scenario.name}: {scenario.data['description']}")
-    if args.keep:
-        log(f"prefix kept: WINEPREFIX={runner.prefix} {runner.loader} ...  (logs in {runner.logs})")
-    if passed:
-        log(f"PASS {scenario.name} in {runner.clock.summary()}")
-        return 0
-    log(f"FAIL {scenario.name} in {runner.clock.summary()}")
-    for failure in runner.failures:
-        log("- " + failure)
-    log(f"logs (relay traces, screenshots): {runner.logs}")
-    return 1
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

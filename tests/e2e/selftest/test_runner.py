@@ -9,12 +9,14 @@ tree's build/tests/dist and build/tests/e2e-bin/fakeswap.dll.
 """
 
 import copy
+import io
 import json
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -78,6 +80,33 @@ class RelayTrace(unittest.TestCase):
         self.assertEqual([(e.flags, e.reason, e.retval) for e in log.exits], [(2, 0, 0)])
         self.assertEqual([b.text for b in log.open_boxes()], ["other thread"])
 
+    # The shutdown privilege as the program enables it before ExitWindowsEx, and
+    # ways it may fail to: (lines between the lookup and the restart request, privilege seen).
+    PRIVILEGE_CASES = [
+        (['011c:Call advapi32.AdjustTokenPrivileges(0000008c,00000000,0021ee80,00000000,00000000,00000000) ret=1400025a0',
+          '011c:Ret  advapi32.AdjustTokenPrivileges() retval=00000001 ret=1400025a0'], "SeShutdownPrivilege"),
+        (['011c:Call kernelbase.AdjustTokenPrivileges(0000008c,00000000,0021ee80,00000000,00000000,00000000) ret=1',
+          '011c:Ret  kernelbase.AdjustTokenPrivileges() retval=00000001 ret=1'], "SeShutdownPrivilege"),
+        (['011c:Call advapi32.AdjustTokenPrivileges(0000008c,00000000,0021ee80,00000000,00000000,00000000) ret=1400025a0',
+          '011c:Ret  advapi32.AdjustTokenPrivileges() retval=00000000 ret=1400025a0'], None),
+        (['011c:Call advapi32.AdjustTokenPrivileges(0000008c,00000001,00000000,00000000,00000000,00000000) ret=1400025a0',
+          '011c:Ret  advapi32.AdjustTokenPrivileges() retval=00000001 ret=1400025a0'], None),
+        (['0120:Call advapi32.AdjustTokenPrivileges(0000008c,00000000,0021ee80,00000000,00000000,00000000) ret=1400025a0',
+          '0120:Ret  advapi32.AdjustTokenPrivileges() retval=00000001 ret=1400025a0'], None),
+        ([], None),
+    ]
+
+    def test_privilege_enabled_before_the_restart_request(self):
+        for adjust, privilege in self.PRIVILEGE_CASES:
+            with self.subTest(adjust=adjust):
+                log = relay(
+                    '011c:Call advapi32.LookupPrivilegeValueA(00000000,1400276b3 "SeShutdownPrivilege",0021ee84) ret=140002554',
+                    '011c:Ret  advapi32.LookupPrivilegeValueA() retval=00000001 ret=140002554',
+                    *adjust,
+                    '011c:Call user32.ExitWindowsEx(00000002,00000000) ret=140002613',
+                    '011c:Ret  user32.ExitWindowsEx() retval=00000001 ret=140002613')
+                self.assertEqual([(e.flags, e.privilege) for e in log.exits], [(2, privilege)])
+
     def test_cut_string_is_flagged(self):
         log = relay('0104:Call user32.MessageBoxA(00000000,00c93960 "abc"...,0021fcf8 "T",00000000) ret=1')
         self.assertTrue(log.boxes[0].truncated)
@@ -116,6 +145,86 @@ class RegistryExport(unittest.TestCase):
         self.assertEqual(sections["hkey_local_machine\\software\\a\\sub"], {"x": ("REG_SZ", "y")})
 
 
+class ScenarioFormat(unittest.TestCase):
+    BASE = {"restart": True, "expect": {"boxes": []}}
+
+    # (fields added to BASE, what the error names)
+    MALFORMED = [
+        ({"personality": "winxp", "personalities": ["win98"]}, "not both"),
+        ({"personalities": []}, "personalities"),
+        ({"personalities": ["winxp", "winxp"]}, "personalities"),
+        ({"personalities": ["win3.1"]}, "personalities"),
+        ({"hold_open": [{"path": "C:\\a", "share": "x"}]}, "hold_open[0]"),
+        ({"hold_open": [{"share": "r"}]}, "hold_open[0]"),
+        ({"restart": False, "before_restart": {}}, "before_restart needs"),
+        ({"before_restart": {"boxes": []}}, "before_restart: unknown field"),
+        ({"before_restart": {"folders": [{"path": "C:\\a"}]}}, "before_restart.folders[0]"),
+        ({"expect": {"boxes": [], "folders": [{"path": "C:\\a", "files": "a.dll"}]}}, "expect.folders[0]"),
+        ({"expect": {"boxes": [], "exit_windows": [{"privilege": 1}]}}, "privilege"),
+    ]
+
+    def test_malformed_is_refused(self):
+        for extra, said in self.MALFORMED:
+            with self.subTest(extra=extra):
+                with self.assertRaises(rs.ScenarioError) as caught:
+                    rs.Scenario("x.json", dict(self.BASE, **extra))
+                self.assertIn(said, str(caught.exception))
+
+    def test_table_and_held_files(self):
+        sc = rs.Scenario("x.json", dict(self.BASE, personalities=["win98", "winxp"],
+                                        hold_open=["C:\\a", {"path": "C:\\b", "share": "rd"}]))
+        self.assertEqual(sc.personalities, ["win98", "winxp"])
+        self.assertEqual(sc.hold_open, [{"path": "C:\\a", "share": ""}, {"path": "C:\\b", "share": "rd"}])
+        self.assertEqual(rs.Scenario("x.json", self.BASE).personalities, ["winxp"])
+
+
+class PersonalityTable(unittest.TestCase):
+    """A table passes only when every personality passes; each is run in its own work dir."""
+
+    def run_main(self, fails, extra_args=()):
+        runs = []
+
+        class FakeRunner:
+            def __init__(self, args, scenario, personality, work_dir):
+                runs.append((personality, Path(work_dir).name))
+                self.personality = personality
+                self.prefix = self.logs = Path(work_dir)
+                self.loader = "wine"
+                self.clock = rs.Clock()
+                self.failures = ["it failed"] if personality in fails else []
+
+            def run(self):
+                return not self.failures
+
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Path(tmp) / "table.json"
+            path.write_text(json.dumps({"personalities": ["winxp", "win98", "nt40"], "expect": {"boxes": []}}))
+            real = rs.Runner
+            rs.Runner = FakeRunner
+            try:
+                with unittest.mock.patch("sys.stdout", new_callable=io.StringIO) as out:
+                    code = rs.main(["--bin-dir", tmp, "--fake-dll", tmp, "--work-dir", str(Path(tmp) / "w"),
+                                    "--scenario", str(path), *extra_args])
+            finally:
+                rs.Runner = real
+        return code, runs, out.getvalue()
+
+    def test_every_personality_runs_and_one_failure_fails_the_table(self):
+        code, runs, out = self.run_main({"win98"})
+        self.assertEqual(code, 1)
+        self.assertEqual(runs, [("winxp", "winxp"), ("win98", "win98"), ("nt40", "nt40")])
+        self.assertIn("PASS table[winxp]", out)
+        self.assertIn("FAIL table[win98]", out)
+        self.assertIn("PASS table[nt40]", out)
+
+    def test_one_personality_of_the_table(self):
+        code, runs, _ = self.run_main(set(), ["--personality", "nt40"])
+        self.assertEqual((code, runs), (0, [("nt40", "nt40")]))
+        code, runs, out = self.run_main(set(), ["--personality", "win95"])
+        self.assertEqual((code, runs), (2, []))
+        self.assertIn("--personality win95", out)
+
+
 class IniReading(unittest.TestCase):
     def test_as_the_profile_functions_read(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -145,6 +254,17 @@ class Machinery(unittest.TestCase):
         (("ini", 0, "value"), "Other", "NAME: expected 'Other', seen 'Acme'"),
         (("ini", 2, "absent"), False, "give a value"),
         (("ini", 3, "absent"), False, "[Other]: the section is missing"),
+        (("folders", 0, "files", 4), "Sub\\gone.txt", "missing ['Sub\\\\gone.txt'] not expected ['Sub\\\\keep.txt']"),
+        # held.dat changed at the restart; once the expectation no longer names it, that is reported.
+        (("files", 3, "path"), "C:\\Acme\\Sub\\keep.txt", "file held.dat in C:\\Acme changed, but only"),
+    ]
+
+    # The same for what is checked between the run and the restart.
+    WRONG_BEFORE_RESTART = [
+        (("files", 0, "text"), "other", "before the restart: file C:\\Acme\\held.new differs"),
+        (("folders", 0, "files", 2), "junk.bak", "before the restart: folder C:\\Acme holds"),
+        (("ini", 0, "value"), "C:\\Acme\\x", "before the restart: INI C:\\windows\\wininit.ini [Rename] C:\\Acme\\held.dat: expected"),
+        (("registry", 0, "value"), "9.99", "before the restart: registry HKEY_LOCAL_MACHINE\\Software\\E2E Selftest\\Product value 'Version': expected '9.99'"),
     ]
 
     def run_scenario(self, data, name):
@@ -158,8 +278,13 @@ class Machinery(unittest.TestCase):
         return out.returncode, out.stdout + out.stderr
 
     def test_passes_as_written(self):
-        code, output = self.run_scenario(json.loads(self.SCENARIO.read_text()), "selftest-right")
+        # As a table of two personalities: each one's run is reported.
+        data = json.loads(self.SCENARIO.read_text())
+        data["personalities"] = ["winxp", "win98"]
+        code, output = self.run_scenario(data, "selftest-right")
         self.assertEqual(code, 0, output)
+        self.assertIn("PASS selftest-right[winxp]", output)
+        self.assertIn("PASS selftest-right[win98]", output)
 
     def test_reports_every_wrong_expectation(self):
         data = json.loads(self.SCENARIO.read_text())
@@ -167,12 +292,17 @@ class Machinery(unittest.TestCase):
         malformed = [w for w in self.WRONG if w[2] == "give a value"]
         for where, value, _ in (w for w in self.WRONG if w not in malformed):
             put(data["expect"], where, value)
+        for where, value, _ in self.WRONG_BEFORE_RESTART:
+            put(data["before_restart"], where, value)
         code, output = self.run_scenario(data, "selftest-wrong")
         self.assertEqual(code, 1, output)
         for where, _, said in self.WRONG:
             if (where, _, said) in malformed:
                 continue
             with self.subTest(where=where):
+                self.assertIn(said, output)
+        for where, _, said in self.WRONG_BEFORE_RESTART:
+            with self.subTest(before_restart=where):
                 self.assertIn(said, output)
 
         data = json.loads(self.SCENARIO.read_text())
