@@ -34,20 +34,43 @@ void DropOneTrailingBackslash(std::string& text)
 struct CReplaceLibApp::CResolveState {
     int depth = 0;
     bool fault = false;
-    CStringArray* notes = nullptr;  // how the destination was found, when asked
+    CDestinationTrace* trace = nullptr;  // how the destination was found, when asked
+    const char* section = "";            // whose value is being expanded
 
     void Note(const CString& text) const
     {
-        if (notes != nullptr)
-            notes->push_back(CString(static_cast<size_t>(depth) * 2, ' ') + text);
+        if (trace != nullptr)
+            trace->notes.push_back(CString(static_cast<size_t>(depth) * 2, ' ') + text);
+    }
+    void Macro(const std::string& name, MacroKind kind) const
+    {
+        if (trace != nullptr)
+            trace->macros.push_back(CMacroUse{section, name, kind});
+    }
+    void TooLong(const CString& text) const
+    {
+        Note(text);
+        if (trace != nullptr)
+            trace->tooLong = true;
     }
 };
 
+MacroKind ClassifyMacro(const char* name)
+{
+    if (std::strcmp(name, "WINDIR") == 0)
+        return MacroKind::WindowsDir;
+    if (std::strcmp(name, "WINSYSDIR") == 0)
+        return MacroKind::SystemDir;
+    if (std::strcmp(name, "APPDIR") == 0)
+        return MacroKind::AppDir;
+    return MacroKind::SectionReference;
+}
+
 bool CReplaceLibApp::GetDestination(const char* section, char* destination, int size,
-                                    CStringArray* notes)
+                                    CDestinationTrace* trace)
 {
     CResolveState state;
-    state.notes = notes;
+    state.trace = trace;
     const bool ok = GetDestination(section, destination, size, state);
     return ok && !state.fault;
 }
@@ -69,6 +92,14 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
 bool CReplaceLibApp::GetDestination(const char* section, char* destination, int size,
                                     CResolveState& state)
 {
+    // The macros of this section's value are this section's, until it is done.
+    struct SectionScope {
+        CResolveState& state;
+        const char* outer;
+        ~SectionScope() { state.section = outer; }
+    } scope{state, state.section};
+    state.section = section;
+
     const CString where = "[" + CString(section) + "]";
     char method[kMethodSize];
     if (ReadEntry(section, kKeyMethod, "", method, sizeof method) == 0) {
@@ -106,7 +137,7 @@ bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* des
     char expandedName[kRegistryFieldSize] = {};
     if (!ExpandPathMacros(subkey.c_str(), expandedKey, sizeof expandedKey, state) ||
         !ExpandPathMacros(valueName.c_str(), expandedName, sizeof expandedName, state)) {
-        state.Note("the subkey or value name does not expand within 259 characters");
+        state.TooLong("the subkey or value name does not expand within 259 characters");
         return false;
     }
 
@@ -137,7 +168,7 @@ bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* des
     }
     state.Note("registry " + where + " = " + Quote(value.c_str()));
     if (size <= 0 || !CopyText(destination, static_cast<size_t>(size), value.c_str())) {
-        state.Note("the folder is longer than the destination can hold");
+        state.TooLong("the folder is longer than the destination can hold");
         return false;
     }
     return true;
@@ -165,6 +196,8 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
         const char* close = m_rules.FindChar(p + 1, '%');
         if (close == nullptr) {
             state.Note("a '%' without its closing '%' in " + Quote(text));
+            if (state.trace != nullptr)
+                state.trace->unclosed = true;
             state.fault = true;  // the name would run to the end of the text
             return false;
         }
@@ -173,15 +206,17 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
 
         std::string replacement(kReferenceBufferSize + 1, '\0');
         char* buffer = &replacement[0];
-        if (name == "WINDIR") {
+        const MacroKind kind = ClassifyMacro(name.c_str());
+        state.Macro(name, kind);
+        if (kind == MacroKind::WindowsDir) {
             const UINT n = GetWindowsDirectoryA(buffer, kReferenceBufferSize);
             replacement.resize(n < static_cast<UINT>(kReferenceBufferSize) ? n : 0);
             DropOneTrailingBackslash(replacement);
-        } else if (name == "WINSYSDIR") {
+        } else if (kind == MacroKind::SystemDir) {
             const UINT n = GetSystemDirectoryA(buffer, kReferenceBufferSize);
             replacement.resize(n < static_cast<UINT>(kReferenceBufferSize) ? n : 0);
             DropOneTrailingBackslash(replacement);
-        } else if (name == "APPDIR") {
+        } else if (kind == MacroKind::AppDir) {
             GetAppDirectory(buffer, kReferenceBufferSize);
             replacement.resize(std::strlen(buffer));
             DropOneTrailingBackslash(replacement);
@@ -190,6 +225,8 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
             if (state.depth >= kMaxReferenceDepth) {
                 state.Note("%" + name + "%: references between sections nest deeper than " +
                            std::to_string(kMaxReferenceDepth) + " (a loop?)");
+                if (state.trace != nullptr)
+                    state.trace->tooDeep = true;
                 state.fault = true;
                 return false;
             }
@@ -203,14 +240,14 @@ bool CReplaceLibApp::ExpandPathMacros(const char* text, char* destination, int s
         state.Note("%" + name + "% = " + Quote(replacement));
         if (out.size() + replacement.size() >= limit ||
             out.size() + replacement.size() > kExpansionMax) {
-            state.Note("the expansion is longer than the destination can hold");
+            state.TooLong("the expansion is longer than the destination can hold");
             result = false;
             break;
         }
         out += replacement;
     }
     if (out.size() >= limit) {
-        state.Note("the expansion is longer than the destination can hold");
+        state.TooLong("the expansion is longer than the destination can hold");
         return false;
     }
     std::memcpy(destination, out.c_str(), out.size() + 1);

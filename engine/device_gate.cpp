@@ -1,35 +1,19 @@
 #include "common/control_file.h"
 #include "engine/lists.h"
 #include "engine/reasons.h"
-#include "common/product_keys.h"
+#include "engine/device_registry.h"
 #include "engine/replacelib.h"
-#include "platform/registry.h"
-#include "platform/text.h"
 
 namespace vt {
 
 namespace {
 
 constexpr DWORD kListSize = 259;
-constexpr DWORD kRegTextSize = 259;
-constexpr DWORD kDeviceNameSize = 32;
-constexpr DWORD kDeviceMdlSize = 260;
-constexpr DWORD kDevicePortSize = 32;
 
 enum class ModelStyle {
     Mdl,   // model identifiers: the whole "MDL" value of a registered device
     Model, // model names: the beginning of a registered device's key name
 };
-
-// The default value of the first of two keys that opens; false when neither
-// opens or the value cannot be read.
-bool ReadFirstDefault(HKEY root, const char* first, const char* second, char* text, DWORD size)
-{
-    CRegKey key = OpenRegKey(root, first, KEY_READ);
-    if (!key)
-        key = OpenRegKey(root, second, KEY_READ);
-    return key && ReadRegText(key.Get(), "", text, size);
-}
 
 bool AnyPrefixOf(const char* text, const CStringArray& items, const CCharRules& rules)
 {
@@ -69,26 +53,23 @@ bool CReplaceLibApp::CheckDevice(const char* section, CString* why)
         bool legacyModelFound = false;
         CString legacyModel;
         if (!modelOk) {
-            char installed[kRegTextSize];
-            const bool mdl = style == ModelStyle::Mdl;
-            legacyModelFound = ReadFirstDefault(m_hMachineRoot, mdl ? kGen1ModelNameKey : kGen1ModelKey,
-                                                mdl ? kGen2ModelNameKey : kGen2ModelKey, installed,
-                                                sizeof installed);
+            const CLegacyValue installed = ReadLegacyModel(m_hMachineRoot, style == ModelStyle::Mdl);
+            legacyModelFound = installed.found;
             if (legacyModelFound) {
-                legacyModel = installed;
-                modelOk = AnyPrefixOf(installed, models, m_rules);
+                legacyModel = installed.value;
+                modelOk = AnyPrefixOf(legacyModel.c_str(), models, m_rules);
             }
         }
-        char portType[kRegTextSize] = "LPT";
+        CString portType = "LPT";
         if (!portOk) {
-            if (!ReadFirstDefault(m_hMachineRoot, kGen1PortTypeKey, kGen2PortTypeKey, portType,
-                                  sizeof portType))
-                CopyText(portType, sizeof portType, "LPT");  // what an unknown port is taken for
+            const CLegacyValue type = ReadLegacyPortType(m_hMachineRoot);
+            // What an unknown port is taken for.
+            portType = type.found ? type.value : CString("LPT");
             for (const CString& item : ports) {
                 // A parallel port is also listed as LPT; the alias works this way only.
-                if (m_rules.EqualNoCase(item.c_str(), portType) ||
+                if (m_rules.EqualNoCase(item.c_str(), portType.c_str()) ||
                     (m_rules.EqualNoCase(item.c_str(), "LPT") &&
-                     m_rules.EqualNoCase(portType, "PARALLEL"))) {
+                     m_rules.EqualNoCase(portType.c_str(), "PARALLEL"))) {
                     portOk = true;
                     break;
                 }
@@ -108,26 +89,14 @@ bool CReplaceLibApp::CheckDevice(const char* section, CString* why)
         return true;
 
     // Registered devices; the two conditions may be met by different devices.
-    CRegKey devices = OpenRegKey(m_hMachineRoot, kDevicesKey, KEY_READ);
-    if (devices) {
-        const DWORD count = CountRegSubkeys(devices.Get());
-        for (DWORD i = 0; i < count && !(modelOk && portOk); ++i) {
-            char name[kDeviceNameSize];
-            if (!EnumRegSubkey(devices.Get(), i, name, sizeof name))
-                continue;
-            // A value that is missing or does not fit reads as the empty text, never
-            // as what another device left behind.
-            char mdl[kDeviceMdlSize] = {};
-            char port[kDevicePortSize] = {};
-            if (CRegKey device = OpenRegKey(devices.Get(), name, KEY_READ)) {
-                ReadRegText(device.Get(), "MDL", mdl, sizeof mdl);
-                ReadRegText(device.Get(), "Port", port, sizeof port);
-            }
+    const bool devices =
+        VisitRegisteredDevices(m_hMachineRoot, [&](const CRegisteredDevice& device) {
             if (!modelOk) {
                 for (const CString& item : models) {
-                    const bool match = style == ModelStyle::Mdl
-                                           ? m_rules.EqualNoCase(mdl, item.c_str())
-                                           : m_rules.StartsWithNoCase(name, item.c_str());
+                    const bool match =
+                        style == ModelStyle::Mdl
+                            ? m_rules.EqualNoCase(device.mdl.c_str(), item.c_str())
+                            : m_rules.StartsWithNoCase(device.name.c_str(), item.c_str());
                     if (match) {
                         modelOk = true;
                         break;
@@ -135,9 +104,9 @@ bool CReplaceLibApp::CheckDevice(const char* section, CString* why)
                 }
             }
             if (!portOk)
-                portOk = AnyPrefixOf(port, ports, m_rules);
-        }
-    }
+                portOk = AnyPrefixOf(device.port.c_str(), ports, m_rules);
+            return !(modelOk && portOk);
+        });
     if (!modelOk)
         return Fail(why, CString(devices ? "no registered device" : "no device registry") +
                              (style == ModelStyle::Mdl ? " with MDL equal to one of "

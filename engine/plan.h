@@ -17,6 +17,33 @@ enum class ReplaceMechanism {
     CopyNow,        // copied over the target at once, then deleted
 };
 
+// Why a file fails before anything is done for it.
+enum class FileProblem {
+    None,
+    SourcePathTooLong,
+    TargetPathTooLong,
+    Wildcard,        // in the file name: existence tests would match other files
+    NoStagingName,
+    SourceMissing,
+};
+
+inline const char* FileProblemText(FileProblem problem)
+{
+    switch (problem) {
+    case FileProblem::None: return "";
+    case FileProblem::SourcePathTooLong:
+        return "the source path would be longer than 259 characters";
+    case FileProblem::TargetPathTooLong:
+        return "the target path would be longer than 259 characters";
+    case FileProblem::Wildcard: return "the file name holds a wildcard character";
+    case FileProblem::NoStagingName:
+        return "no free staging name: 0_ to 1023_ are taken, or the path would be longer than "
+               "259 characters";
+    case FileProblem::SourceMissing: return "the source file is missing";
+    }
+    return "";
+}
+
 struct CFilePlan {
     CString item;     // as the File list gives it
     CString folder;   // the destination folder
@@ -29,6 +56,13 @@ struct CFilePlan {
     ReplaceMechanism mechanism = ReplaceMechanism::MoveNow;
     // Why the file fails before anything is done for it; empty when it can be tried.
     CString problem;
+    FileProblem problemKind = FileProblem::None;
+
+    void SetProblem(FileProblem kind)
+    {
+        problemKind = kind;
+        problem = FileProblemText(kind);
+    }
 };
 
 struct CSectionPlan {

@@ -79,7 +79,7 @@ CFilePlan CReplaceLibApp::PlanFile(const char* item, const char* destination) co
 
     char path[kPathSize];
     if (!FormatText(path, sizeof path, "%s\\%s", m_strControlDir.c_str(), item)) {
-        plan.problem = "the source path would be longer than 259 characters";
+        plan.SetProblem(FileProblem::SourcePathTooLong);
         return plan;
     }
     plan.source = path;
@@ -90,7 +90,7 @@ CFilePlan CReplaceLibApp::PlanFile(const char* item, const char* destination) co
 
     const char* separator = LastByte(destination) == '\\' ? "" : "\\";
     if (!FormatText(path, sizeof path, "%s%s%s", destination, separator, base)) {
-        plan.problem = "the target path would be longer than 259 characters";
+        plan.SetProblem(FileProblem::TargetPathTooLong);
         return plan;
     }
     plan.target = path;
@@ -104,17 +104,16 @@ CFilePlan CReplaceLibApp::PlanFile(const char* item, const char* destination) co
 
     // A wildcard would make the existence tests match other files.
     if (std::strpbrk(base, "*?") != nullptr) {
-        plan.problem = "the file name holds a wildcard character";
+        plan.SetProblem(FileProblem::Wildcard);
         return plan;
     }
     if (!GetStagingName(destination, base, path, sizeof path - 1)) {
-        plan.problem = "no free staging name: 0_ to 1023_ are taken, or the path would be "
-                       "longer than 259 characters";
+        plan.SetProblem(FileProblem::NoStagingName);
         return plan;
     }
     plan.staging = path;
     if (!plan.sourceFound)
-        plan.problem = "the source file is missing";
+        plan.SetProblem(FileProblem::SourceMissing);
     return plan;
 }
 

@@ -86,10 +86,21 @@ SectionOutcome CReplaceLibApp::ApplySection(const char* section)
     // section found, so the order is fixed.
     if (!CheckOs(section) || !CheckAvailableVersion(section) || !CheckDevice(section))
         return SectionOutcome::Skipped;
-    char destination[kDestinationSize] = {};
-    const bool ok = GetDestination(section, destination, kDestinationSize - 1) &&
-                    ReplaceFiles(section, destination);
+    CString destination;
+    const bool ok = ResolveDestination(section, destination) &&
+                    ReplaceFiles(section, destination.c_str());
     return ok ? SectionOutcome::Applied : SectionOutcome::Failed;
+}
+
+bool CReplaceLibApp::ResolveDestination(const char* section, CString& destination,
+                                        CDestinationTrace* trace)
+{
+    destination.clear();
+    char folder[kDestinationSize] = {};
+    if (!GetDestination(section, folder, kDestinationSize - 1, trace))
+        return false;
+    destination = folder;
+    return true;
 }
 
 CSectionPlan CReplaceLibApp::PlanSection(const char* section)
@@ -101,14 +112,13 @@ CSectionPlan CReplaceLibApp::PlanSection(const char* section)
                 CheckDevice(section, &plan.whySkipped);
     if (!plan.fits)
         return plan;
-    char destination[kDestinationSize] = {};
-    plan.destinationFound =
-        GetDestination(section, destination, kDestinationSize - 1, &plan.destinationNotes);
+    CDestinationTrace trace;
+    plan.destinationFound = ResolveDestination(section, plan.destination, &trace);
+    plan.destinationNotes = trace.notes;
     if (!plan.destinationFound)
         return plan;
-    plan.destination = destination;
     for (const CString& item : FileItems(section))
-        plan.files.push_back(PlanFile(item.c_str(), destination));
+        plan.files.push_back(PlanFile(item.c_str(), plan.destination.c_str()));
     return plan;
 }
 

@@ -2,6 +2,8 @@
 // control file describes. One object per loaded library; not re-entrant.
 #pragma once
 
+#include "engine/destination_trace.h"
+#include "engine/installed_product.h"
 #include "engine/plan.h"
 #include "engine/run_tally.h"
 #include "platform/app.h"
@@ -39,19 +41,33 @@ public:
     bool CheckOs(const char* section, CString* why = nullptr);
     bool CheckAvailableVersion(const char* section, CString* why = nullptr);
     bool CheckDevice(const char* section, CString* why = nullptr);
+
+    // The lists the checks read. False when OS is present but empty (an absent
+    // OS reads as "ALL"), or when there is no AvailableVer.
+    bool ReadOsItems(const char* section, CStringArray& items) const;
+    bool ReadVersionItems(const char* section, CStringArray& items) const;
+    // The version AvailableVer items are matched against; empty unless exactly
+    // one version is installed.
+    CComparedVersion GetComparedVersion(const CInstalledVersions& installed) const;
     // Folder of the installed product (length of the text found, 0 when none).
     int GetAppDirectory(char* buffer, int size) const;
 
+    // The destination of an entry section as it is applied: at most 259
+    // characters, empty for a method other than "registry" or "path". destination
+    // is set only when it is found. trace, when not null, receives how.
+    bool ResolveDestination(const char* section, CString& destination,
+                            CDestinationTrace* trace = nullptr);
     // The destination folder of an entry section; destination must be cleared by
     // the caller and is left unchanged for a method other than "registry" or "path".
-    // notes, when not null, receives how the destination was found.
     bool GetDestination(const char* section, char* destination, int size,
-                        CStringArray* notes = nullptr);
+                        CDestinationTrace* trace = nullptr);
     bool GetRegistryDestination(const char* specification, char* destination, int size);
     bool ExpandPathMacros(const char* text, char* destination, int size);
 
     // Stages each file of the section beside its target and replaces the target.
     bool ReplaceFiles(const char* section, const char* destination);
+    // The items of the section's File list.
+    CStringArray FileItems(const char* section) const;
     // The paths and the way of replacement of one item of the File list.
     CFilePlan PlanFile(const char* item, const char* destination) const;
     bool GetStagingName(const char* folder, const char* base, char* out, int outSize) const;
@@ -81,7 +97,6 @@ private:
     bool ExecuteFile(const CFilePlan& plan, DWORD flags);
     bool ReplaceNowByRenames(const char* staging, const char* target, DWORD flags);
     DWORD ReplaceFlags() const;
-    CStringArray FileItems(const char* section) const;
 
     // Reads a key of the current entry section into buffer; returns the count.
     DWORD ReadEntry(const char* section, const char* key, const char* defaultValue, char* buffer,

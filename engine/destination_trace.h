@@ -1,0 +1,38 @@
+// How an entry section's destination was found, for a diagnosis. The library
+// fills it only when asked, and filling it never changes what is found.
+#pragma once
+
+#include <vector>
+
+#include "platform/app.h"
+
+namespace vt {
+
+enum class MacroKind {
+    WindowsDir,        // %WINDIR%
+    SystemDir,         // %WINSYSDIR%
+    AppDir,            // %APPDIR%
+    SectionReference,  // %N%: the destination of entry section N
+};
+
+// Which macro a name found between two '%' is. Only the exact upper-case names
+// are macros, so %windir% refers to an entry section named "windir".
+MacroKind ClassifyMacro(const char* name);
+
+struct CMacroUse {
+    CString section;  // the entry section whose value holds it
+    CString name;     // as written between the '%'
+    MacroKind kind = MacroKind::SectionReference;
+};
+
+struct CDestinationTrace {
+    // Each registry read and each replaced reference, indented by reference depth.
+    CStringArray notes;
+    // Every macro expanded, in order, in the sections referred to as well.
+    std::vector<CMacroUse> macros;
+    bool tooDeep = false;   // references nest deeper than they are followed: a loop, as a rule
+    bool unclosed = false;  // a '%' without its closing '%'
+    bool tooLong = false;   // an expansion or a registry folder longer than it may be
+};
+
+} // namespace vt

@@ -1,0 +1,12 @@
+// One item of an OS list against a Windows version code.
+#pragma once
+
+#include "platform/mbcs.h"
+
+namespace vt {
+
+// "ALL" names every system; the other names (see WindowsVersionName) each name
+// their own. Case does not matter.
+bool OsItemMatches(const char* item, int winVer, const CCharRules& rules);
+
+} // namespace vt
