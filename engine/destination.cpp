@@ -50,8 +50,8 @@ struct CReplaceLibApp::CResolveState {
     void TooLong(const CString& text) const
     {
         Note(text);
-        if (trace != nullptr)
-            trace->tooLong = true;
+        if (trace != nullptr && trace->tooLong.empty())
+            trace->tooLong = text;
     }
 };
 

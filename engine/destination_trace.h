@@ -32,7 +32,8 @@ struct CDestinationTrace {
     std::vector<CMacroUse> macros;
     bool tooDeep = false;   // references nest deeper than they are followed: a loop, as a rule
     bool unclosed = false;  // a '%' without its closing '%'
-    bool tooLong = false;   // an expansion or a registry folder longer than it may be
+    // The first expansion or registry folder longer than it may be; empty when none.
+    CString tooLong;
 };
 
 } // namespace vt

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/run_tally.h"
 #include "platform/app.h"
 
 namespace vt {
@@ -87,6 +88,14 @@ struct CSectionPlan {
                 return false;
         }
         return true;
+    }
+
+    // What applying the section would come to, as far as is known now.
+    SectionOutcome Outcome() const
+    {
+        if (!fits)
+            return SectionOutcome::Skipped;
+        return CanSucceed() ? SectionOutcome::Applied : SectionOutcome::Failed;
     }
 };
 

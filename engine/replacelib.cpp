@@ -59,6 +59,18 @@ bool CReplaceLibApp::BeginRun(const char* controlFile)
     return true;
 }
 
+CString CReplaceLibApp::VisitEntrySections(const std::function<void(const char*)>& visit) const
+{
+    char section[16];
+    for (int n = 1; n > 0; ++n) {
+        FormatText(section, sizeof section, "%d", n);
+        if (!HasMethod(section))
+            return section;
+        visit(section);
+    }
+    return section;
+}
+
 int CReplaceLibApp::SetUpdateFiles(const char* controlFile, const char* /*title*/, int* restartOut)
 {
     if (restartOut != nullptr)
@@ -67,13 +79,7 @@ int CReplaceLibApp::SetUpdateFiles(const char* controlFile, const char* /*title*
         return kNothingApplied;
 
     CRunTally tally;
-    char section[16];
-    for (int n = 1; n > 0; ++n) {
-        FormatText(section, sizeof section, "%d", n);
-        if (!HasMethod(section))
-            break;
-        tally.Add(ApplySection(section));
-    }
+    VisitEntrySections([&](const char* section) { tally.Add(ApplySection(section)); });
 
     if (restartOut != nullptr)
         *restartOut = tally.RestartFlag(m_nReboot);

@@ -2,6 +2,8 @@
 // control file describes. One object per loaded library; not re-entrant.
 #pragma once
 
+#include <functional>
+
 #include "engine/destination_trace.h"
 #include "engine/installed_product.h"
 #include "engine/plan.h"
@@ -29,6 +31,10 @@ public:
     // True when the section has a non-empty Method: the list of entry sections
     // ends at the first number without one.
     bool HasMethod(const char* section) const;
+
+    // Calls visit with the name of each entry section in the order they are
+    // applied. Returns the name of the section that ends the list.
+    CString VisitEntrySections(const std::function<void(const char*)>& visit) const;
 
     // Checks, then (for a section that fits) finds the destination and replaces the files.
     virtual SectionOutcome ApplySection(const char* section);

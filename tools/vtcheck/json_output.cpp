@@ -1,0 +1,148 @@
+#include "tools/vtcheck/json_output.h"
+
+#include "tools/vtcheck/json_writer.h"
+
+namespace vtcheck {
+
+namespace {
+
+// The layout's version: raised when a member changes meaning or goes away.
+constexpr int kFormatVersion = 1;
+
+void WriteLegacy(CJsonWriter& json, const char* name, const vt::CLegacyValue& value)
+{
+    json.Key(name);
+    json.BeginObject();
+    json.Member("found", value.found);
+    json.Member("key", value.key);
+    json.Member("value", value.value);
+    json.EndObject();
+}
+
+void WriteControl(CJsonWriter& json, const CControlReport& control)
+{
+    json.Key("control");
+    json.BeginObject();
+    json.Member("reboot", control.reboot);
+    json.Member("dllName", control.dllName);
+    json.Member("libraryPath", control.libraryPath);
+    json.Member("libraryFound", control.libraryFound);
+    json.Member("versionAddChar", control.versionAddChar);
+    json.Member("letter", control.letter == '\0' ? CString() : CString(1, control.letter));
+    json.EndObject();
+}
+
+void WriteMachine(CJsonWriter& json, const CMachineReport& machine)
+{
+    json.Key("machine");
+    json.BeginObject();
+    json.Member("windowsCode", machine.winVer);
+    json.Key("windowsName");
+    if (machine.winName.empty())
+        json.Null();
+    else
+        json.String(machine.winName);
+    json.Member("ntPlatform", machine.ntPlatform);
+
+    json.Key("product");
+    json.BeginObject();
+    json.Member("generation", machine.installed.generation);
+    json.Member("versionKey", machine.installed.key);
+    json.Member("installedVersions", machine.installed.versions);
+    json.Member("comparedVersion", machine.compared.version);
+    json.Member("versionSource", machine.compared.source);
+    json.Member("aboutFile", machine.compared.aboutPath);
+    json.Member("folder", machine.productFolder);
+    json.Member("folderLength", machine.productFolderLength);
+    json.EndObject();
+
+    WriteLegacy(json, "legacyModelName", machine.legacyModelName);
+    WriteLegacy(json, "legacyModelKey", machine.legacyModelKey);
+    WriteLegacy(json, "legacyPortType", machine.legacyPortType);
+    json.Member("devicesKeyFound", machine.devicesKeyFound);
+    json.Key("devices");
+    json.BeginArray();
+    for (const vt::CRegisteredDevice& device : machine.devices) {
+        json.BeginObject();
+        json.Member("name", device.name);
+        json.Member("mdl", device.mdl);
+        json.Member("port", device.port);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
+{
+    json.BeginObject();
+    json.Member("item", file.item);
+    json.Member("source", file.source);
+    json.Member("sourceFound", file.sourceFound);
+    json.Member("sourceSize", file.sourceSize);
+    json.Member("target", file.target);
+    json.Member("targetFound", file.targetFound);
+    json.Member("staging", file.staging);
+    json.Member("mechanism", MechanismName(file.mechanism));
+    json.Member("problemKind", FileProblemName(file.problemKind));
+    json.Member("problem", file.problem);
+    json.EndObject();
+}
+
+void WriteSection(CJsonWriter& json, const vt::CSectionPlan& plan)
+{
+    json.BeginObject();
+    json.Member("section", plan.section);
+    json.Member("applies", plan.fits);
+    json.Member("whySkipped", plan.whySkipped);
+    json.Member("destinationFound", plan.destinationFound);
+    json.Member("destination", plan.destination);
+    json.Member("destinationNotes", plan.destinationNotes);
+    json.Key("files");
+    json.BeginArray();
+    for (const vt::CFilePlan& file : plan.files)
+        WriteFile(json, file);
+    json.EndArray();
+    json.Member("canSucceed", plan.CanSucceed());
+    json.Member("outcome", OutcomeName(plan.Outcome()));
+    json.EndObject();
+}
+
+} // namespace
+
+vt::CString RenderJson(const CCheckReport& report, UINT codePage)
+{
+    CJsonWriter json(codePage);
+    json.BeginObject();
+    json.Member("format", kFormatVersion);
+    json.Member("controlFile", report.controlFile);
+    json.Member("readable", report.readable);
+    json.Member("error", report.error);
+    json.Member("exitCode", report.ExitCode());
+    if (report.readable) {
+        WriteControl(json, report.control);
+        WriteMachine(json, report.machine);
+        json.Key("sections");
+        json.BeginArray();
+        for (const vt::CSectionPlan& plan : report.sections)
+            WriteSection(json, plan);
+        json.EndArray();
+        json.Member("endsAt", report.endsAt);
+        json.Member("result", report.result);
+        json.Member("restartFlag", report.restartFlag);
+    }
+    json.Key("warnings");
+    json.BeginArray();
+    for (const CWarning& warning : report.warnings) {
+        json.BeginObject();
+        json.Member("kind", WarningKindName(warning.kind));
+        json.Member("section", warning.section);
+        json.Member("text", warning.text);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    return json.Text();
+}
+
+} // namespace vtcheck

@@ -1,0 +1,14 @@
+// The report as one JSON document, for scripts and support tools. The layout is
+// described in the README's Vtcheck section; members are only ever added.
+#pragma once
+
+#include <windows.h>
+
+#include "tools/vtcheck/report.h"
+
+namespace vtcheck {
+
+// Texts are decoded from codePage (the ANSI code page the library works in).
+vt::CString RenderJson(const CCheckReport& report, UINT codePage);
+
+} // namespace vtcheck

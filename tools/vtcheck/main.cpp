@@ -1,0 +1,82 @@
+// Vtcheck [--json] [control-file]: what the update would do on this machine, and
+// what is wrong with its control file. Reads only.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/replacelib.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "tools/vtcheck/json_output.h"
+#include "tools/vtcheck/report_builder.h"
+#include "tools/vtcheck/text_output.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: Vtcheck [--json] [control-file]\n"
+    "  Shows what the update of control-file (default: Vtrefresh.ini beside Vtcheck.exe)\n"
+    "  would do on this machine, and what is wrong with the control file. Changes nothing.\n"
+    "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n";
+constexpr char kDefaultControlName[] = "Vtrefresh.ini";
+constexpr DWORD kPathSize = MAX_PATH;
+
+bool DefaultControlFile(char* out, size_t outSize)
+{
+    char program[kPathSize];
+    if (!vt::GetModulePath(nullptr, program, sizeof program))
+        return false;
+    char* slash = std::strrchr(program, '\\');
+    if (slash == nullptr)
+        return false;
+    slash[1] = '\0';
+    return vt::CopyText(out, outSize, program) && vt::AppendText(out, outSize, kDefaultControlName);
+}
+
+// A console shows the OEM code page; a file or pipe gets the ANSI bytes the
+// control file and registry hold.
+void WriteOut(vt::CString text)
+{
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR && !text.empty())
+        CharToOemBuffA(&text[0], &text[0], static_cast<DWORD>(text.size()));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool json = false;
+    const char* controlFile = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "/?") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (argv[i][0] == '-' || controlFile != nullptr) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        } else {
+            controlFile = argv[i];
+        }
+    }
+    char defaultPath[kPathSize] = {};
+    if (controlFile == nullptr) {
+        if (!DefaultControlFile(defaultPath, sizeof defaultPath)) {
+            std::fputs("Vtcheck: cannot tell its own folder\n", stderr);
+            return 2;
+        }
+        controlFile = defaultPath;
+    }
+
+    vt::CReplaceLibApp lib;
+    vtcheck::CCheckReport report;
+    if (vtcheck::OpenControlFile(lib, controlFile, report))
+        vtcheck::BuildReport(lib, report);
+    WriteOut(json ? vtcheck::RenderJson(report, lib.m_rules.CodePage())
+                  : vtcheck::RenderText(report));
+    return report.ExitCode();
+}

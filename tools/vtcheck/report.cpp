@@ -1,0 +1,77 @@
+#include "tools/vtcheck/report.h"
+
+namespace vtcheck {
+
+int CCheckReport::ExitCode() const
+{
+    if (!readable || result == vt::kSomethingFailed)
+        return 2;
+    return warnings.empty() ? 0 : 1;
+}
+
+const char* WarningKindName(WarningKind kind)
+{
+    switch (kind) {
+    case WarningKind::NeverRead: return "never-read";
+    case WarningKind::NoAvailableVer: return "no-available-ver";
+    case WarningKind::OsItem: return "os-item";
+    case WarningKind::MacroCase: return "macro-case";
+    case WarningKind::ReferenceWithoutMethod: return "reference-without-method";
+    case WarningKind::ReferenceLoop: return "reference-loop";
+    case WarningKind::UnclosedMacro: return "unclosed-macro";
+    case WarningKind::MissingFile: return "missing-file";
+    case WarningKind::PathTooLong: return "path-too-long";
+    case WarningKind::Wildcard: return "wildcard";
+    case WarningKind::SameTarget: return "same-target";
+    case WarningKind::Library: return "library";
+    case WarningKind::VersionAddChar: return "version-add-char";
+    }
+    return "";
+}
+
+const char* MechanismText(vt::ReplaceMechanism mechanism)
+{
+    switch (mechanism) {
+    case vt::ReplaceMechanism::MoveNow: return "now";
+    case vt::ReplaceMechanism::MoveAtRestart: return "at restart by delayed move";
+    case vt::ReplaceMechanism::WininitRename: return "at restart by Wininit.ini";
+    case vt::ReplaceMechanism::CopyNow: return "copied now";
+    }
+    return "";
+}
+
+const char* MechanismName(vt::ReplaceMechanism mechanism)
+{
+    switch (mechanism) {
+    case vt::ReplaceMechanism::MoveNow: return "move-now";
+    case vt::ReplaceMechanism::MoveAtRestart: return "move-at-restart";
+    case vt::ReplaceMechanism::WininitRename: return "wininit-rename";
+    case vt::ReplaceMechanism::CopyNow: return "copy-now";
+    }
+    return "";
+}
+
+const char* FileProblemName(vt::FileProblem problem)
+{
+    switch (problem) {
+    case vt::FileProblem::None: return "none";
+    case vt::FileProblem::SourcePathTooLong: return "source-path-too-long";
+    case vt::FileProblem::TargetPathTooLong: return "target-path-too-long";
+    case vt::FileProblem::Wildcard: return "wildcard";
+    case vt::FileProblem::NoStagingName: return "no-staging-name";
+    case vt::FileProblem::SourceMissing: return "source-missing";
+    }
+    return "";
+}
+
+const char* OutcomeName(vt::SectionOutcome outcome)
+{
+    switch (outcome) {
+    case vt::SectionOutcome::Skipped: return "skipped";
+    case vt::SectionOutcome::Applied: return "applied";
+    case vt::SectionOutcome::Failed: return "failed";
+    }
+    return "";
+}
+
+} // namespace vtcheck

@@ -1,0 +1,96 @@
+// What Vtcheck finds: the control file's own settings, this machine as the
+// library reads it, the plan of each entry section and the warnings about the
+// control file. Built without printing (report_builder.h), printed as text or
+// JSON (text_output.h, json_output.h).
+#pragma once
+
+#include <vector>
+
+#include "engine/device_registry.h"
+#include "engine/installed_product.h"
+#include "engine/plan.h"
+#include "platform/app.h"
+
+namespace vtcheck {
+
+using vt::CString;
+using vt::CStringArray;
+
+// The [Control] settings the updater program itself reads.
+struct CControlReport {
+    int reboot = 1;
+    CString dllName;      // as read, Vtswap.dll when absent
+    // Where the program would load the library from; empty when it loads nothing.
+    CString libraryPath;
+    bool libraryFound = false;
+    CString versionAddChar;  // as read
+    char letter = '\0';      // the letter it would append; 0 for none
+};
+
+struct CMachineReport {
+    int winVer = 0;
+    CString winName;  // "95", "98", "ME", "NT", "2K", "XP", or empty when the code has no name
+    bool ntPlatform = false;
+    vt::CInstalledVersions installed;
+    vt::CComparedVersion compared;  // empty unless exactly one version is installed
+    CString productFolder;          // empty when none is registered or it is too long
+    int productFolderLength = 0;    // of the value registered
+    vt::CLegacyValue legacyModelName;  // compared with MDL items (generations 1 and 2)
+    vt::CLegacyValue legacyModelKey;   // compared with Model items (generations 1 and 2)
+    vt::CLegacyValue legacyPortType;
+    bool devicesKeyFound = false;
+    std::vector<vt::CRegisteredDevice> devices;
+};
+
+// Stable names: scripts match on them.
+enum class WarningKind {
+    NeverRead,             // a section the updater never reads
+    NoAvailableVer,        // an entry section that never applies
+    OsItem,                // an OS item that names no system, or an empty OS
+    MacroCase,             // %windir% and the like: a section reference, not the macro
+    ReferenceWithoutMethod,
+    ReferenceLoop,
+    UnclosedMacro,
+    MissingFile,
+    PathTooLong,
+    Wildcard,
+    SameTarget,
+    Library,               // DllName loads nothing, or names a file that is not there
+    VersionAddChar,        // a VersionAddChar without a letter
+};
+
+const char* WarningKindName(WarningKind kind);
+
+struct CWarning {
+    WarningKind kind;
+    CString section;  // the section it is about; empty for the file as a whole
+    CString text;
+};
+
+struct CCheckReport {
+    CString controlFile;
+    // False when the control file cannot be read; error then says why and
+    // nothing else is filled in.
+    bool readable = false;
+    CString error;
+
+    CControlReport control;
+    CMachineReport machine;
+    // The entry sections in the order the library takes them.
+    std::vector<vt::CSectionPlan> sections;
+    CString endsAt;  // the first section number without Method
+    int result = 0;  // what SetUpdateFiles would return: 0, 1 or 2
+    int restartFlag = 0;
+    std::vector<CWarning> warnings;
+
+    // 2: unreadable, or a section would fail; 1: warnings; 0: clean.
+    int ExitCode() const;
+};
+
+// The way a file would be replaced, in words, and as a stable name.
+const char* MechanismText(vt::ReplaceMechanism mechanism);
+const char* MechanismName(vt::ReplaceMechanism mechanism);
+const char* FileProblemName(vt::FileProblem problem);
+const char* OutcomeName(vt::SectionOutcome outcome);
+
+} // namespace vtcheck
