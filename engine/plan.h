@@ -45,6 +45,13 @@ inline const char* FileProblemText(FileProblem problem)
     return "";
 }
 
+// The destination folder as the copy will find it.
+enum class FolderState {
+    Present,
+    WillBeMade,    // its parent is there, and it is made one level deep before the copy
+    CannotBeMade,  // its parent is missing, or a file has its name: the copy fails
+};
+
 struct CFilePlan {
     CString item;     // as the File list gives it
     CString folder;   // the destination folder
@@ -58,6 +65,8 @@ struct CFilePlan {
     // Why the file fails before anything is done for it; empty when it can be tried.
     CString problem;
     FileProblem problemKind = FileProblem::None;
+    // Not a problem the library stops at: the copy is tried and fails.
+    FolderState folderState = FolderState::Present;
 
     void SetProblem(FileProblem kind)
     {
@@ -84,7 +93,7 @@ struct CSectionPlan {
         if (!fits || !destinationFound)
             return false;
         for (const CFilePlan& file : files) {
-            if (!file.problem.empty())
+            if (!file.problem.empty() || file.folderState == FolderState::CannotBeMade)
                 return false;
         }
         return true;

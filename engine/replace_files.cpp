@@ -20,6 +20,33 @@ constexpr DWORD kProfileSettleMs = 300;
 constexpr char kWininitName[] = "Wininit.ini";
 constexpr char kRenameSection[] = "Rename";
 
+bool IsFolder(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// ExecuteFile makes the folder one level deep, so only a folder whose parent is
+// there can be made. An empty folder is the root of the current drive; a folder
+// without any '\\' is not judged.
+FolderState GetFolderState(const char* folder, const CCharRules& rules)
+{
+    if (folder[0] == '\0' || IsFolder(folder))
+        return FolderState::Present;
+    if (GetFileAttributesA(folder) != INVALID_FILE_ATTRIBUTES)
+        return FolderState::CannotBeMade;  // a file of that name
+    std::string parent = folder;
+    if (LastByte(folder) == '\\')
+        parent.pop_back();
+    const char* slash = rules.FindLastChar(parent.c_str(), '\\');
+    if (slash == nullptr)
+        return FolderState::WillBeMade;
+    // The backslash stays, so that the parent of C:\x is the root C:\ and not
+    // the current folder of drive C:.
+    parent.resize(static_cast<size_t>(slash - parent.c_str()) + 1);
+    return IsFolder(parent.c_str()) ? FolderState::WillBeMade : FolderState::CannotBeMade;
+}
+
 } // namespace
 
 bool CReplaceLibApp::FileExists(const char* path)
@@ -74,6 +101,7 @@ CFilePlan CReplaceLibApp::PlanFile(const char* item, const char* destination) co
     CFilePlan plan;
     plan.item = item;
     plan.folder = destination;
+    plan.folderState = GetFolderState(destination, m_rules);
     const char* slash = m_rules.FindLastChar(item, '\\');
     const char* base = slash != nullptr ? slash + 1 : item;
 

@@ -82,6 +82,7 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.Member("sourceSize", file.sourceSize);
     json.Member("target", file.target);
     json.Member("targetFound", file.targetFound);
+    json.Member("folder", FolderStateName(file.folderState));
     json.Member("staging", file.staging);
     json.Member("mechanism", MechanismName(file.mechanism));
     json.Member("problemKind", FileProblemName(file.problemKind));

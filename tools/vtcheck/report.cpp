@@ -64,6 +64,16 @@ const char* FileProblemName(vt::FileProblem problem)
     return "";
 }
 
+const char* FolderStateName(vt::FolderState state)
+{
+    switch (state) {
+    case vt::FolderState::Present: return "present";
+    case vt::FolderState::WillBeMade: return "will-be-made";
+    case vt::FolderState::CannotBeMade: return "cannot-be-made";
+    }
+    return "";
+}
+
 const char* OutcomeName(vt::SectionOutcome outcome)
 {
     switch (outcome) {

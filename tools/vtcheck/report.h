@@ -91,6 +91,7 @@ struct CCheckReport {
 const char* MechanismText(vt::ReplaceMechanism mechanism);
 const char* MechanismName(vt::ReplaceMechanism mechanism);
 const char* FileProblemName(vt::FileProblem problem);
+const char* FolderStateName(vt::FolderState state);
 const char* OutcomeName(vt::SectionOutcome outcome);
 
 } // namespace vtcheck

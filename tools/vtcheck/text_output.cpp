@@ -130,6 +130,11 @@ void AddFile(CLines& out, const vt::CFilePlan& file)
                                          : CString(" (missing)")));
     if (!file.target.empty())
         out.Add(3, "target: " + file.target + (file.targetFound ? " (present)" : " (new)"));
+    if (file.folderState == vt::FolderState::WillBeMade)
+        out.Add(3, "folder: made before the copy");
+    else if (file.folderState == vt::FolderState::CannotBeMade)
+        out.Add(3, "folder: cannot be made (its parent is missing, or a file has its name): the "
+                   "copy fails");
     if (!file.staging.empty())
         out.Add(3, "staging: " + file.staging);
     if (!file.target.empty())
