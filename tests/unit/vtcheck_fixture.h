@@ -1,0 +1,43 @@
+// A Vtcheck run against the test's own machine: the installed product in a
+// scratch registry key, the update and the product's folder in throwaway folders.
+#pragma once
+
+#include <string>
+
+#include "common/product_keys.h"
+#include "tests/unit/gate_fixture.h"
+#include "tools/vtcheck/report_builder.h"
+
+namespace vt_test {
+
+class CheckFixture : public GateFixture {
+public:
+    // Generation 2, version 3.10, with the library the updater loads present.
+    CheckFixture()
+    {
+        Reg(vt::kGen2VersionKey, "", "3.10");
+        dir.Write("Vtswap.dll", "library");
+    }
+
+    // Writes the control file beside the update's files and checks it on an XP
+    // machine (or the one named).
+    vtcheck::CCheckReport Check(const std::string& control, int winVer = 0x13, bool nt = true)
+    {
+        return CheckFile(dir.Write("Vtrefresh.ini", control), winVer, nt);
+    }
+
+    vtcheck::CCheckReport CheckFile(const std::string& path, int winVer = 0x13, bool nt = true)
+    {
+        vtcheck::CCheckReport report;
+        if (vtcheck::OpenControlFile(lib, path.c_str(), report)) {
+            lib.m_nWinVer = winVer;
+            lib.m_bNtPlatform = nt;
+            vtcheck::BuildReport(lib, report);
+        }
+        return report;
+    }
+
+    TempDir product;  // where the files go
+};
+
+} // namespace vt_test

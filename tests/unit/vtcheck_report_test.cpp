@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/unit/vtcheck_fixture.h"
+#include "tools/vtcheck/text_output.h"
+
+namespace {
+
+using vt_test::CheckFixture;
+
+std::string Section(int n, const std::string& lines)
+{
+    return "[" + std::to_string(n) + "]\nMethod=path\n" + lines;
+}
+
+TEST(VtcheckReportTest, ExitCodeFollowsTheWorstFinding)
+{
+    struct Case { const char* what; std::string control; int result; int exitCode; };
+    const Case cases[] = {
+        {"clean, applies", Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n"), 1, 0},
+        {"clean, nothing applies here", Section(1, "path=DEST\nAvailableVer=4\nFile=a.dll\n"), 0, 0},
+        {"a warning about a section skipped here",
+         Section(1, "path=DEST\nAvailableVer=4\nFile=gone.dll\n"), 0, 1},
+        {"a section that applies and would fail",
+         Section(1, "path=DEST\nAvailableVer=3\nFile=gone.dll\n"), 2, 2},
+        {"a destination that is not found, without any warning",
+         Section(1, "registry=HKEY_LOCAL_MACHINE,Software\\Absent,Folder\nAvailableVer=3\n"), 2, 2},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        f.dir.Write("a.dll", "new");
+        std::string control = c.control;
+        if (control.find("DEST") != std::string::npos)
+            control.replace(control.find("DEST"), 4, f.product.Path());
+        const vtcheck::CCheckReport report = f.Check(control);
+        EXPECT_EQ(c.result, report.result) << c.what;
+        EXPECT_EQ(c.exitCode, report.ExitCode()) << c.what << "\n" << vtcheck::RenderText(report);
+    }
+}
+
+TEST(VtcheckReportTest, AControlFileThatCannotBeReadGivesTwo)
+{
+    CheckFixture f;
+    for (const std::string& path : {f.dir.File("absent.ini"), f.dir.Path()}) {
+        vtcheck::CCheckReport report;
+        EXPECT_FALSE(vtcheck::OpenControlFile(f.lib, path.c_str(), report)) << path;
+        EXPECT_FALSE(report.readable);
+        EXPECT_FALSE(report.error.empty());
+        EXPECT_EQ(2, report.ExitCode());
+    }
+}
+
+// The verdict must be the library's: each control file is checked, then really
+// applied by the library (files replaced at once, into throwaway folders).
+TEST(VtcheckReportTest, TheVerdictIsWhatTheLibraryThenDoes)
+{
+    struct Case { const char* what; std::string sections; };
+    const Case cases[] = {
+        {"everything applies", Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll, b.dll\n")},
+        {"nothing fits", Section(1, "path=DEST\nAvailableVer=3.2\nFile=a.dll\n")},
+        {"one of two fails",
+         Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n") +
+             Section(2, "path=DEST\\none\\deeper\nAvailableVer=3\nFile=b.dll\n")},
+        {"a missing file", Section(1, "path=DEST\nAvailableVer=3*1\nFile=a.dll, c.dll\n")},
+        {"a loop", Section(1, "path=%2%\nAvailableVer=3\nFile=a.dll\n") +
+                       Section(2, "path=%1%\nAvailableVer=3\n")},
+        {"the list ends early", Section(1, "path=DEST\nAvailableVer=9\nFile=a.dll\n") +
+                                    Section(3, "path=DEST\nAvailableVer=3\nFile=a.dll\n")},
+        {"OS lists, this system's own", Section(1, "path=DEST\nOS=95,98,ME,NT,2K,XP\nAvailableVer=3\n"
+                                                   "File=a.dll\n")},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        f.dir.Write("a.dll", "new a");
+        f.dir.Write("b.dll", "new b");
+        f.product.Write("a.dll", "old a");
+        std::string control = "[Control]\nReboot=0\n" + c.sections;
+        for (size_t at = control.find("DEST"); at != std::string::npos; at = control.find("DEST", at))
+            control.replace(at, 4, f.product.Path());
+
+        // Both on this machine as it is: no version code or platform set by the test.
+        const std::string path = f.dir.Write("Vtrefresh.ini", control);
+        vtcheck::CCheckReport report;
+        ASSERT_TRUE(vtcheck::OpenControlFile(f.lib, path.c_str(), report));
+        vtcheck::BuildReport(f.lib, report);
+
+        vt::CReplaceLibApp run;
+        run.m_hMachineRoot = f.lib.m_hMachineRoot;
+        int restart = -1;
+        const int result = run.SetUpdateFiles(path.c_str(), "", &restart);
+        EXPECT_EQ(result, report.result) << c.what << "\n" << vtcheck::RenderText(report);
+        EXPECT_EQ(restart, report.restartFlag) << c.what;
+    }
+}
+
+TEST(VtcheckReportTest, TheMachineIsDescribedFromWhatTheChecksRead)
+{
+    CheckFixture f;  // generation 2, version 3.10
+    f.Reg(vt::kGen2ModelKey, "", "AB730");
+    f.Reg(vt::kGen1PortTypeKey, "", "PARALLEL");
+    f.Reg(std::string(vt::kDevicesKey) + "\\VT-420", "MDL", "VT-420");
+    f.Reg(std::string(vt::kDevicesKey) + "\\VT-420", "Port", "LPT1");
+    f.Reg(std::string(vt::kDevicesKey) + "\\" + std::string(40, 'L'), "MDL", "too long a name");
+    f.Reg(vt::kGen2RootDirectoryKey, "", f.product.Path());
+    const vtcheck::CCheckReport report = f.Check(Section(1, "path=%APPDIR%\nAvailableVer=3\n"), 0x02, false);
+    const vtcheck::CMachineReport& m = report.machine;
+    EXPECT_EQ(2, m.winVer);
+    EXPECT_EQ("98", m.winName);
+    EXPECT_FALSE(m.ntPlatform);
+    EXPECT_EQ(2, m.installed.generation);
+    EXPECT_EQ(vt::kGen2VersionKey, m.installed.key);
+    EXPECT_EQ("3.10", m.compared.version);
+    EXPECT_EQ("registry", m.compared.source);
+    EXPECT_EQ(f.product.Path(), m.productFolder);
+    EXPECT_FALSE(m.legacyModelName.found);
+    EXPECT_EQ("AB730", m.legacyModelKey.value);
+    EXPECT_EQ(vt::kGen2ModelKey, m.legacyModelKey.key);
+    EXPECT_EQ("PARALLEL", m.legacyPortType.value);
+    EXPECT_EQ(vt::kGen1PortTypeKey, m.legacyPortType.key);
+    ASSERT_EQ(1u, m.devices.size());  // a name the checks cannot read is passed over by both
+    EXPECT_EQ("VT-420", m.devices[0].mdl);
+    EXPECT_EQ("LPT1", m.devices[0].port);
+    // The destination the plan found is the folder described.
+    ASSERT_EQ(1u, report.sections.size());
+    EXPECT_EQ(f.product.Path(), report.sections[0].destination);
+}
+
+TEST(VtcheckReportTest, Generation3ComparesTheAboutFilesRelease)
+{
+    struct Case { int versions; const char* release; const char* compared; const char* source; };
+    const Case cases[] = {
+        {1, "4010a", "4010", "VtAbout.ini Release \"4010a\""},
+        {1, nullptr, "", "VtAbout.ini Release \"\""},
+        {2, "4010", "", ""},  // two versions: nothing is compared
+    };
+    for (const Case& c : cases) {
+        vt_test::GateFixture f;
+        for (int i = 0; i < c.versions; ++i)
+            f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0." + std::to_string(i), "", "");
+        f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.dir.Path());
+        if (c.release != nullptr)
+            f.dir.Write("VtAbout.ini", std::string("[Version]\nRelease=") + c.release + "\n");
+        const std::string path = f.dir.Write("Vtrefresh.ini", "[1]\nMethod=path\n");
+        vtcheck::CCheckReport report;
+        ASSERT_TRUE(vtcheck::OpenControlFile(f.lib, path.c_str(), report));
+        vtcheck::BuildReport(f.lib, report);
+        EXPECT_EQ(3, report.machine.installed.generation);
+        EXPECT_EQ(static_cast<size_t>(c.versions), report.machine.installed.versions.size());
+        EXPECT_EQ(c.compared, report.machine.compared.version);
+        EXPECT_EQ(c.source, report.machine.compared.source);
+    }
+}
+
+TEST(VtcheckReportTest, TheTextGivesEachSectionsVerdictInItsDocumentedLines)
+{
+    CheckFixture f;
+    f.dir.Write("a.dll", "new");
+    f.product.Write("a.dll", "old");
+    const std::string control = "[Control]\nReboot=1\n" +
+                                Section(1, "path=" + f.product.Path() + "\nAvailableVer=3\nFile=a.dll\n") +
+                                Section(2, "OS=95, 98\nAvailableVer=3\n");
+    const std::string text = vtcheck::RenderText(f.Check(control));
+    const std::string lines[] = {
+        "Vtcheck: " + f.dir.File("Vtrefresh.ini") + "\n",
+        "\n  Windows: code 19 (XP), NT platform: yes\n",
+        "\n  product: generation 2, key HKEY_LOCAL_MACHINE\\" + std::string(vt::kGen2VersionKey) + "\n",
+        "\n  [1] applies\n    destination: " + f.product.Path() + "\n",
+        "\n    file \"a.dll\"\n      source: " + f.dir.File("a.dll") + " (present, 3 bytes)\n"
+        "      target: " + f.product.File("a.dll") + " (present)\n"
+        "      staging: " + f.product.File("0_a.dll") + "\n"
+        "      replaced: at restart by delayed move\n    would succeed\n",
+        "\n  [2] skipped: OS list \"95\", \"98\" does not name this system (XP, code 19)\n"
+        "  [3] ends the list: no Method\n"
+        "result: 1 (every section that applies would succeed), restart flag 1\n"
+        "warnings: none\nexit code: 0\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, text.find(line)) << line << "\nin\n" << text;
+}
+
+} // namespace

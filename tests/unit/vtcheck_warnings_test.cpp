@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/unit/vtcheck_fixture.h"
+
+namespace {
+
+using vtcheck::WarningKind;
+using vt_test::CheckFixture;
+
+std::multiset<std::string> Kinds(const vtcheck::CCheckReport& report)
+{
+    std::multiset<std::string> kinds;
+    for (const vtcheck::CWarning& warning : report.warnings)
+        kinds.insert(vtcheck::WarningKindName(warning.kind));
+    return kinds;
+}
+
+std::string Texts(const vtcheck::CCheckReport& report)
+{
+    std::string texts;
+    for (const vtcheck::CWarning& warning : report.warnings)
+        texts += std::string("  ") + vtcheck::WarningKindName(warning.kind) + ": " + warning.text + "\n";
+    return texts;
+}
+
+// An entry section that applies on the fixture's machine, without its File
+// list; DEST stands for the product folder.
+const char kGood[] = "Method=path\npath=DEST\nAvailableVer=3\n";
+
+std::string WithDest(std::string text, const std::string& dest)
+{
+    for (size_t at = text.find("DEST"); at != std::string::npos; at = text.find("DEST", at))
+        text.replace(at, 4, dest);
+    return text;
+}
+
+TEST(VtcheckWarningsTest, EachFaultOfTheControlFileIsToldAndNothingElse)
+{
+    struct Case {
+        const char* what;
+        std::string control;
+        std::multiset<std::string> kinds;
+        const char* fragment;  // a part of the one warning expected, or null
+    };
+    const std::string good = std::string(kGood) + "File=a.dll\n";
+    const std::string fits = kGood;
+    const Case cases[] = {
+        {"clean", "[Control]\nVersionAddChar=a\n[1]\n" + good, {}, nullptr},
+        {"clean, with a named section as a destination",
+         "[1]\nMethod=path\npath=%dest%\nAvailableVer=3\nFile=a.dll\n"
+         "[dest]\nMethod=path\npath=DEST\n",
+         {}, nullptr},
+        {"a gap hides [3]", "[1]\n" + good + "[3]\n" + good, {"never-read"},
+         "[3] is never read: the list of entry sections ends at [2]"},
+        {"[2] without Method", "[1]\n" + good + "[2]\nFile=b.dll\n", {"never-read"},
+         "[2] has no Method"},
+        {"a leading zero", "[1]\n" + good + "[02]\n" + good, {"never-read"}, "without leading zeros"},
+        {"a misspelt [Control]", "[Contol]\nReboot=0\n[1]\n" + good, {"never-read"},
+         "[Contol] is never read"},
+        {"no AvailableVer", "[1]\nMethod=path\npath=DEST\nFile=a.dll\n", {"no-available-ver"},
+         "[1] has no AvailableVer"},
+        {"an OS item of no system", "[1]\nOS=XP, Win7\n" + good, {"os-item"}, "\"Win7\" names no system"},
+        {"an empty OS", "[1]\nOS=\n" + good, {"os-item"}, "OS is present but empty"},
+        {"a macro in lower case",
+         "[1]\nMethod=path\npath=%windir%\\x\nAvailableVer=3\nFile=a.dll\n", {"macro-case"},
+         "%windir% is a reference to section [windir], not %WINDIR%"},
+        {"a reference to a section without Method",
+         "[1]\nMethod=path\npath=%7%\\x\nAvailableVer=3\nFile=a.dll\n",
+         {"reference-without-method"}, "%7% refers to [7], which has no Method"},
+        {"a reference loop",
+         "[1]\nMethod=path\npath=%2%\nAvailableVer=3\n[2]\nMethod=path\npath=%1%\nAvailableVer=3\n",
+         {"reference-loop", "reference-loop"}, nullptr},
+        {"an unclosed macro", "[1]\nMethod=path\npath=%APPDIR\nAvailableVer=3\n",
+         {"unclosed-macro"}, "[1] a '%' has no closing '%'"},
+        {"a missing file", "[1]\n" + fits + "File=a.dll, gone.dll\n", {"missing-file"},
+         "gone.dll is missing from the update folder"},
+        {"a source path too long", "[1]\n" + fits + "File=" + std::string(240, 'n') + ".dll\n",
+         {"path-too-long"}, "the source path would be longer than 259 characters"},
+        {"a destination too long",
+         "[1]\nMethod=path\npath=C:\\" + std::string(300, 'd') + "\nAvailableVer=3\n",
+         {"path-too-long"}, "[1] destination: the expansion is longer"},
+        {"a wildcard", "[1]\n" + fits + "File=a.dll, *.dll\n", {"wildcard"},
+         "\"*.dll\": the file name holds a wildcard character"},
+        {"two items, one target", "[1]\n" + fits + "File=a.dll, sub\\a.dll\n", {"same-target"},
+         "File items \"a.dll\" and \"sub\\a.dll\" both go to DEST\\a.dll"},
+        {"two sections, one target", "[1]\n" + good + "[2]\n" + good, {"same-target"},
+         "[1] \"a.dll\" and [2] \"a.dll\" both write DEST\\a.dll"},
+        {"a library that is not there", "[Control]\nDllName=Other.dll\n[1]\n" + good,
+         {"library"}, "Other.dll is not there"},
+        {"no library at all", "[Control]\nDllName=\n[1]\n" + good, {"library"},
+         "gives no library to load"},
+        {"a letter that is none", "[Control]\nVersionAddChar=12\n[1]\n" + good,
+         {"version-add-char"}, "VersionAddChar \"12\" holds no letter"},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        f.dir.Write("a.dll", "new");
+        f.dir.Write("sub\\a.dll", "new too");
+        const vtcheck::CCheckReport report = f.Check(WithDest(c.control, f.product.Path()));
+        ASSERT_TRUE(report.readable) << c.what;
+        EXPECT_EQ(c.kinds, Kinds(report)) << c.what << "\n" << Texts(report);
+        if (c.fragment != nullptr) {
+            ASSERT_EQ(1u, report.warnings.size()) << c.what;
+            EXPECT_NE(std::string::npos,
+                      report.warnings[0].text.find(WithDest(c.fragment, f.product.Path())))
+                << c.what << "\n" << Texts(report);
+        }
+    }
+}
+
+TEST(VtcheckWarningsTest, SectionsThatNeverApplyHereAreStillChecked)
+{
+    CheckFixture f;
+    f.dir.Write("a.dll", "new");
+    // [1] is for 9x only and its destination key is absent here: its own faults
+    // must still be found.
+    const vtcheck::CCheckReport report =
+        f.Check("[1]\nMethod=registry\nregistry=HKEY_LOCAL_MACHINE,Software\\Absent,Folder\n"
+                "OS=95, Win98\nAvailableVer=3\nFile=gone.dll, a.dll, a.dll\n");
+    EXPECT_FALSE(report.sections.at(0).fits);
+    EXPECT_EQ((std::multiset<std::string>{"os-item", "missing-file", "same-target"}),
+              Kinds(report))
+        << Texts(report);
+}
+
+TEST(VtcheckWarningsTest, AFaultReachedThroughAReferenceIsToldOnceForTheSectionHoldingIt)
+{
+    CheckFixture f;
+    const vtcheck::CCheckReport report = f.Check(WithDest(
+        "[1]\nMethod=path\npath=%3%\\a\nAvailableVer=3\n[2]\nMethod=path\npath=%3%\\b\n"
+        "AvailableVer=3\n[3]\nMethod=path\npath=%winsysdir%\nAvailableVer=9\n",
+        f.product.Path()));
+    ASSERT_EQ(1u, report.warnings.size()) << Texts(report);
+    EXPECT_EQ(WarningKind::MacroCase, report.warnings[0].kind);
+    EXPECT_EQ("3", report.warnings[0].section);
+}
+
+} // namespace
