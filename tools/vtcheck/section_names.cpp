@@ -10,14 +10,15 @@ namespace vtcheck {
 namespace {
 
 constexpr DWORD kFirstSize = 4096;
-constexpr DWORD kLargestSize = 1 << 20;
+// Windows 95 takes no larger buffer for the profile functions that fill lists.
+constexpr DWORD kLargestSize = 32767;
 
 } // namespace
 
 vt::CStringArray ReadSectionNames(const char* file)
 {
     vt::CStringArray names;
-    for (DWORD size = kFirstSize; size <= kLargestSize; size *= 2) {
+    for (DWORD size = kFirstSize;; size = size * 2 < kLargestSize ? size * 2 : kLargestSize) {
         std::vector<char> buffer(size, '\0');
         const DWORD n = GetPrivateProfileSectionNamesA(buffer.data(), size, file);
         // size - 2 means the list was cut short: try again with more room.

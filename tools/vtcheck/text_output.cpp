@@ -35,15 +35,17 @@ CString QuotedList(const vt::CStringArray& items)
     return text;
 }
 
-CString Legacy(const vt::CLegacyValue& value, bool unused)
+// unused: generation 3 never reads it. missing: what the checks take when it
+// cannot be read.
+CString Legacy(const vt::CLegacyValue& value, bool unused, const char* missing = "")
 {
     CString text;
     if (value.found)
         text = Quoted(value.value) + " in " + kMachineRootName + value.key;
     else if (!value.key.empty())
-        text = CString("unreadable in ") + kMachineRootName + value.key;
+        text = CString("unreadable in ") + kMachineRootName + value.key + missing;
     else
-        text = "not registered";
+        text = CString("not registered") + missing;
     return unused ? text + " (not read for generation 3)" : text;
 }
 
@@ -109,8 +111,8 @@ void AddMachine(CLines& out, const CMachineReport& machine)
     const bool generation3 = machine.installed.generation == 3;
     out.Add(1, "legacy model (ModelName, for MDL): " + Legacy(machine.legacyModelName, generation3));
     out.Add(1, "legacy model (Model Key, for Model): " + Legacy(machine.legacyModelKey, generation3));
-    out.Add(1, "legacy port type: " + Legacy(machine.legacyPortType, generation3) +
-                   (machine.legacyPortType.found ? "" : ", taken as \"LPT\""));
+    out.Add(1, "legacy port type: " +
+                   Legacy(machine.legacyPortType, generation3, ", taken as \"LPT\""));
     if (!machine.devicesKeyFound) {
         out.Add(1, "registered devices: no device registry");
         return;
