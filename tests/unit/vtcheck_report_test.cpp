@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "tests/unit/hostile_control.h"
 #include "tests/unit/vtcheck_fixture.h"
+#include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/text_output.h"
 
 namespace {
@@ -92,6 +94,24 @@ TEST(VtcheckReportTest, TheVerdictIsWhatTheLibraryThenDoes)
         EXPECT_EQ(result, report.result) << c.what << "\n" << vtcheck::RenderText(report);
         EXPECT_EQ(restart, report.restartFlag) << c.what;
     }
+}
+
+TEST(VtcheckReportTest, AHostileControlFileIsReadToTheEndAsTheLibraryReadsIt)
+{
+    CheckFixture f;
+    const std::string path = f.dir.Write("Vtrefresh.ini", vt_test::HostileControlFile(400));
+    vtcheck::CCheckReport report;
+    ASSERT_TRUE(vtcheck::OpenControlFile(f.lib, path.c_str(), report));
+    vtcheck::BuildReport(f.lib, report);
+    EXPECT_EQ(400u, report.sections.size());
+    EXPECT_EQ(2, report.result);  // the sections that refer to themselves fail
+    EXPECT_EQ(0, report.restartFlag);
+    EXPECT_EQ(2, report.ExitCode());
+    // Junk bytes of every value reach the outputs: the JSON stays plain ASCII.
+    const std::string json = vtcheck::RenderJson(report, 1252);
+    for (char c : json)
+        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "byte " << static_cast<int>(c);
+    EXPECT_FALSE(vtcheck::RenderText(report).empty());
 }
 
 TEST(VtcheckReportTest, TheMachineIsDescribedFromWhatTheChecksRead)
