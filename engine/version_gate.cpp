@@ -2,14 +2,13 @@
 #include <string>
 
 #include "common/control_file.h"
+#include "common/product_keys.h"
+#include "engine/installed_product.h"
 #include "engine/lists.h"
 #include "engine/reasons.h"
-#include "common/product_keys.h"
 #include "engine/replacelib.h"
 #include "engine/version_match.h"
-#include "engine/installed_product.h"
 #include "platform/registry.h"
-#include "platform/text.h"
 
 namespace vt {
 
