@@ -4,6 +4,7 @@
 
 #include "common/control_file.h"
 #include "common/product_keys.h"
+#include "common/version_letter.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -16,11 +17,6 @@ constexpr DWORD kLetterValueSize = 259;
 constexpr DWORD kVersionSize = 259;     // a build version of at most 258 characters
 constexpr DWORD kFolderValueSize = 260;
 constexpr size_t kAboutPathSize = 260;
-
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // Appends letter to version unless it is already its last byte or there is no
 // room for it in a buffer of kVersionSize.
@@ -57,11 +53,7 @@ int AddVersionChar(const char* controlFile, HKEY machineRoot)
     if (ReadProfileText(controlFile, kControlSection, kKeyVersionAddChar, "", value,
                         sizeof value) == 0)
         return 1;
-    char letter = '\0';
-    for (const char* p = value; *p != '\0' && letter == '\0'; ++p) {
-        if (IsAsciiLetter(*p))
-            letter = *p;
-    }
+    const char letter = VersionLetter(value);
     if (letter == '\0')
         return 1;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/product_keys.h"
+#include "common/version_letter.h"
 #include "platform/registry.h"
 #include "program/version_char.h"
 #include "tests/unit/gate_fixture.h"
@@ -23,7 +24,7 @@ TEST(VtcheckControlTest, TheLetterToldIsTheLetterTheProgramAppends)
         vt::CRegKey key = vt::OpenRegKey(f.lib.m_hMachineRoot, vt::kGen2BuildVersionKey, KEY_READ);
         ASSERT_TRUE(vt::ReadRegText(key.Get(), "", version, sizeof version));
         const std::string appended = std::string(version).substr(4);
-        const char letter = vtcheck::VersionLetter(value);
+        const char letter = vt::VersionLetter(value);
         EXPECT_EQ(letter == '\0' ? std::string() : std::string(1, letter), appended) << value;
     }
 }

@@ -1,6 +1,7 @@
 #include "tools/vtcheck/control.h"
 
 #include "common/control_file.h"
+#include "common/version_letter.h"
 #include "platform/files.h"
 #include "platform/mbcs.h"
 #include "platform/profile.h"
@@ -15,17 +16,6 @@ constexpr DWORD kValueSize = 1024;
 constexpr size_t kLibraryPathSize = 260;
 
 } // namespace
-
-char VersionLetter(const char* value)
-{
-    // The program's test lives inside its version-letter writer, which cannot be
-    // called without writing; a unit test holds the two together.
-    for (const char* p = value; *p != '\0'; ++p) {
-        if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))
-            return *p;
-    }
-    return '\0';
-}
 
 CControlReport ReadControlSettings(const char* controlFile, int reboot)
 {
@@ -45,7 +35,7 @@ CControlReport ReadControlSettings(const char* controlFile, int reboot)
     vt::ReadProfileText(controlFile, vt::kControlSection, vt::kKeyVersionAddChar, "", value,
                         sizeof value);
     control.versionAddChar = value;
-    control.letter = VersionLetter(value);
+    control.letter = vt::VersionLetter(value);
     return control;
 }
 
