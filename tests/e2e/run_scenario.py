@@ -346,9 +346,11 @@ class PrivilegeCall:
 class RelayLog:
     """Follows a process's relay trace (its stderr) while it runs."""
 
-    def __init__(self, path, codepage):
+    def __init__(self, path, codepage, watched=()):
         self.path = Path(path)
         self.codepage = codepage
+        self.watched = {name.rpartition(".")[2] for name in watched}
+        self.watched_calls = []   # (function, argument text) of the watched functions, in order
         self.pos = 0
         self.partial = b""
         self.started = False   # the program's main thread ran
@@ -396,6 +398,8 @@ class RelayLog:
             elif func in PRIVILEGE_FUNCTIONS:
                 record = PrivilegeCall(func, parse_relay_args(argtext, self.codepage))
             else:
+                if func in self.watched:
+                    self.watched_calls.append((func, argtext))
                 return
             self._open.append((tid, func, record))
             return
@@ -728,7 +732,7 @@ class Scenario:
     # What the disk and the registry hold: checked after the run (and the
     # restart), and in before_restart between the two.
     STATE = {"files", "absent", "folders", "registry", "ini"}
-    EXPECT = {"boxes", "exit_windows", "exit_code"} | STATE
+    EXPECT = {"boxes", "exit_windows", "exit_code", "not_called"} | STATE
 
     def __init__(self, path, data=None):
         """A scenario from its JSON file, or (for a caller that builds one) from
@@ -829,6 +833,10 @@ class Scenario:
             self.second_boxes = [self._box(b, f"second_copy.boxes[{i}]")
                                  for i, b in enumerate(self.second_boxes)]
         self._check_state(expect, "expect")
+        self.not_called = expect.get("not_called", [])
+        if not isinstance(self.not_called, list) or not all(
+                isinstance(f, str) and re.fullmatch(r"(\w+\.)?\w+", f) for f in self.not_called):
+            raise ScenarioError("expect.not_called: a list of function names (\"MoveFileExA\" or \"kernel32.MoveFileExA\")")
         self.before_restart = data.get("before_restart")
         if self.before_restart is not None:
             if not self.restart:
@@ -973,7 +981,7 @@ class Runner:
         if self.personality is not None:
             settings += ["[HKEY_CURRENT_USER\\Software\\Wine]", f'"Version"="{self.personality}"', ""]
         settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\Debug]",
-                     f'"RelayInclude"="{";".join(RELAY_FUNCTIONS)}"', ""]
+                     f'"RelayInclude"="{";".join(RELAY_FUNCTIONS + sc.not_called)}"', ""]
         # With no window manager on the display, Wine waits 2 s for one to
         # withdraw each box that closes; windows it doesn't manage close at once.
         settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]", '"Managed"="N"', ""]
@@ -1045,7 +1053,7 @@ class Runner:
         sc = self.sc
         program = self.win_join(sc.folder, sc.program)
         cwd = self.host_path(sc.cwd)
-        self.main_log = RelayLog(self.logs / "program.relay", sc.codepage)
+        self.main_log = RelayLog(self.logs / "program.relay", sc.codepage, sc.not_called)
         proc = self.wine.spawn([program], "program", cwd=cwd)
         deadline = time.monotonic() + sc.timeout
         handled = {}          # id(box) -> state of the answer given to it
@@ -1472,10 +1480,19 @@ class Runner:
             self.check_boxes(self.second_log.boxes, sc.second_boxes, "second copy")
             self.check_exits_of_second()
         self.check_exits()
+        self.check_not_called()
         if "exit_code" in sc.expect and self.exit_code != sc.expect["exit_code"]:
             self.failures.append(f"exit code {self.exit_code}, expected {sc.expect['exit_code']}")
         self.check_state(sc.expect)
         self.clock.phase("checks")
+
+    def check_not_called(self):
+        for name in self.sc.not_called:
+            func = name.rpartition(".")[2]
+            calls = [args for f, args in self.main_log.watched_calls if f == func]
+            if calls:
+                self.failures.append(f"{func} was called {len(calls)} time(s) but must not be; "
+                                     f"the first: {func}({calls[0]})")
 
     def check_state(self, block, when=""):
         self.check_files(block, when)

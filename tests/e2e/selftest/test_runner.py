@@ -107,6 +107,17 @@ class RelayTrace(unittest.TestCase):
                     '011c:Ret  user32.ExitWindowsEx() retval=00000001 ret=140002613')
                 self.assertEqual([(e.flags, e.privilege) for e in log.exits], [(2, privilege)])
 
+    def test_watched_functions_are_recorded(self):
+        with tempfile.NamedTemporaryFile("wb", delete=False) as f:
+            f.write(b'011c:Call kernel32.MoveFileExA(00ca5f70 "C:\\a\\0_x.dll",00ca5f40 "C:\\a\\x.dll",00000005) ret=1\n'
+                    b'011c:Ret  kernel32.MoveFileExA() retval=00000001 ret=1\n'
+                    b'011c:Call kernel32.MoveFileA(00ca5f70 "C:\\a\\x.dll",00ca5f40 "C:\\a\\1_x.dll") ret=1\n')
+        log = rs.RelayLog(f.name, "cp1252", ["kernel32.MoveFileExA"])
+        log.finish()
+        os.unlink(f.name)
+        self.assertEqual(log.watched_calls,
+                         [("MoveFileExA", '00ca5f70 "C:\\a\\0_x.dll",00ca5f40 "C:\\a\\x.dll",00000005')])
+
     def test_cut_string_is_flagged(self):
         log = relay('0104:Call user32.MessageBoxA(00000000,00c93960 "abc"...,0021fcf8 "T",00000000) ret=1')
         self.assertTrue(log.boxes[0].truncated)
@@ -161,6 +172,7 @@ class ScenarioFormat(unittest.TestCase):
         ({"before_restart": {"folders": [{"path": "C:\\a"}]}}, "before_restart.folders[0]"),
         ({"expect": {"boxes": [], "folders": [{"path": "C:\\a", "files": "a.dll"}]}}, "expect.folders[0]"),
         ({"expect": {"boxes": [], "exit_windows": [{"privilege": 1}]}}, "privilege"),
+        ({"expect": {"boxes": [], "not_called": ["MoveFileExA("]}}, "not_called"),
     ]
 
     def test_malformed_is_refused(self):
@@ -254,6 +266,7 @@ class Machinery(unittest.TestCase):
         (("ini", 0, "value"), "Other", "NAME: expected 'Other', seen 'Acme'"),
         (("ini", 2, "absent"), False, "give a value"),
         (("ini", 3, "absent"), False, "[Other]: the section is missing"),
+        (("not_called", 0), "GetPrivateProfileStringA", "GetPrivateProfileStringA was called"),
         (("folders", 0, "files", 4), "Sub\\gone.txt", "missing ['Sub\\\\gone.txt'] not expected ['Sub\\\\keep.txt']"),
         # held.dat changed at the restart; once the expectation no longer names it, that is reported.
         (("files", 3, "path"), "C:\\Acme\\Sub\\keep.txt", "file held.dat in C:\\Acme changed, but only"),
