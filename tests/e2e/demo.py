@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""Runs the sample update on the sample installed product, for people to watch.
+
+The bundled sample update (examples/sample-update) is laid out in a throwaway
+Wine prefix next to the sample product (examples/sample-product: its files
+mapped under drive C:, its registry imported), and the real program is run
+under its own X display. Every box the program shows is answered (Yes to the
+restart), the restart is performed, and the build version, the boxes and the
+changes on drive C are printed. The end-to-end runner does the work: this is
+one of its scenarios, built from the examples and reported in words instead of
+checked against expectations.
+
+Exit status 0 when the program ran and answered every box, 1 when it did not,
+2 when the machine can't run it.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import stat
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import run_scenario as rs  # noqa: E402
+
+REPO = HERE.parent.parent
+EXAMPLES = REPO / "examples"
+UPDATE_FOLDER = "C:\\Update"
+
+# Where the program reads and marks the build version, in the order it looks.
+BUILD_VERSION_KEYS = [
+    "HKEY_LOCAL_MACHINE\\Software\\Qelvar Information Systems\\Vantrel Desktop Manager\\Shared\\Common\\Build Version",
+    "HKEY_LOCAL_MACHINE\\Software\\Qelvar Information Systems\\Vantrel\\Shared\\Common\\Build Version",
+]
+PROGRAM_FOLDER_KEY = "HKEY_LOCAL_MACHINE\\Software\\Qelvar\\Vantrel4\\Shared\\Common"
+
+# Folders of drive C that Wine itself writes to as it boots and runs programs.
+WINE_CHURN = ("windows\\temp", "windows\\logs", "users", "programdata")
+
+# The largest file whose new text is printed in full.
+SMALL_TEXT = 2048
+
+BUTTONS = {0: "OK", 1: "OK/Cancel", 2: "Abort/Retry/Ignore", 3: "Yes/No/Cancel", 4: "Yes/No",
+           5: "Retry/Cancel"}
+ICONS = {0x10: "stop", 0x20: "question", 0x30: "exclamation", 0x40: "information"}
+MODES = {0x1000: "system modal", 0x2000: "task modal"}
+
+
+def windows_files(top, under):
+    """(Windows path under the folder `under`, host file) for every file below top."""
+    for path in sorted(p for p in top.rglob("*") if p.is_file()):
+        yield under.rstrip("\\") + "\\" + str(path.relative_to(top)).replace("/", "\\"), path
+
+
+def sample_scenario(personality):
+    """The examples as a scenario for the runner."""
+    update = EXAMPLES / "sample-update"
+    product = EXAMPLES / "sample-product"
+    control = update / "Vtrefresh.ini"
+    files = [{"path": win, "hex": host.read_bytes().hex()}
+             for win, host in windows_files(update, UPDATE_FOLDER) if host != control]
+    files += [{"path": win, "hex": host.read_bytes().hex()}
+              for win, host in windows_files(product / "files", "C:\\")]
+    return {
+        "description": "the sample update on the sample product",
+        "personality": personality,
+        "update": {"folder": UPDATE_FOLDER, "control": control.read_bytes().decode("cp1252")},
+        "registry": [{"text": (product / "product.reg").read_bytes().decode("cp1252")}],
+        "files": files,
+        "display": True,
+        "restart": True,
+        "timeout": 120,
+        "expect": {"boxes": []},
+    }
+
+
+def describe_style(style):
+    if style is None:
+        return "no style"
+    parts = [BUTTONS.get(style & 0xF, f"buttons {style & 0xF}")]
+    if style & 0xF0:
+        parts.append(ICONS.get(style & 0xF0, f"icon 0x{style & 0xF0:x}"))
+    if style & 0x3000:
+        parts.append(MODES.get(style & 0x3000, "modal"))
+    return f"0x{style:x} ({', '.join(parts)})"
+
+
+class DemoRunner(rs.Runner):
+    """The runner, answering whatever box comes (Yes to a question, OK
+    otherwise), and keeping what the demo prints instead of checking."""
+
+    def __init__(self, args, scenario):
+        super().__init__(args, scenario)
+        self.box_screenshots = True
+        self.before_files = None
+        self.version_before = None
+        self.version_after = None
+        self.changes = None
+
+    def answer_for(self, box, index):
+        buttons = (box.style or 0) & 0xF
+        return {4: "yes", 3: "yes", 1: "ok", 2: "ignore", 5: "retry"}.get(buttons, "ok")
+
+    def run_program(self):
+        self.version_before = self.build_version()
+        self.before_files = self.drive_c_files()
+        super().run_program()
+
+    def check(self):
+        # Read now: the prefix goes when the run ends.
+        self.changes = [(kind, path, None if kind == "removed" else self.text_of(path))
+                        for kind, path in self.compare(self.before_files, self.drive_c_files())]
+        self.version_after = self.build_version()
+        self.clock.phase("report")
+
+    # ---- what the demo shows ---------------------------------------------
+
+    def build_version(self):
+        """(version, where it is kept), read where the program marks it."""
+        for n, key in enumerate(BUILD_VERSION_KEYS, start=100):
+            values = self.export_key(key, n)
+            if values is not None and "" in values:
+                return values[""][1], f"registry {key}, default value"
+        values = self.export_key(PROGRAM_FOLDER_KEY, 102) or {}
+        folder = values.get("programfolder", ("", ""))[1]
+        about = (folder.rstrip("\\") + "\\" if folder else "C:\\") + "VtAbout.ini"
+        host = self.host_path(about)
+        release = rs.read_ini(host, "cp1252").get("version", {}).get("release") if host.is_file() else None
+        return release, f"{about} [Version] Release"
+
+    def drive_c_files(self):
+        """Windows path -> (size, mtime, inode) of every file on drive C but
+        Wine's own busy folders."""
+        top = self.prefix / "drive_c"
+        found = {}
+        for root, dirs, files in os.walk(top):
+            rel_root = Path(root).relative_to(top)
+            win_root = "C:\\" + str(rel_root).replace("/", "\\") if str(rel_root) != "." else "C:"
+            dirs[:] = [d for d in dirs if not self.churn(rel_root / d)]
+            for name in files:
+                st = os.lstat(Path(root) / name)
+                if stat.S_ISREG(st.st_mode):
+                    found[win_root.rstrip("\\") + "\\" + name] = (st.st_size, st.st_mtime_ns, st.st_ino)
+        return found
+
+    @staticmethod
+    def churn(rel):
+        return str(rel).replace("/", "\\").lower() in WINE_CHURN
+
+    @staticmethod
+    def compare(before, after):
+        return ([("added", p) for p in sorted(set(after) - set(before))]
+                + [("changed", p) for p in sorted(set(after) & set(before)) if after[p] != before[p]]
+                + [("removed", p) for p in sorted(set(before) - set(after))])
+
+    def text_of(self, winpath):
+        host = self.host_path(winpath)
+        data = host.read_bytes()
+        if len(data) > SMALL_TEXT:
+            return None
+        return rs.describe_bytes(data, "cp1252")
+
+
+def report(runner, screenshot_out):
+    log = rs.log
+    log("")
+    version, where = runner.version_before or (None, "")
+    log(f"Build version before: {version or '(none found)'}   ({where})")
+    log("")
+    boxes = runner.main_log.boxes if runner.main_log else []
+    log(f"Boxes the program showed: {len(boxes)}")
+    restart_box = None
+    for i, box in enumerate(boxes, start=1):
+        log(f"  {i}. text:    {box.text!r}")
+        log(f"     caption: {box.caption!r}")
+        log(f"     style:   {describe_style(box.style)}")
+        answer = box.answer.capitalize() if box.answer else "not answered"
+        log(f"     answer:  {answer} (MessageBox returned {rs.signed32(box.retval)})")
+        if box.style is not None and box.style & 0xF == 4 and box.screenshot:
+            restart_box = box
+    exits = runner.main_log.exits if runner.main_log else []
+    for call in exits:
+        log(f"Restart requested: {call.describe()}")
+    if not exits:
+        log("Restart requested: no (ExitWindowsEx was not called)")
+    if runner.sc.restart:
+        log("Restarted Windows: wineboot -r")
+    log("")
+    log("What changed on drive C (Wine's own busy folders left out):")
+    for kind, path, text in runner.changes or []:
+        log(f"  {kind:8} {path}")
+        if text is not None:
+            for line in text.splitlines() or [""]:
+                log(f"           | {line}")
+    if not runner.changes:
+        log("  nothing")
+    log("")
+    version, where = runner.version_after or (None, "")
+    log(f"Build version after:  {version or '(none found)'}   ({where})")
+    if restart_box is not None:
+        screenshot_out.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(restart_box.screenshot, screenshot_out)
+        log(f"Screenshot of the restart box: {screenshot_out}")
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin-dir", required=True, help="folder holding Vtrefresh.exe and Vtswap.dll")
+    parser.add_argument("--fake-dll", required=True, help="the test library fakeswap.dll (the runner wants it)")
+    parser.add_argument("--work-dir", required=True, help="scratch folder (emptied first)")
+    parser.add_argument("--screenshot", required=True, help="where to save the picture of the restart box")
+    parser.add_argument("--personality", default="winxp", help="Windows version Wine claims (default winxp)")
+    parser.add_argument("--keep", action="store_true", help="keep the prefix for a look afterwards")
+    args = parser.parse_args(argv)
+
+    def on_term(_signum, _frame):
+        raise KeyboardInterrupt()
+    signal.signal(signal.SIGTERM, on_term)
+
+    try:
+        scenario = rs.Scenario("sample", sample_scenario(args.personality))
+        runner = DemoRunner(args, scenario)
+        rs.log(f"Sample update {EXAMPLES / 'sample-update'} on the sample product "
+               f"{EXAMPLES / 'sample-product'}, Windows personality {args.personality}")
+        rs.log(f"Program: {runner.binaries['program']} (run by {runner.loader})")
+        runner.run()
+    except (rs.ScenarioError, rs.EnvironmentProblem) as e:
+        rs.log(f"ERROR: {e}")
+        return 2
+    except KeyboardInterrupt:
+        rs.log("interrupted")
+        return 2
+    report(runner, Path(args.screenshot))
+    rs.log("")
+    rs.log(f"Took {runner.clock.summary()}; logs in {runner.logs}")
+    if args.keep:
+        rs.log(f"prefix kept: WINEPREFIX={runner.prefix}")
+    if runner.failures:
+        for failure in runner.failures:
+            rs.log("- " + failure)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
