@@ -160,14 +160,19 @@ bool CReplaceLibApp::ExecuteFile(const CFilePlan& plan, DWORD flags)
     }
     if (attributes != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesA(staging, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    if (FileExists(target))
-        SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);  // read-only targets too
+    // Read-only (hidden, system) targets are made normal so that they can be replaced.
+    const DWORD targetAttributes = GetFileAttributesA(target);
+    if (targetAttributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
 
     // The platform decides how renames are done: NT-family systems newer than the
     // version code knows never read Wininit.ini.
-    if (m_bNtPlatform)
-        return MoveFileExA(staging, target, flags) != FALSE;
-    return ReplaceFileOnWin9x(staging, target, flags);
+    const bool replaced = m_bNtPlatform ? MoveFileExA(staging, target, flags) != FALSE
+                                        : ReplaceFileOnWin9x(staging, target, flags);
+    // A target that stays as it was keeps its attributes too.
+    if (!replaced && targetAttributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(target, targetAttributes);
+    return replaced;
 }
 
 bool CReplaceLibApp::ReplaceFileOnWin9x(const char* staging, const char* target, DWORD flags)

@@ -178,3 +178,26 @@ TEST_F(ReplaceFilesTest, DelayedReplacementWithoutNtWritesWininit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReplaceFilesTest, ATargetThatCannotBeReplacedKeepsItsBytesAndAttributes)
+{
+    f.dir.Write("a.dll", "new a");
+    const std::string target = installed.Write("a.dll", "old a");
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY);
+    const DWORD before = GetFileAttributesA(target.c_str());
+    ASSERT_NE(0u, before & FILE_ATTRIBUTE_READONLY);
+    // Held open without sharing, as by a running program.
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    for (bool nt : {true, false}) {
+        f.lib.m_bNtPlatform = nt;
+        EXPECT_FALSE(Replace("a.dll")) << nt;
+        EXPECT_EQ(before, GetFileAttributesA(target.c_str())) << nt;
+    }
+    CloseHandle(held);
+    EXPECT_EQ("old a", ReadFile(target));
+}
+
+} // namespace
