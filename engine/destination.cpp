@@ -13,7 +13,7 @@ namespace vt {
 namespace {
 
 constexpr DWORD kMethodSize = 259;
-constexpr DWORD kSpecificationSize = 4095;
+constexpr DWORD kLocationSize = 4095;
 constexpr size_t kExpansionMax = 4095;     // characters of an expansion
 constexpr int kReferenceBufferSize = 4095; // a section reference resolves into this
 constexpr size_t kRegistryFieldSize = 260; // expanded subkey and value name
@@ -75,10 +75,10 @@ bool CReplaceLibApp::GetDestination(const char* section, char* destination, int 
     return ok && !state.fault;
 }
 
-bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* destination, int size)
+bool CReplaceLibApp::GetRegistryDestination(const char* location, char* destination, int size)
 {
     CResolveState state;
-    const bool ok = GetRegistryDestination(specification, destination, size, state);
+    const bool ok = GetRegistryDestination(location, destination, size, state);
     return ok && !state.fault;
 }
 
@@ -106,29 +106,29 @@ bool CReplaceLibApp::GetDestination(const char* section, char* destination, int 
         state.Note(where + " has no Method");
         return false;
     }
-    std::string specification(kSpecificationSize, '\0');
-    if (ReadEntry(section, method, "", &specification[0], kSpecificationSize) == 0) {
+    std::string location(kLocationSize, '\0');
+    if (ReadEntry(section, method, "", &location[0], kLocationSize) == 0) {
         state.Note(where + " Method " + method + ": no key " + method + " gives the destination");
         return false;
     }
-    state.Note(where + " " + method + "=" + specification.c_str());
+    state.Note(where + " " + method + "=" + location.c_str());
     if (m_rules.EqualNoCase(method, "registry"))
-        return GetRegistryDestination(specification.c_str(), destination, size, state);
+        return GetRegistryDestination(location.c_str(), destination, size, state);
     if (m_rules.EqualNoCase(method, "path"))
-        return ExpandPathMacros(specification.c_str(), destination, size, state);
+        return ExpandPathMacros(location.c_str(), destination, size, state);
     // Another method: the destination stays as the caller left it.
     state.Note(where + " Method " + method + " is neither path nor registry: the destination "
                "is empty (the root of the current drive)");
     return true;
 }
 
-bool CReplaceLibApp::GetRegistryDestination(const char* specification, char* destination,
+bool CReplaceLibApp::GetRegistryDestination(const char* location, char* destination,
                                             int size, CResolveState& state)
 {
     std::string root(kNameItemSize, '\0');
     std::string subkey(kRegistryItemSize, '\0');
     std::string valueName(kRegistryItemSize, '\0');
-    const char* rest = GetNextListItem(specification, &root[0], kNameItemSize, ',', m_rules);
+    const char* rest = GetNextListItem(location, &root[0], kNameItemSize, ',', m_rules);
     rest = GetNextListItem(rest, &subkey[0], kRegistryItemSize, ',', m_rules);
     GetNextListItem(rest, &valueName[0], kRegistryItemSize, ',', m_rules);
 

@@ -67,7 +67,7 @@ public:
     // the caller and is left unchanged for a method other than "registry" or "path".
     bool GetDestination(const char* section, char* destination, int size,
                         CDestinationTrace* trace = nullptr);
-    bool GetRegistryDestination(const char* specification, char* destination, int size);
+    bool GetRegistryDestination(const char* location, char* destination, int size);
     bool ExpandPathMacros(const char* text, char* destination, int size);
 
     // Stages each file of the section beside its target and replaces the target.
@@ -97,7 +97,7 @@ public:
 private:
     struct CResolveState;
     bool GetDestination(const char* section, char* destination, int size, CResolveState& state);
-    bool GetRegistryDestination(const char* specification, char* destination, int size,
+    bool GetRegistryDestination(const char* location, char* destination, int size,
                                 CResolveState& state);
     bool ExpandPathMacros(const char* text, char* destination, int size, CResolveState& state);
     bool ExecuteFile(const CFilePlan& plan, DWORD flags);
