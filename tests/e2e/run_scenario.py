@@ -1666,6 +1666,10 @@ class VtcheckRunner(Runner):
         if not (self.auto_answer and who == "program"):
             super().check_boxes(seen, expected, who)
 
+    def check_exits(self):
+        if not self.auto_answer:   # answering Yes to the restart asks for it
+            super().check_exits()
+
     # ---- the verdict against the run ----------------------------------------
 
     def check(self):
@@ -1698,7 +1702,8 @@ class VtcheckRunner(Runner):
             for f in section.get("files", []) if section["applies"] else []:
                 named |= {self.canonical(f[k]) for k in ("target", "staging") if f.get(k)}
                 if f.get("mechanism") == "wininit-rename":
-                    named.add(self.canonical("C:\\windows\\wininit.ini"))
+                    # The restart carries Wininit.ini out and keeps it as Wininit.bak.
+                    named |= {self.canonical("C:\\windows\\wininit." + ext) for ext in ("ini", "bak")}
                 if result == 1 and v["result"] == 1 and f.get("target"):
                     self.check_landed(section, f)
         if v["control"].get("letter") and v["machine"]["product"].get("aboutFile"):
