@@ -1,5 +1,6 @@
 #include "engine/installed_product.h"
 
+#include "common/about_file.h"
 #include "common/product_keys.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -47,12 +48,8 @@ CAboutRelease ReadAboutRelease(const char* folder)
 {
     CAboutRelease about;
     char path[kAboutPathSize];
-    if (!CopyText(path, sizeof path, folder))
-        return about;
-    if (LastByte(path) != '\\' && !AppendText(path, sizeof path, "\\"))
-        return about;
     // A folder too long for the file name leaves no About file to read.
-    if (!AppendText(path, sizeof path, kAboutFileName))
+    if (!MakeAboutFilePath(folder, path, sizeof path))
         return about;
     about.path = path;
     char release[kReleaseSize];

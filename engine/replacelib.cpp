@@ -1,6 +1,5 @@
 #include "engine/replacelib.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/control_file.h"

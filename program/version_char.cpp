@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/about_file.h"
 #include "common/control_file.h"
 #include "common/product_keys.h"
 #include "common/version_letter.h"
@@ -72,15 +73,14 @@ int AddVersionChar(const char* controlFile, HKEY machineRoot)
     GetProgramFolder(about, kAboutPathSize - 1, machineRoot);
     // Without a folder the path is \VtAbout.ini on the current drive, which
     // normally has no Release to mark. A folder too long for the name writes nothing.
-    if (LastByte(about) != '\\' && !AppendText(about, sizeof about, "\\"))
+    char path[kAboutPathSize];
+    if (!MakeAboutFilePath(about, path, sizeof path))
         return 0;
-    if (!AppendText(about, sizeof about, kAboutFileName))
-        return 0;
-    if (ReadProfileText(about, kAboutSection, kAboutRelease, "", version, sizeof version) == 0)
+    if (ReadProfileText(path, kAboutSection, kAboutRelease, "", version, sizeof version) == 0)
         return 0;
     if (!AppendLetter(version, letter))
         return 0;
-    return WriteProfileText(about, kAboutSection, kAboutRelease, version) ? 1 : 0;
+    return WriteProfileText(path, kAboutSection, kAboutRelease, version) ? 1 : 0;
 }
 
 } // namespace vt

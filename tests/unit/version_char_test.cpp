@@ -41,7 +41,10 @@ protected:
     void InstallAbout(const std::string& release)
     {
         root.SetText(vt::kGen3CommonKey, vt::kProgramFolderValue, product.Path());
-        product.Write("VtAbout.ini", "[Version]\r\nRelease=" + release + "\r\n");
+        // Through the profile functions, so that a copy they cached from an earlier
+        // case in the same second is replaced too.
+        WritePrivateProfileStringA("Version", "Release", release.c_str(),
+                                   product.File("VtAbout.ini").c_str());
     }
 
     std::string AboutRelease()

@@ -84,7 +84,14 @@ protected:
             f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0." + std::to_string(i), "", "");
         f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.dir.Path());
         if (release != nullptr)
-            f.dir.Write("VtAbout.ini", std::string("[Version]\r\nRelease=") + release + "\r\n");
+            WriteRelease(release);
+    }
+
+    // Through the profile functions, so that a copy they cached from an earlier
+    // case is replaced too.
+    void WriteRelease(const char* release)
+    {
+        WritePrivateProfileStringA("Version", "Release", release, f.dir.File("VtAbout.ini").c_str());
     }
 
     bool Passes(const std::string& list)
@@ -122,9 +129,9 @@ TEST_F(Generation3Test, NoReleaseGivesTheEmptyVersion)
     EXPECT_TRUE(Passes(".."));
     EXPECT_FALSE(Passes("4"));
 
-    f.dir.Write("VtAbout.ini", "[Version]\r\nRelease=v4010\r\n");  // not a digit first
+    WriteRelease("v4010");  // not a digit first
     EXPECT_FALSE(Passes("4"));
-    f.dir.Write("VtAbout.ini", "[Version]\r\nRelease=4.01\r\n");
+    WriteRelease("4.01");
     EXPECT_TRUE(Passes("4."));
     EXPECT_FALSE(Passes("40"));
 }
