@@ -2,7 +2,6 @@
 
 #include "platform/handles.h"
 
-
 namespace vt {
 
 std::string CDiskView::Key(const std::string& path) const
@@ -19,6 +18,21 @@ bool IsAscii(const std::string& text)
             return false;
     }
     return true;
+}
+
+// Attributes and size of one name, with calls Windows 95 has: it has no
+// GetFileAttributesExA. The search runs only for a name that is there and is
+// no folder, and a name with a wildcard is never there for GetFileAttributesA,
+// so the search cannot match another file.
+void ReadOneEntry(const std::string& path, DWORD& attributes, DWORD& size)
+{
+    attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    WIN32_FIND_DATAA data;
+    CFindHandle find(FindFirstFileA(path.c_str(), &data));
+    if (find.IsValid())
+        size = data.nFileSizeLow;
 }
 
 } // namespace
@@ -55,13 +69,8 @@ const CDiskView::OnDiskEntry& CDiskView::OnDisk(const std::string& key,
                         m_listed.count(Key(std::string(path.c_str(), slash))) != 0 &&
                         m_listed.at(Key(std::string(path.c_str(), slash)));
     // In a folder listed whole, a name the listing did not hold is not there.
-    if (!listed && !path.empty()) {
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-            entry.attributes = data.dwFileAttributes;
-            entry.size = data.nFileSizeLow;
-        }
-    }
+    if (!listed && !path.empty())
+        ReadOneEntry(path, entry.attributes, entry.size);
     return m_onDisk.emplace(key, entry).first->second;
 }
 
