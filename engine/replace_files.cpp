@@ -161,7 +161,7 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
 }
 
 bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
-                  std::vector<CFileResult>* results)
+                  std::vector<CFileResult>* results, CRunProgress* progress)
 {
     // Every name the section will make is listed before the first is made.
     std::vector<std::string> made;
@@ -176,8 +176,13 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
 
     const CWininit wininit(context);
     bool ok = true;
-    for (const CFilePlan& file : plan.files) {
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        const CFilePlan& file = plan.files[i];
+        if (progress != nullptr)
+            progress->StartFile(plan, i);
         CFileResult result = ExecuteFilePlan(file, wininit);
+        if (progress != nullptr)
+            progress->FileDone(file);
         ok = ok && result.ok;
         if (results != nullptr)
             results->push_back(std::move(result));
@@ -185,7 +190,8 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
     return ok;
 }
 
-CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context)
+CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context,
+                               CRunProgress* progress)
 {
     CSectionResult result;
     if (!plan.unreadable.empty()) {
@@ -194,7 +200,7 @@ CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& cont
     }
     if (!plan.fits)
         return result;
-    const bool ok = plan.destinationFound && ReplaceFiles(plan, context, &result.files);
+    const bool ok = plan.destinationFound && ReplaceFiles(plan, context, &result.files, progress);
     result.outcome = ok ? SectionOutcome::Applied : SectionOutcome::Failed;
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/plan.h"
 #include "engine/run_context.h"
+#include "engine/run_progress.h"
 #include "engine/wininit.h"
 
 namespace vt {
@@ -33,12 +34,13 @@ struct CSectionResult {
 CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit);
 
 // Every file of the section; a failed file does not stop the others. True when
-// every file was replaced.
-// Every name the section makes beside a target is recorded first.
+// every file was replaced. Every name the section makes beside a target is
+// recorded first. progress, unless null, hears of each file before and after.
 bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
-                  std::vector<CFileResult>* results = nullptr);
+                  std::vector<CFileResult>* results = nullptr, CRunProgress* progress = nullptr);
 
 // What the section comes to once it is carried out.
-CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context);
+CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context,
+                               CRunProgress* progress = nullptr);
 
 } // namespace vt

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/wincode.h"
+#include "engine/progress_display.h"
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -18,6 +19,8 @@ struct CRunEnvironment {
     VersionQuery versionQuery = nullptr;  // null: the system's own
     UINT codePage = CP_ACP;
     std::string windowsDir;  // empty: the system's own (Wininit.ini and the staging record)
+    ProgressDisplayMaker progressDisplay;  // empty: the progress window
+    TickClock clock;                       // empty: GetTickCount
 };
 
 struct CRunContext {

@@ -1,6 +1,9 @@
 #include "engine/update_run.h"
 
+#include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/entry_section.h"
 #include "engine/replace_files.h"
@@ -11,33 +14,68 @@
 
 namespace vt {
 
-CSectionRun RunEntrySection(const std::string& section, const CControlReader& control,
-                            const CRunContext& context, const CMachineFacts& machine)
+CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& control,
+                              const CRunContext& context, const CMachineFacts& machine)
 {
-    CSectionRun run;
     const CEntrySection entry = ReadEntrySection(control, section, context.rules);
-    run.plan = PlanSection(entry, control, context, machine);
-    run.result = CarryOutSection(run.plan, context);
-    return run;
+    return PlanSection(entry, control, context, machine);
 }
+
+CSectionSteps CSectionSteps::Standard()
+{
+    CSectionSteps steps;
+    steps.plan = PlanEntrySection;
+    steps.carryOut = [](const CSectionPlan& plan, const CRunContext& context,
+                        CRunProgress& progress) { return CarryOutSection(plan, context, &progress); };
+    return steps;
+}
+
+bool ChangesTheDisk(const CSectionPlan& plan)
+{
+    if (!plan.unreadable.empty() || !plan.fits || !plan.destinationFound)
+        return false;
+    for (const CFilePlan& file : plan.files) {
+        if (file.problem.empty())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Only the outcome is known: the plan names the section alone, and the outcome
+// waits for the section to be carried out.
+CSectionSteps ScriptedSteps(CUpdateLibrary::SectionApplier apply)
+{
+    auto outcomes = std::make_shared<std::map<std::string, SectionOutcome>>();
+    CSectionSteps steps;
+    steps.plan = [apply, outcomes](const std::string& section, const CControlReader& control,
+                                   const CRunContext& context, const CMachineFacts& machine) {
+        const SectionOutcome outcome = apply(section, control, context, machine);
+        (*outcomes)[section] = outcome;
+        CSectionPlan plan;
+        plan.section = section;
+        plan.fits = outcome != SectionOutcome::Skipped;
+        plan.destinationFound = plan.fits;
+        return plan;
+    };
+    steps.carryOut = [outcomes](const CSectionPlan& plan, const CRunContext&, CRunProgress&) {
+        CSectionResult result;
+        result.outcome = (*outcomes)[plan.section];
+        return result;
+    };
+    return steps;
+}
+
+} // namespace
 
 CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment, SectionApplier apply)
-    : CUpdateLibrary(environment,
-                     [apply](const std::string& section, const CControlReader& control,
-                             const CRunContext& context, const CMachineFacts& machine) {
-                         // Only the outcome is known: the plan names the section alone.
-                         CSectionRun run;
-                         run.plan.section = section;
-                         run.result.outcome = apply(section, control, context, machine);
-                         run.plan.fits = run.result.outcome != SectionOutcome::Skipped;
-                         run.plan.destinationFound = run.plan.fits;
-                         return run;
-                     })
+    : CUpdateLibrary(std::move(environment), ScriptedSteps(std::move(apply)))
 {
 }
 
-CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment, SectionRunner run)
-    : m_environment(environment), m_run(std::move(run))
+CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment, CSectionSteps steps)
+    : m_environment(std::move(environment)), m_steps(std::move(steps))
 {
     char program[MAX_PATH];
     if (!GetModulePath(nullptr, program, sizeof program))
@@ -46,11 +84,12 @@ CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment, SectionRunner run)
         m_controlDir.assign(program, static_cast<size_t>(slash - program));
 }
 
-int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* /*title*/,
+int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
                                    int* restartOut)
 {
     if (restartOut != nullptr)
         *restartOut = 0;
+    CRunProgress progress(title, m_environment.progressDisplay, m_environment.clock);
     CRunContext context;
     if (!MakeRunContext(controlFile, m_controlDir, m_environment, context))
         return kNothingApplied;
@@ -62,12 +101,33 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* /*title*
     const CMachineFacts machine = ReadMachineFacts(context.machineRoot);
     CLibraryRecord record(context);
     record.Begin(context, machine);
-    CRunTally tally;
+
+    // Every section is decided before the first file is copied, so that the bytes
+    // of the whole run are known. A decision holds until a section changes the
+    // disk; the sections after that one are decided again, on the disk as it
+    // leaves it, as if each had been decided just before it was carried out.
+    std::vector<CSectionPlan> plans;
     const std::string endsAt = control.VisitEntrySections([&](const std::string& section) {
-        const CSectionRun run = m_run(section, control, context, machine);
-        record.Section(run.plan, run.result);
-        tally.Add(run.result.outcome);
+        progress.Checking(section);
+        plans.push_back(m_steps.plan(section, control, context, machine));
+        progress.Planned(plans.back());
     });
+
+    CRunTally tally;
+    bool diskChanged = false;
+    for (CSectionPlan& plan : plans) {
+        if (diskChanged) {
+            progress.Checking(plan.section);
+            CSectionPlan again = m_steps.plan(plan.section, control, context, machine);
+            progress.Replanned(plan, again);
+            plan = std::move(again);
+        }
+        const CSectionResult result = m_steps.carryOut(plan, context, progress);
+        diskChanged = diskChanged || ChangesTheDisk(plan);
+        record.Section(plan, result);
+        tally.Add(result.outcome);
+        plan = CSectionPlan();  // done with: a large control file need not stay whole
+    }
 
     const int restartFlag = tally.RestartFlag(context.reboot);
     record.End(endsAt, tally.Result(), restartFlag);

@@ -1,5 +1,5 @@
-// One call of the library's export, read top-down: the run context, then each
-// entry section read, decided and carried out in turn, then the tally.
+// One call of the library's export, read top-down: the run context, then every
+// entry section read and decided, then each carried out in turn, then the tally.
 #pragma once
 
 #include <functional>
@@ -10,47 +10,61 @@
 #include "engine/plan.h"
 #include "engine/replace_files.h"
 #include "engine/run_context.h"
+#include "engine/run_progress.h"
 #include "engine/run_tally.h"
 
 namespace vt {
 
-// One entry section as decided and as carried out.
-struct CSectionRun {
-    CSectionPlan plan;
-    CSectionResult result;
+// Reads and decides one entry section.
+CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& control,
+                              const CRunContext& context, const CMachineFacts& machine);
+
+// The two steps of an entry section. The shipped library decides with
+// PlanEntrySection and acts with CarryOutSection; a test puts its own in place.
+struct CSectionSteps {
+    using Planner = std::function<CSectionPlan(const std::string& section,
+                                               const CControlReader& control,
+                                               const CRunContext& context,
+                                               const CMachineFacts& machine)>;
+    using Executor = std::function<CSectionResult(const CSectionPlan& plan,
+                                                  const CRunContext& context,
+                                                  CRunProgress& progress)>;
+    Planner plan;
+    Executor carryOut;
+
+    static CSectionSteps Standard();
 };
 
-// Reads, decides and carries out one entry section.
-CSectionRun RunEntrySection(const std::string& section, const CControlReader& control,
-                            const CRunContext& context, const CMachineFacts& machine);
+// True when carrying out the plan changes the disk, so that the sections after
+// it are decided again on the disk as it leaves it.
+bool ChangesTheDisk(const CSectionPlan& plan);
 
 // The library as the program loads it: one object, not re-entrant. Between
 // calls it keeps only the folder a bare control-file name is looked for in.
 class CUpdateLibrary {
 public:
-    using SectionRunner = std::function<CSectionRun(
-        const std::string& section, const CControlReader& control, const CRunContext& context,
-        const CMachineFacts& machine)>;
-    // A test's stand-in that tells only each section's outcome.
+    // A test's stand-in that tells only each section's outcome; it is asked when
+    // the section is decided.
     using SectionApplier = std::function<SectionOutcome(
         const std::string& section, const CControlReader& control, const CRunContext& context,
         const CMachineFacts& machine)>;
 
     // The folder of the process's program is where a bare name is first looked for.
     explicit CUpdateLibrary(CRunEnvironment environment = CRunEnvironment(),
-                            SectionRunner run = RunEntrySection);
+                            CSectionSteps steps = CSectionSteps::Standard());
     CUpdateLibrary(CRunEnvironment environment, SectionApplier apply);
 
     // Applies the entry sections of controlFile (a full path, or a bare name).
     // Writes the restart flag through restartOut unless it is null. Returns an
-    // UpdateResult. title is the caller's caption.
+    // UpdateResult. title is the caption of the progress window, shown when the
+    // run takes more than a moment.
     int SetUpdateFiles(const char* controlFile, const char* title, int* restartOut);
 
     const std::string& ControlDir() const { return m_controlDir; }
 
 private:
     CRunEnvironment m_environment;
-    SectionRunner m_run;
+    CSectionSteps m_steps;
     std::string m_controlDir;
 };
 
