@@ -2,6 +2,7 @@
 // and goes, and that a run with it comes to the same as a run without it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,21 @@ TEST(RunProgressTest, ARunShownOnTheDisplayComesToWhatItComesToWithout)
         "Section [2]: file 1 of 1 a.dll 571", "Section [2]: file 1 of 1 a.dll 1000",
     };
     EXPECT_EQ(want, files);
+}
+
+} // namespace
+
+namespace {
+
+// The real window, with or without a display: made or not, it never stops the
+// run, and a window that could not be made takes every call quietly.
+TEST(ProgressWindowTest, MadeOrNotItTakesEveryCall)
+{
+    vt::CProgressWindow window("Vtrefresh progress test");
+    window.Show("Section [1]: file 1 of 1", "C:\\Program Files\\p\\a.dll", vt::kProgressBarRange / 2);
+    window.Show(nullptr, nullptr, vt::kProgressBarRange);
+    vt::CProgressWindow::Pump();
+    std::printf("progress window %s\n", window.IsValid() ? "made" : "not made");
 }
 
 } // namespace
