@@ -27,7 +27,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from e2elib.common import EnvironmentProblem, ScenarioError, log, signed32  # noqa: E402
 from e2elib.formats import describe_bytes, read_ini  # noqa: E402
 from e2elib.runner import Runner  # noqa: E402
-from e2elib.sample import EXAMPLES, sample_scenario  # noqa: E402
+from e2elib.sample import EXAMPLES, large_sample_scenario, sample_scenario  # noqa: E402
 from e2elib.scenario import Scenario  # noqa: E402
 
 # Where the program reads and marks the build version, in the order it looks.
@@ -42,6 +42,10 @@ WINE_CHURN = ("windows\\temp", "windows\\logs", "users", "programdata")
 
 # The largest file whose new text is printed in full.
 SMALL_TEXT = 2048
+# More changes than this of one kind in one folder are told as a count.
+LISTED_PER_FOLDER = 5
+# The run record is printed whole up to this many lines.
+RECORD_LINES = 150
 
 BUTTONS = {0: "OK", 1: "OK/Cancel", 2: "Abort/Retry/Ignore", 3: "Yes/No/Cancel", 4: "Yes/No",
            5: "Retry/Cancel"}
@@ -161,6 +165,20 @@ class DemoRunner(Runner):
         return describe_bytes(data, "cp1252")
 
 
+def folded(changes):
+    """(kind, path, text, how many more like it) for each change, those of one
+    kind in one folder past the first few told by a count with the last listed."""
+    groups = {}
+    for change in changes:
+        groups.setdefault((change[0], change[1].rpartition("\\")[0]), []).append(change)
+    for (_kind, _folder), group in groups.items():
+        if len(group) <= LISTED_PER_FOLDER:
+            yield from ((*change, 0) for change in group)
+            continue
+        yield from ((*change, 0) for change in group[:LISTED_PER_FOLDER - 1])
+        yield (*group[-1], len(group) - LISTED_PER_FOLDER)
+
+
 def report(runner, screenshot_out):
     log("")
     version, where = runner.version_before or (None, "")
@@ -186,8 +204,10 @@ def report(runner, screenshot_out):
         log("Restarted Windows: wineboot -r")
     log("")
     log("What changed on drive C (Wine's own busy folders left out):")
-    for kind, path, text in runner.changes or []:
+    for kind, path, text, more in folded(runner.changes or []):
         log(f"  {kind:8} {path}")
+        if more:
+            log(f"           and {more} more files {kind} in the same folder")
         if text is not None:
             for line in text.splitlines() or [""]:
                 log(f"           | {line}")
@@ -201,12 +221,24 @@ def report(runner, screenshot_out):
         log("")
         log(f"The run record ([Control] LogFile), {path}:" if text is not None
             else f"The run record ([Control] LogFile): {path} was not written")
-        for line in (text or "").split("\r\n")[:-1]:
+        lines = (text or "").split("\r\n")[:-1]
+        if len(lines) > RECORD_LINES:
+            # A large update's record tells each of its files: the start and the end say enough.
+            kept = runner.logs / "run-record.log"
+            kept.write_text(text, encoding="cp1252", errors="replace", newline="")
+            cut = len(lines) - RECORD_LINES
+            lines = lines[:RECORD_LINES - 20] + [f"... {cut} lines left out; the whole record is in {kept}"] + lines[-20:]
+        for line in lines:
             log(f"  | {line}")
     if restart_box is not None:
         screenshot_out.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(restart_box.screenshot, screenshot_out)
         log(f"Screenshot of the restart box: {screenshot_out}")
+    progress = runner.logs / "progress.png"
+    if runner.sc.progress is not None and progress.is_file():
+        out = screenshot_out.with_name("progress-window.png")
+        shutil.copyfile(progress, out)
+        log(f"Screenshot of the progress window: {out}")
 
 
 def main(argv=None):
@@ -217,6 +249,9 @@ def main(argv=None):
     parser.add_argument("--screenshot", required=True, help="where to save the picture of the restart box")
     parser.add_argument("--personality", default="winxp", help="Windows version Wine claims (default winxp)")
     parser.add_argument("--keep", action="store_true", help="keep the prefix for a look afterwards")
+    parser.add_argument("--large", action="store_true",
+                        help="add 800 files of 1 MiB to the update: a run long enough to show "
+                             "its progress window (pictured beside the restart box's picture)")
     args = parser.parse_args(argv)
 
     def on_term(_signum, _frame):
@@ -224,10 +259,15 @@ def main(argv=None):
     signal.signal(signal.SIGTERM, on_term)
 
     try:
-        scenario = Scenario("sample", sample_scenario(args.personality))
+        make = large_sample_scenario if args.large else sample_scenario
+        scenario = Scenario("sample", make(args.personality))
         runner = DemoRunner(args, scenario)
         log(f"Sample update {EXAMPLES / 'sample-update'} on the sample product "
                f"{EXAMPLES / 'sample-product'}, Windows personality {args.personality}")
+        if scenario.generated is not None:
+            g = scenario.generated
+            log(f"With {g.count} more files of {g.size} bytes in {g.update_folder}, "
+                f"listed by {len(g.groups)} more entry sections")
         log(f"Program: {runner.binaries['program']} (run by {runner.loader})")
         runner.run()
     except (ScenarioError, EnvironmentProblem) as e:

@@ -97,7 +97,8 @@ class Checks:
                     host = Path(root) / name
                     rel = str(host.relative_to(top)).replace("/", "\\")
                     seen[rel.lower()] = (rel, host)
-            wanted = {name.replace("/", "\\").lower(): name for name in entry["files"]}
+            names = entry["files"] if "files" in entry else self.laid_out_in(entry["copies_of"])
+            wanted = {name.replace("/", "\\").lower(): name for name in names}
             missing = sorted(wanted[k] for k in wanted if k not in seen)
             extra = sorted(seen[k][0] for k in seen if k not in wanted)
             if missing or extra:
@@ -117,6 +118,12 @@ class Checks:
                         f"{when}file {rel} in {entry['path']} changed, but only the files named "
                         "under files or ini may change:\n"
                         + bytes_diff(laid, host.read_bytes(), self.sc.codepage))
+
+    def laid_out_in(self, folder):
+        """The files the runner laid out in a folder, relative to it."""
+        top = self.host_path(folder)
+        return sorted(str(Path(path).relative_to(top)).replace("/", "\\")
+                      for path in self.laid_out if Path(path).is_relative_to(top))
 
     def check_copy(self, host, source, what):
         """The file holds the bytes of source, as the runner laid it out (or,

@@ -9,6 +9,7 @@ import subprocess
 import time
 
 from .common import GiveUp, signed32
+from .progress_watch import ProgressWatch
 from .relay import RelayLog, loader_complaints
 from .scenario import ANSWERS
 from .wine import stop_process
@@ -35,6 +36,7 @@ class ProgramRun:
         self.main_log = RelayLog(self.logs / "program.relay", sc.codepage, sc.not_called)
         extra = {"VT_STOP_AFTER": str(sc.stop_after)} if sc.stop_after else None
         proc = self.wine.spawn([program], "program", cwd=cwd, extra_env=extra)
+        self.progress_watch = ProgressWatch(self, sc.progress, proc.pid) if sc.progress else None
         deadline = time.monotonic() + sc.timeout
         handled = {}          # id(box) -> state of the answer given to it
         used_windows = set()
@@ -46,6 +48,8 @@ class ProgramRun:
                 self.main_log.poll()
                 if exited:
                     break
+                if self.progress_watch is not None:
+                    self.progress_watch.poll()
                 for box in self.main_log.open_boxes() if sc.display else []:
                     state = handled.get(id(box))
                     if state is None:
@@ -75,6 +79,8 @@ class ProgramRun:
             self.exit_code = proc.returncode
             self.main_log.finish()
         self.note(f"program ended with exit code {self.exit_code}")
+        if self.progress_watch is not None and self.main_log.started:
+            self.failures += self.progress_watch.finish()
         if not self.main_log.started:
             if self.logs.joinpath("program.first.relay").exists():
                 self.failures.append("the program never started, twice: "
@@ -116,11 +122,15 @@ class ProgramRun:
             if box.caption is not None and now - state["since"] < 1.0:
                 search += ["--name", "^" + re.escape(box.caption) + "$"]
             found = self.xdotool(search)
-            candidates = [w for w in found.split() if w not in used_windows]
+            # Never the progress window, which has the boxes' caption.
+            progress = self.progress_watch.window if self.progress_watch is not None else None
+            candidates = [w for w in found.split() if w not in used_windows and w != progress]
             if not candidates:
                 return
             state["window"] = candidates[-1]
             used_windows.add(state["window"])
+            if self.progress_watch is not None:
+                self.progress_watch.box_window_found()
         if state["sent"] and now - state["at"] < 0.5:
             return
         if state["sent"] >= 20:

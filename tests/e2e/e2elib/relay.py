@@ -18,6 +18,10 @@ RELAY_FUNCTIONS = [
     "advapi32.LookupPrivilegeValueA", "advapi32.LookupPrivilegeValueW",
     "advapi32.AdjustTokenPrivileges", "kernelbase.AdjustTokenPrivileges",
 ]
+# Followed when a scenario watches the progress window: its making, its end,
+# and whether that end came from a message dispatched to it (a user's key)
+# rather than from the run.
+WINDOW_FUNCTIONS = ["user32.CreateDialogIndirectParamA", "user32.DestroyWindow", "user32.DispatchMessageA"]
 BOX_FUNCTIONS = {"MessageBoxA", "MessageBoxW", "MessageBoxExA", "MessageBoxExW"}
 PRIVILEGE_FUNCTIONS = {"LookupPrivilegeValueA", "LookupPrivilegeValueW", "AdjustTokenPrivileges"}
 
@@ -165,6 +169,16 @@ class PrivilegeCall:
         self.retval = None
 
 
+class Dialog:
+    """A window made by CreateDialogIndirectParamA, and each DestroyWindow of it."""
+
+    def __init__(self, tid, boxes_before):
+        self.tid = tid
+        self.boxes_before = boxes_before
+        self.retval = None     # the window's handle
+        self.destroyed = []    # per DestroyWindow: (inside a dispatched message, boxes called before it)
+
+
 class RelayLog:
     """Follows a process's relay trace (its stderr) while it runs."""
 
@@ -183,6 +197,8 @@ class RelayLog:
         # (looked up, then AdjustTokenPrivileges succeeded without disabling all).
         self._looked_up = {}
         self._enabled = {}
+        self.dialogs = []
+        self._dispatching = {}   # per thread: DispatchMessageA calls not yet returned
 
     def poll(self):
         try:
@@ -219,6 +235,20 @@ class RelayLog:
                 self.exits.append(record)
             elif func in PRIVILEGE_FUNCTIONS:
                 record = PrivilegeCall(func, parse_relay_args(argtext, self.codepage))
+            elif func == "CreateDialogIndirectParamA":
+                record = Dialog(tid, len(self.boxes))
+                self.dialogs.append(record)
+            elif func == "DispatchMessageA":
+                self._dispatching[tid] = self._dispatching.get(tid, 0) + 1
+                record = None
+            elif func == "DestroyWindow":
+                args = parse_relay_args(argtext, self.codepage)
+                window = args[0].number if args else None
+                for dialog in self.dialogs:
+                    if dialog.retval is not None and window is not None and \
+                            dialog.retval & 0xFFFFFFFF == window & 0xFFFFFFFF:
+                        dialog.destroyed.append((self._dispatching.get(tid, 0) > 0, len(self.boxes)))
+                return
             else:
                 if func in self.watched:
                     self.watched_calls.append((func, argtext))
@@ -231,6 +261,9 @@ class RelayLog:
             for k in range(len(self._open) - 1, -1, -1):
                 if self._open[k][0] == tid and self._open[k][1] == func:
                     record = self._open.pop(k)[2]
+                    if func == "DispatchMessageA":
+                        self._dispatching[tid] -= 1
+                        break
                     record.retval = int(retval, 16)
                     if isinstance(record, PrivilegeCall):
                         self._privilege_returned(tid, record)

@@ -15,7 +15,7 @@ from .common import FIXTURES, Clock, EnvironmentProblem, ScenarioError, log
 from .formats import content_bytes
 from .prefix_cache import PrefixCache
 from .program_run import ProgramRun
-from .relay import RELAY_FUNCTIONS
+from .relay import RELAY_FUNCTIONS, WINDOW_FUNCTIONS
 from .wine import Wine, Xvfb, clear_work_dir, stop_process, wine_loader_for
 
 
@@ -57,6 +57,7 @@ class Runner(ProgramRun, Checks):
         self.wine = None
         self.main_log = None
         self.second_log = None
+        self.progress_watch = None
         self.exit_code = None
         self.laid_out = {}          # host path -> the bytes the runner wrote there
         self.holders = []           # processes holding the scenario's hold_open files
@@ -123,8 +124,9 @@ class Runner(ProgramRun, Checks):
         settings = ["Windows Registry Editor Version 5.00", ""]
         if self.personality is not None:
             settings += ["[HKEY_CURRENT_USER\\Software\\Wine]", f'"Version"="{self.personality}"', ""]
+        traced = RELAY_FUNCTIONS + sc.not_called + (WINDOW_FUNCTIONS if sc.progress else [])
         settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\Debug]",
-                     f'"RelayInclude"="{";".join(RELAY_FUNCTIONS + sc.not_called)}"', ""]
+                     f'"RelayInclude"="{";".join(traced)}"', ""]
         # With no window manager on the display, Wine waits 2 s for one to
         # withdraw each box that closes; windows it doesn't manage close at once.
         settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]", '"Managed"="N"', ""]
@@ -175,6 +177,9 @@ class Runner(ProgramRun, Checks):
             entry = {"lines": sc.control} if isinstance(sc.control, list) else {"text": sc.control}
             self.write_file(self.win_join(sc.folder, sc.control_name),
                             content_bytes(entry, "update.control", sc.codepage, self.binaries))
+        if sc.generated is not None:
+            for path, data in sc.generated.files():
+                self.write_file(path, data)
         for i, entry in enumerate(sc.files):
             data = content_bytes(entry, f"files[{i}]", sc.codepage, self.binaries)
             self.write_file(entry["path"], data, readonly=bool(entry.get("readonly")))

@@ -37,6 +37,21 @@ def sample_scenario(personality):
     }
 
 
+def large_sample_scenario(personality, files=800, size=1 << 20):
+    """The sample with many more files (in a folder Big of the update, put in
+    the product's folder by added entry sections), long enough a run for its
+    progress window to be watched."""
+    data = sample_scenario(personality)
+    control = data["update"]["control"]
+    caption = next(line.partition("=")[2].strip() for line in control.splitlines()
+                   if line.strip().lower().startswith("title="))
+    data["description"] += f", with {files} more files of {size} bytes"
+    data["generate"] = {"folder": "Big", "files": files, "size": size, "sections": -(-files // 50),
+                        "section": ["Method=path", "path=%APPDIR%\\Big", "AvailableVer=4.0.1.*"]}
+    data["progress_window"] = {"caption": caption}
+    return data
+
+
 def sample_table(personalities=("winxp", "win98")):
     """The same, under a table of personalities."""
     data = sample_scenario(None)

@@ -29,10 +29,12 @@ PERSONALITIES = {"win95", "win98", "winme", "nt40", "win2k", "winxp", "win2003",
 class Scenario:
     TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
            "registry", "delete", "hold_open", "answers", "display", "second_copy", "restart",
-           "timeout", "before_restart", "expect", "stop_after"}
+           "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name"}
     FILE = {"path", "readonly", "encoding", "repeat"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes"}
+    GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
+    PROGRESS = {"caption", "close"}
     # What the disk and the registry hold: checked after the run (and the
     # restart), and in before_restart between the two.
     STATE = {"files", "absent", "folders", "registry", "ini", "lines"}
@@ -104,6 +106,14 @@ class Scenario:
         if self.control is not None and not isinstance(self.control, (str, list)):
             raise ScenarioError("update.control: text, a list of lines, or null for no control file")
         self.control_name = update.get("control_name", "Vtrefresh.ini")
+        self.generated = None
+        if "generate" in data:
+            self.generated = GeneratedFiles(data["generate"], self.folder)
+            if self.control is None:
+                raise ScenarioError("generate: the control file's entry sections list the files: "
+                                    "give update.control")
+            lines = self.control.splitlines() if isinstance(self.control, str) else list(self.control)
+            self.control = lines + self.generated.sections(lines)
         self.cwd = data.get("cwd", self.folder)
 
         self.files = data.get("files", [])
@@ -138,9 +148,17 @@ class Scenario:
             self.second_at = parse_int(self.second.get("at_box", 1), "second_copy.at_box")
             self.second_within = float(self.second.get("exit_within", 10))
             self.second_boxes = self.second.get("boxes", [])
-        self.display = data.get("display", bool(self.answers) or self.second is not None)
-        if (self.answers or self.second is not None) and not self.display:
-            raise ScenarioError("answers and second_copy need \"display\": true")
+        self.progress = data.get("progress_window")
+        if self.progress is not None:
+            check_keys(self.progress, self.PROGRESS, "progress_window")
+            if not isinstance(self.progress.get("caption"), str) or not self.progress["caption"]:
+                raise ScenarioError("progress_window.caption: the window's caption, the control file's Title")
+            if not isinstance(self.progress.get("close", False), bool):
+                raise ScenarioError("progress_window.close: true to try closing it as a user would")
+        watched = bool(self.answers) or self.second is not None or self.progress is not None
+        self.display = data.get("display", watched)
+        if watched and not self.display:
+            raise ScenarioError("answers, second_copy and progress_window need \"display\": true")
         self.restart = bool(data.get("restart", False))
         self.timeout = float(data.get("timeout", 60))
 
@@ -200,9 +218,12 @@ class Scenario:
             raise ScenarioError(f"{where}.absent: a list of paths")
         for i, entry in enumerate(block.get("folders", [])):
             check_keys(entry, {"path", "files", "copies_of"}, f"{where}.folders[{i}]")
-            if ("path" not in entry or not isinstance(entry.get("files"), list)
-                    or not all(isinstance(f, str) for f in entry["files"])):
-                raise ScenarioError(f"{where}.folders[{i}]: a path and files, a list of names in it")
+            # With copies_of, no files means every file laid out in that folder.
+            files = entry.get("files", None if "copies_of" in entry else 0)
+            if ("path" not in entry or not (files is None or isinstance(files, list))
+                    or not all(isinstance(f, str) for f in files or [])):
+                raise ScenarioError(f"{where}.folders[{i}]: a path and files, a list of names in it "
+                                    "(with copies_of, no files: those laid out there)")
         for i, entry in enumerate(block.get("ini", [])):
             what = f"{where}.ini[{i}]"
             check_keys(entry, {"path", "section", "key", "value", "absent", "encoding"}, what)
@@ -235,3 +256,83 @@ class Scenario:
             if field not in b:
                 raise ScenarioError(f"{what}: {field} is required")
         return {"text": b["text"], "caption": b["caption"], "style": parse_int(b["style"], what + ".style")}
+
+
+# --------------------------------------------------------------------------
+# Many files without a large scenario
+
+class GeneratedFiles:
+    """generate: files NAME0001.dat … of a given size in a folder of the
+    update, each with bytes of its own, listed by entry sections added to the
+    control file (File= holds at most 2047 characters, so a few hundred names
+    need several sections); an older copy of each can be laid out where the
+    update is to put it."""
+
+    # The longest value the profile functions read back whole.
+    FILE_VALUE_LIMIT = 2047
+
+    def __init__(self, data, update_folder):
+        check_keys(data, Scenario.GENERATE, "generate")
+        self.folder = data.get("folder")
+        if not isinstance(self.folder, str) or not re.fullmatch(r"[A-Za-z0-9_]+", self.folder):
+            raise ScenarioError("generate.folder: a folder of the update, one name of letters and digits")
+        self.count = data.get("files")
+        self.size = data.get("size")
+        self.section_count = data.get("sections", 1)
+        for what, value in (("files", self.count), ("size", self.size), ("sections", self.section_count)):
+            if not isinstance(value, int) or isinstance(value, bool) or value < 1:
+                raise ScenarioError(f"generate.{what}: a number, 1 or more")
+        if self.section_count > self.count:
+            raise ScenarioError("generate.sections: no more sections than files")
+        self.section = data.get("section")
+        if (not isinstance(self.section, list) or not self.section
+                or not all(isinstance(line, str) for line in self.section)):
+            raise ScenarioError("generate.section: the lines of each entry section (Method, its "
+                                "destination, AvailableVer …); File= is added")
+        self.installed = data.get("installed")
+        if self.installed is not None and not isinstance(self.installed, str):
+            raise ScenarioError("generate.installed: the folder the update puts the files in")
+        self.update_folder = update_folder.rstrip("\\") + "\\" + self.folder
+        names = self.names()
+        step = -(-len(names) // self.section_count)
+        self.groups = [names[i:i + step] for i in range(0, len(names), step)]
+        longest = max(len(self.file_value(group)) for group in self.groups)
+        if longest > self.FILE_VALUE_LIMIT:
+            raise ScenarioError(f"generate: a File= line of {longest} characters; the control file's "
+                                f"values hold at most {self.FILE_VALUE_LIMIT}: give more sections")
+
+    def names(self):
+        width = max(4, len(str(self.count)))
+        return [f"{self.folder}{n:0{width}d}.dat" for n in range(1, self.count + 1)]
+
+    def file_value(self, group):
+        return ", ".join(f"{self.folder}\\{name}" for name in group)
+
+    def sections(self, control_lines):
+        """The entry sections listing the files, numbered on from the control
+        file's highest numbered section."""
+        numbers = [int(m.group(1)) for line in control_lines
+                   if (m := re.fullmatch(r"\s*\[(\d+)\]\s*", line))]
+        first = max(numbers, default=0) + 1
+        lines = []
+        for n, group in enumerate(self.groups):
+            lines += [f"[{first + n}]"] + self.section + ["File=" + self.file_value(group)]
+        return lines
+
+    def contents(self, name):
+        """A file's bytes: its name, then a pattern that differs from file to
+        file, so that one file put in another's place shows."""
+        head = f"{name} as the update brings it\r\n".encode("ascii")
+        seed = name.encode("ascii")
+        fill = (seed * (4096 // len(seed) + 1))[:4096]
+        body = (fill * (self.size // len(fill) + 1))
+        return (head + body)[:self.size]
+
+    def files(self):
+        """(Windows path, bytes) of each file to lay out: the update's, then the
+        installed older copies."""
+        for name in self.names():
+            yield self.update_folder + "\\" + name, self.contents(name)
+        if self.installed is not None:
+            for name in self.names():
+                yield self.installed.rstrip("\\") + "\\" + name, f"{name} as installed\r\n".encode("ascii")

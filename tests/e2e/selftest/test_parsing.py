@@ -3,11 +3,13 @@
 import os
 import tempfile
 import unittest
+import unittest.mock
 from pathlib import Path
 
 from support import relay
 from e2elib.common import signed32
 from e2elib.formats import parse_reg_export, read_ini
+from e2elib.progress_watch import ProgressWatch
 from e2elib.relay import RelayLog
 
 
@@ -108,6 +110,47 @@ class RelayTrace(unittest.TestCase):
                 f.write(line[30:])
             log.poll()
             self.assertEqual([b.text for b in log.boxes], ["x"])
+
+
+class ProgressWindowTrace(unittest.TestCase):
+    """The progress window's life as the trace tells it, judged as the watch judges it."""
+
+    MADE = ['0120:Call user32.CreateDialogIndirectParamA(140000000,00cb5910,00000000,34ba36945,00000000) ret=34ba36b02',
+            '0120:Ret  user32.CreateDialogIndirectParamA() retval=0001004e ret=34ba36b02']
+    BY_RUN = ['0120:Call user32.DestroyWindow(0001004e) ret=34ba4edcc',
+              '0120:Ret  user32.DestroyWindow() retval=00000001 ret=34ba4edcc']
+    BY_KEY = ['0120:Call user32.DispatchMessageA(0021f8c0) ret=34ba36ce1',
+              '0120:Call user32.DestroyWindow(0001004e) ret=34ba36994',
+              '0120:Ret  user32.DestroyWindow() retval=00000001 ret=34ba36994',
+              '0120:Ret  user32.DispatchMessageA() retval=00000000 ret=34ba36ce1']
+    # Another window's end, inside a dispatch: not the progress window's.
+    OTHER = ['0120:Call user32.DispatchMessageA(0021f8c0) ret=34ba36ce1',
+             '0120:Call user32.DestroyWindow(0002005c) ret=31c5d538b',
+             '0120:Ret  user32.DestroyWindow() retval=00000001 ret=31c5d538b',
+             '0120:Ret  user32.DispatchMessageA() retval=00000000 ret=34ba36ce1']
+    BOX = ['0120:Call user32.MessageBoxA(00000000,00c93960 "Update complete successfully !!",0021fcf8 "T",00001000) ret=1']
+
+    # (trace, what a failure says, or None)
+    CASES = [
+        ("ended by the run", MADE + OTHER + BY_RUN + BOX, None),
+        ("closed by a key", MADE + BY_KEY + BY_RUN + BOX, "a user's key"),
+        ("never destroyed", MADE + OTHER + BOX, "never destroyed"),
+        ("destroyed after the box", MADE + BOX + BY_RUN, "only after the program's first box"),
+        ("made after the box", BOX + MADE + BY_RUN, "made after the program's first box"),
+        ("never made", BOX, "no CreateDialogIndirectParamA"),
+    ]
+
+    def test_how_the_window_ended(self):
+        for what, lines, failure in self.CASES:
+            with self.subTest(what):
+                runner = unittest.mock.Mock(main_log=relay(*lines))
+                watch = ProgressWatch(runner, {"caption": "T"}, 1)
+                watch.window, watch.found_at = "42", 1.5
+                failures = watch.finish()
+                if failure is None:
+                    self.assertEqual(failures, [])
+                else:
+                    self.assertTrue(any(failure in f for f in failures), failures)
 
 
 class RegistryExport(unittest.TestCase):

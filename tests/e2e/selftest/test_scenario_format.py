@@ -16,6 +16,8 @@ from e2elib.vtcheck import VtcheckRunner
 
 class ScenarioFormat(unittest.TestCase):
     BASE = {"restart": True, "expect": {"boxes": []}}
+    CONTROL = {"control": ["[Control]", "Title=T", "[1]", "Method=path", "File=a.dll", "[2]", "Method=path"]}
+    GENERATE = {"folder": "Big", "files": 4, "size": 100, "section": ["Method=path", "path=%APPDIR%"]}
 
     # (fields added to BASE, what the error names)
     MALFORMED = [
@@ -36,6 +38,17 @@ class ScenarioFormat(unittest.TestCase):
         ({"expect": {"boxes": [], "folders": [{"path": "C:\\a", "files": "a.dll"}]}}, "expect.folders[0]"),
         ({"expect": {"boxes": [], "exit_windows": [{"privilege": 1}]}}, "privilege"),
         ({"expect": {"boxes": [], "not_called": ["MoveFileExA("]}}, "not_called"),
+        ({"expect": {"boxes": [], "folders": [{"path": "C:\\a"}]}}, "expect.folders[0]"),
+        ({"generate": dict(GENERATE)}, "give update.control"),
+        ({"update": CONTROL, "generate": dict(GENERATE, folder="Big\\Sub")}, "generate.folder"),
+        ({"update": CONTROL, "generate": dict(GENERATE, files=0)}, "generate.files"),
+        ({"update": CONTROL, "generate": dict(GENERATE, sections=5)}, "no more sections than files"),
+        ({"update": CONTROL, "generate": dict(GENERATE, section="Method=path")}, "generate.section"),
+        ({"update": CONTROL, "generate": dict(GENERATE, files=400, sections=2)}, "at most 2047"),
+        ({"update": CONTROL, "generate": dict(GENERATE, size=1 << 20, name="x")}, "unknown field"),
+        ({"progress_window": {}}, "progress_window.caption"),
+        ({"progress_window": {"caption": "T", "close": "yes"}}, "progress_window.close"),
+        ({"progress_window": {"caption": "T"}, "display": False}, "need \"display\": true"),
     ]
 
     def test_malformed_is_refused(self):
@@ -44,6 +57,26 @@ class ScenarioFormat(unittest.TestCase):
                 with self.assertRaises(ScenarioError) as caught:
                     Scenario("x.json", dict(self.BASE, **extra))
                 self.assertIn(said, str(caught.exception))
+
+    def test_generated_files_and_their_sections(self):
+        sc = Scenario("x.json", dict(self.BASE, update=self.CONTROL,
+                                     generate=dict(self.GENERATE, files=5, sections=2, installed="C:\\P")))
+        # Numbered on from the highest numbered section; the files spread evenly.
+        self.assertEqual(sc.control[7:], [
+            "[3]", "Method=path", "path=%APPDIR%", "File=Big\\Big0001.dat, Big\\Big0002.dat, Big\\Big0003.dat",
+            "[4]", "Method=path", "path=%APPDIR%", "File=Big\\Big0004.dat, Big\\Big0005.dat"])
+        files = dict(sc.generated.files())
+        self.assertEqual(sorted(files), ["C:\\P\\Big0001.dat", "C:\\P\\Big0002.dat", "C:\\P\\Big0003.dat",
+                                         "C:\\P\\Big0004.dat", "C:\\P\\Big0005.dat"]
+                         + [f"C:\\Update\\Big\\Big000{n}.dat" for n in range(1, 6)])
+        update = [files[f"C:\\Update\\Big\\Big000{n}.dat"] for n in range(1, 6)]
+        self.assertEqual({len(data) for data in update}, {100})
+        self.assertEqual(len(set(update)), 5, "each file has bytes of its own")
+        self.assertNotIn(files["C:\\P\\Big0001.dat"], update)
+        # As many names as a File= value holds, no more.
+        sc = Scenario("x.json", dict(self.BASE, update=self.CONTROL, generate=dict(self.GENERATE, files=400, sections=8)))
+        self.assertLessEqual(max(len(line) for line in sc.control), 2047 + len("File="))
+        self.assertEqual(sum(line.count(".dat") for line in sc.control), 400)
 
     def test_table_and_held_files(self):
         sc = Scenario("x.json", dict(self.BASE, personalities=["win98", "winxp"],
@@ -139,6 +172,11 @@ class FolderCopies(unittest.TestCase):
         ("a staging copy is left", {"a.txt": b"A", "0_a.txt": b"A"}, ["a.txt"], "not expected ['0_a.txt']"),
         ("one is missing", {"a.txt": b"A"}, ["a.txt", "Sub\\b.txt"], "missing ['Sub\\\\b.txt']"),
         ("no source", {"c.txt": b"C"}, ["c.txt"], "its source C:\\U\\c.txt is not there"),
+        # None: every file laid out in the source folder.
+        ("all laid out", {"a.txt": b"A", "Sub/b.txt": b"B"}, None, None),
+        ("all laid out, one missing", {"a.txt": b"A"}, None, "missing ['Sub\\\\b.txt']"),
+        ("all laid out, one more", {"a.txt": b"A", "Sub/b.txt": b"B", "c.txt": b"C"}, None,
+         "not expected ['c.txt']"),
     ]
 
     def test_copies_of_their_sources(self):
@@ -156,7 +194,8 @@ class FolderCopies(unittest.TestCase):
                 for rel, data in target.items():
                     (drive / "T" / rel).parent.mkdir(parents=True, exist_ok=True)
                     (drive / "T" / rel).write_bytes(data)
-                r.check_folders({"folders": [{"path": "C:\\T", "copies_of": "C:\\U", "files": named}]})
+                entry = {"path": "C:\\T", "copies_of": "C:\\U"}
+                r.check_folders({"folders": [entry if named is None else dict(entry, files=named)]})
                 if failure is None:
                     self.assertEqual(r.failures, [])
                 else:
