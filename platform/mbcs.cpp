@@ -13,7 +13,10 @@ char FoldAscii(char c)
 
 bool CCharRules::IsLeadByte(char c) const
 {
-    return IsDBCSLeadByteEx(m_codePage, static_cast<BYTE>(c)) != FALSE;
+    // No code page has a lead byte below 0x80, and paths are mostly ASCII: the
+    // system is asked only about the bytes it could answer yes for.
+    const BYTE byte = static_cast<BYTE>(c);
+    return byte >= 0x80 && IsDBCSLeadByteEx(m_codePage, byte) != FALSE;
 }
 
 const char* CCharRules::Next(const char* p) const

@@ -4,7 +4,8 @@
 //   how the time per section grows;
 // - replacing N files at once (Reboot 0) against a bare loop that does only
 //   what any staged replacement must (one CopyFileA beside each target, one
-//   MoveFileExA over it), alternating in one run over the same files.
+//   MoveFileExA over it), alternating in one run over the same files, each
+//   round's ratio from a pair run back to back.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kFiles = 400;
 constexpr size_t kFileBytes = 256 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 double Seconds()
 {
@@ -30,12 +31,6 @@ double Seconds()
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 int RunLibrary(HKEY machineRoot, const std::string& ini)
@@ -88,6 +83,43 @@ bool BareLoop(const std::string& from, const std::string& to)
     return ok;
 }
 
+// Everything written so far goes to the disk, outside the timed part: without
+// it, whoever runs second would also pay for writing back what the first left
+// in the cache, at the first call that waits for the disk.
+void Settle(const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                continue;
+            const std::string path = folder + "\\" + data.cFileName;
+            HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                FlushFileBuffers(file);
+                CloseHandle(file);
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+}
+
+struct Spread {
+    double min;
+    double median;
+    double max;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
 void Files(HKEY machineRoot, const vt_test::TempDir& dir)
 {
     const std::string update = dir.Path() + "\\update";
@@ -104,26 +136,55 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir)
                                       "[Control]\r\nReboot=0\r\n[1]\r\nMethod=path\r\npath=" +
                                           destination + "\r\nOS=ALL\r\nAvailableVer=3.1*\r\nFile=" +
                                           items + "\r\n");
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::vector<std::string> written = {update, destination, windows};
 
-    std::printf("Replacing %d files of %zu KiB at once, alternating, %d rounds\n", kFiles,
-                kFileBytes / 1024, kRounds);
+    // Both replace the same files, present with the same sizes, from a disk with
+    // nothing left to write; which goes first alternates from round to round. A
+    // first pair, not counted, leaves each with what an earlier update of its
+    // own leaves (the library: its list of staging names).
+    std::printf("Replacing %d files of %zu KiB at once, alternating, %d rounds after one not "
+                "counted\n",
+                kFiles, kFileBytes / 1024, kRounds);
     std::vector<double> library;
     std::vector<double> bare;
-    for (int round = 0; round < kRounds; ++round) {
-        double start = Seconds();
-        const int result = RunLibrary(machineRoot, ini);
-        library.push_back(Seconds() - start);
-        start = Seconds();
-        const bool ok = BareLoop(update, destination);
-        bare.push_back(Seconds() - start);
-        std::printf("  round %d: library %7.1f ms (result %d), bare loop %7.1f ms (%s)\n", round + 1,
-                    1000.0 * library.back(), result, 1000.0 * bare.back(), ok ? "ok" : "failed");
+    std::vector<double> ratios;
+    for (int round = 0; round <= kRounds; ++round) {
+        double libraryMs = 0;
+        double bareMs = 0;
+        int result = 0;
+        bool ok = false;
+        for (int turn = 0; turn < 2; ++turn) {
+            Settle(written);
+            const bool libraryTurn = (round + turn) % 2 == 0;
+            const double start = Seconds();
+            if (libraryTurn)
+                result = RunLibrary(machineRoot, ini);
+            else
+                ok = BareLoop(update, destination);
+            (libraryTurn ? libraryMs : bareMs) = 1000.0 * (Seconds() - start);
+        }
+        if (round == 0)
+            continue;
+        library.push_back(libraryMs);
+        bare.push_back(bareMs);
+        ratios.push_back(libraryMs / bareMs);
+        std::printf("  round %d (%s first): library %7.1f ms (result %d), bare loop %7.1f ms "
+                    "(%s), ratio %.2f\n",
+                    round, round % 2 == 0 ? "library" : "bare loop", libraryMs, result, bareMs,
+                    ok ? "ok" : "failed", ratios.back());
     }
-    const double lib = Median(library);
-    const double loop = Median(bare);
-    std::printf("median: library %.1f ms (%.1f us/file), bare loop %.1f ms (%.1f us/file)\n",
-                1000.0 * lib, 1e6 * lib / kFiles, 1000.0 * loop, 1e6 * loop / kFiles);
-    std::printf("ratio library / bare loop: %.2f (goal: at most 1.15)\n", lib / loop);
+    const Spread lib = SpreadOf(library);
+    const Spread loop = SpreadOf(bare);
+    const Spread ratio = SpreadOf(ratios);
+    std::printf("library:   median %.1f ms (%.1f us/file), %.1f to %.1f\n", lib.median,
+                1000.0 * lib.median / kFiles, lib.min, lib.max);
+    std::printf("bare loop: median %.1f ms (%.1f us/file), %.1f to %.1f\n", loop.median,
+                1000.0 * loop.median / kFiles, loop.min, loop.max);
+    std::printf("ratio library / bare loop, round by round: median %.2f, %.2f to %.2f "
+                "(goal: at most 1.15)\n",
+                ratio.median, ratio.min, ratio.max);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 // Run once in the code page of the test run (1252) and once more, by a test of
 // its own, under a Japanese locale (code page 932), where a trail byte can equal
 // ']', '[' or '\' and a broken double-byte sequence swallows the byte after it.
+// Run again under each Windows personality the updater is for (Windows 95 to 7),
+// each by a test of its own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -241,6 +243,22 @@ TEST_F(ControlReaderVsProfile, CodePageOfTheRun)
     }
 }
 
+TEST_F(ControlReaderVsProfile, PersonalityOfTheRun)
+{
+    // The runs under a Windows personality ask for one as "platform.major.minor";
+    // a personality that did not take would silently repeat the first run.
+    const char* expected = std::getenv("VT_EXPECT_VERSION");
+    if (expected != nullptr) {
+        OSVERSIONINFOA info = {};
+        info.dwOSVersionInfoSize = sizeof info;
+        ASSERT_TRUE(GetVersionExA(&info));
+        char reported[32];
+        std::snprintf(reported, sizeof reported, "%lu.%lu.%lu", info.dwPlatformId,
+                      info.dwMajorVersion, info.dwMinorVersion);
+        EXPECT_STREQ(reported, expected);
+    }
+}
+
 TEST_F(ControlReaderVsProfile, Rules)
 {
     for (const RuleCase& rule : RuleCases()) {
@@ -269,7 +287,11 @@ TEST_F(ControlReaderVsProfile, Defaults)
 TEST_F(ControlReaderVsProfile, GeneratedCorpus)
 {
     const char* const lineEnds[] = {"\r\n", "\n", "\r", "\n\r"};
-    for (uint32_t seed = 1; seed <= 12; ++seed)
+    // The runs under each personality take the first four files, which still
+    // have every line end and a file without a final one, to stay short.
+    const char* seedsAsked = std::getenv("VT_CORPUS_SEEDS");
+    const uint32_t seeds = seedsAsked != nullptr ? static_cast<uint32_t>(std::atoi(seedsAsked)) : 12;
+    for (uint32_t seed = 1; seed <= seeds; ++seed)
         ExpectSameAsProfile(dir, vt_test::CorpusFile(seed, lineEnds[seed % 4], seed % 3 != 0));
 }
 
