@@ -76,6 +76,9 @@ struct CFilePlan {
     // Not a problem the library stops at: the copy is tried and fails.
     FolderState folderState = FolderState::Present;
 
+    // Nothing known stops the copy from being tried.
+    bool WillBeTried() const { return problem.empty(); }
+
     void SetProblem(FileProblem kind)
     {
         problemKind = kind;
@@ -100,13 +103,16 @@ struct CSectionPlan {
     CDestinationTrace destinationTrace;
     std::vector<CFilePlan> files;
 
+    // Read whole, applies here and found its destination: its files are tried.
+    bool FilesWillBeTried() const { return unreadable.empty() && fits && destinationFound; }
+
     // Nothing known now stops the section from being applied.
     bool CanSucceed() const
     {
-        if (!unreadable.empty() || !fits || !destinationFound)
+        if (!FilesWillBeTried())
             return false;
         for (const CFilePlan& file : files) {
-            if (!file.problem.empty() || file.folderState == FolderState::CannotBeMade)
+            if (!file.WillBeTried() || file.folderState == FolderState::CannotBeMade)
                 return false;
         }
         return true;

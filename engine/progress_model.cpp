@@ -4,19 +4,13 @@
 
 namespace vt {
 
-namespace {
-
-bool WillBeTried(const CFilePlan& file) { return file.problem.empty(); }
-
-} // namespace
-
 unsigned long long PlannedBytes(const CSectionPlan& plan)
 {
-    if (!plan.unreadable.empty() || !plan.fits || !plan.destinationFound)
+    if (!plan.FilesWillBeTried())
         return 0;
     unsigned long long bytes = 0;
     for (const CFilePlan& file : plan.files) {
-        if (WillBeTried(file))
+        if (file.WillBeTried())
             bytes += file.sourceSize;
     }
     return bytes;
@@ -48,7 +42,7 @@ void CProgressModel::StartFile(const CSectionPlan& plan, size_t index)
 
 void CProgressModel::FileDone(const CFilePlan& file)
 {
-    if (WillBeTried(file))
+    if (file.WillBeTried())
         m_done += file.sourceSize;
     SetPosition();
 }

@@ -120,7 +120,7 @@ CFileResult Failure(const std::string& step, DWORD error)
 
 CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
 {
-    if (!plan.problem.empty())
+    if (!plan.WillBeTried())
         return Failure(plan.problem, 0);
     const char* source = plan.source.c_str();
     const char* staging = plan.staging.c_str();
@@ -166,7 +166,7 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
     // Every name the section will make is listed before the first is made.
     std::vector<std::string> made;
     for (const CFilePlan& file : plan.files) {
-        if (file.problem.empty()) {
+        if (file.WillBeTried()) {
             made.push_back(file.staging);
             if (!file.aside.empty())
                 made.push_back(file.aside);
@@ -200,7 +200,7 @@ CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& cont
     }
     if (!plan.fits)
         return result;
-    const bool ok = plan.destinationFound && ReplaceFiles(plan, context, &result.files, progress);
+    const bool ok = plan.FilesWillBeTried() && ReplaceFiles(plan, context, &result.files, progress);
     result.outcome = ok ? SectionOutcome::Applied : SectionOutcome::Failed;
     return result;
 }

@@ -32,10 +32,10 @@ CSectionSteps CSectionSteps::Standard()
 
 bool ChangesTheDisk(const CSectionPlan& plan)
 {
-    if (!plan.unreadable.empty() || !plan.fits || !plan.destinationFound)
+    if (!plan.FilesWillBeTried())
         return false;
     for (const CFilePlan& file : plan.files) {
-        if (file.problem.empty())
+        if (file.WillBeTried())
             return true;
     }
     return false;

@@ -72,8 +72,8 @@ TEST(ProgressModelTest, TheBarRunsOverTheBytesOfTheFilesThatWillBeTried)
             model.Planned(plan);
         EXPECT_EQ(c.total, model.Total()) << c.what;
         for (const CSectionPlan& plan : c.plans) {
-            // Only a section that applies and found its destination is carried out.
-            if (!plan.unreadable.empty() || !plan.fits || !plan.destinationFound)
+            // The executor hears only of the files of sections it carries out.
+            if (!plan.FilesWillBeTried())
                 continue;
             for (size_t i = 0; i < plan.files.size(); ++i) {
                 model.StartFile(plan, i);
