@@ -133,20 +133,13 @@ TEST(LibraryRecordTest, WithoutLogFileNothingIsWritten)
     EXPECT_FALSE(find.IsValid());
 }
 
-class ProgramRecordTest : public testing::Test {
+class ProgramRecordTest : public ScriptedProgramTest {
 protected:
-    void SetUp() override { host.programPath = dir.File("Vtrefresh.exe"); }
-
     std::vector<Box> Run(const std::string& control)
     {
-        dir.Write("Vtrefresh.ini", control);
-        vt::CUpdaterProgram program(host);
-        program.Run();
-        return host.boxes;
+        WriteControl(control);
+        return ScriptedProgramTest::Run();
     }
-
-    TempDir dir;
-    ScriptedHost host;
 };
 
 TEST_F(ProgramRecordTest, HeadAndOutcomeOfEachWayARunEnds)

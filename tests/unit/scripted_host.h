@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "program/host.h"
+#include "program/updater_program.h"
+#include "tests/unit/fixtures.h"
 
 namespace vt_test {
 namespace host {
@@ -112,6 +116,25 @@ constexpr char kCannotRestart[] = "Cannot restart Windows.\nPlease restart manua
 constexpr char kDone[] = "Update complete successfully !!";
 constexpr char kLater[] = "Please restart Windows later.";
 constexpr char kNothing[] = "There is no need to update this system. ";
+
+// The program on a scripted host, its control file in a throwaway folder.
+class ScriptedProgramTest : public testing::Test {
+protected:
+    void SetUp() override { host.programPath = dir.File("Vtrefresh.exe"); }
+
+    void WriteControl(const std::string& text) { dir.Write("Vtrefresh.ini", text); }
+
+    // Runs the program; the boxes it showed, in order.
+    std::vector<Box> Run()
+    {
+        vt::CUpdaterProgram program(host);
+        program.Run();
+        return host.boxes;
+    }
+
+    TempDir dir;
+    ScriptedHost host;
+};
 
 } // namespace host
 } // namespace vt_test

@@ -14,22 +14,7 @@ namespace {
 using vt_test::TempDir;
 using namespace vt_test::host;
 
-class UpdaterRunTest : public testing::Test {
-protected:
-    void SetUp() override { host.programPath = dir.File("Vtrefresh.exe"); }
-
-    void WriteControl(const std::string& text) { dir.Write("Vtrefresh.ini", text); }
-
-    std::vector<Box> Run()
-    {
-        vt::CUpdaterProgram program(host);
-        program.Run();
-        return host.boxes;
-    }
-
-    TempDir dir;
-    ScriptedHost host;
-};
+class UpdaterRunTest : public ScriptedProgramTest {};
 
 TEST_F(UpdaterRunTest, TheStringTableHoldsTheTextsExactly)
 {
