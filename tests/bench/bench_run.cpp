@@ -15,6 +15,7 @@
 
 #include "common/product_keys.h"
 #include "engine/update_run.h"
+#include "platform/handles.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"
 
@@ -90,21 +91,16 @@ void Settle(const std::vector<std::string>& folders)
 {
     for (const std::string& folder : folders) {
         WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            continue;
-        do {
+        vt::CFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+        for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
                 continue;
             const std::string path = folder + "\\" + data.cFileName;
-            HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (file != INVALID_HANDLE_VALUE) {
-                FlushFileBuffers(file);
-                CloseHandle(file);
-            }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+            vt::CKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file.IsValid())
+                FlushFileBuffers(file.Get());
+        }
     }
 }
 
@@ -136,9 +132,11 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir)
                                       "[Control]\r\nReboot=0\r\n[1]\r\nMethod=path\r\npath=" +
                                           destination + "\r\nOS=ALL\r\nAvailableVer=3.1*\r\nFile=" +
                                           items + "\r\n");
-    char windows[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, sizeof windows);
-    const std::vector<std::string> written = {update, destination, windows};
+    std::vector<std::string> written = {update, destination};
+    char windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    if (length > 0 && length < sizeof windows)
+        written.emplace_back(windows, length);  // where the library keeps its staging list
 
     // Both replace the same files, present with the same sizes, from a disk with
     // nothing left to write; which goes first alternates from round to round. A
