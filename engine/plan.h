@@ -99,6 +99,10 @@ struct CSectionPlan {
     std::string whySkipped;
     bool destinationFound = false;
     std::string destination;
+    // Where the files really land: the destination, or on 64-bit Windows the
+    // 32-bit system folder that a destination in the system folder leads to.
+    // Every path of the files' plans is in it.
+    std::string landingFolder;
     // How the destination was found: each registry read and each replaced reference.
     CDestinationTrace destinationTrace;
     std::vector<CFilePlan> files;

@@ -85,6 +85,9 @@ bool AddSectionHead(CTextLines& out, const CSectionPlan& plan)
     }
     out.Add(1, where + " applies");
     out.Add(2, "destination: " + (plan.destinationFound ? plan.destination : std::string("not found")));
+    if (plan.destinationFound && plan.landingFolder != plan.destination)
+        out.Add(3, "files land in: " + plan.landingFolder +
+                       " (64-bit Windows keeps a 32-bit program's system files there)");
     for (const std::string& note : plan.destinationTrace.notes)
         out.Add(3, note);
     return true;

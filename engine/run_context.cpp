@@ -39,6 +39,8 @@ bool MakeRunContext(const char* controlFile, const std::string& defaultDir,
     }
     context.reboot = ReadProfileInt(context.controlFile.c_str(), kControlSection, kKeyReboot, 1);
 
+    context.redirection =
+        environment.redirection ? *environment.redirection : ReadFsRedirection();
     context.windowsDir = environment.windowsDir;
     if (context.windowsDir.empty()) {
         char windows[kPathSize];

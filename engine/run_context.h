@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "common/wincode.h"
 #include "engine/progress_display.h"
+#include "platform/fs_redirection.h"
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -21,6 +23,7 @@ struct CRunEnvironment {
     std::string windowsDir;  // empty: the system's own (Wininit.ini and the staging record)
     ProgressDisplayMaker progressDisplay;  // empty: the progress window
     TickClock clock;                       // empty: GetTickCount
+    std::optional<CFsRedirection> redirection;  // unset: the process's own
 };
 
 struct CRunContext {
@@ -32,6 +35,9 @@ struct CRunContext {
     HKEY machineRoot = HKEY_LOCAL_MACHINE;
     CCharRules rules;
     std::string windowsDir;  // the Windows folder; empty when it cannot be had
+    // Where the process's paths really lead: a plan names files by it, since a
+    // move at the restart is carried out outside the process's redirection.
+    CFsRedirection redirection;
 };
 
 // name in the Windows folder; empty when there is no Windows folder or the path

@@ -56,11 +56,13 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     plan.destination = destination.folder;
     plan.destinationTrace = std::move(destination.trace);
     plan.files.clear();
+    plan.landingFolder.clear();
     if (!plan.destinationFound)
         return;
+    plan.landingFolder = context.redirection.RealPath(plan.destination, context.rules);
     CDiskView disk(context.rules);
     for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(PlanFile(item, plan.destination, context, disk));
+        plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk));
 }
 
 } // namespace vt

@@ -1,18 +1,46 @@
 # Build steps shared by scripts/test, scripts/demo and scripts/bench.
 # Sourced with the project's root as the current folder.
 
-# The processor of the Windows programs that Wine can run here. The shipped
-# binaries are 32-bit; on a host that cannot execute 32-bit code at all, the
-# tests run a 64-bit build of the same sources instead.
+# Which binaries the tests run, and in which Wine prefixes (VT_TEST_MODE):
+#   shipped  the shipped 32-bit binaries: the unit tests and every scenario in a
+#            32-bit prefix (Windows 95 ... XP as they shipped), and the wow64_
+#            scenarios again in a 64-bit prefix, where the programs run under
+#            WOW64 as on 64-bit Windows (Vista ... 11, XP x64, Server 2003);
+#   twin     a 64-bit build of the same sources in a 64-bit prefix, for a host
+#            whose processor runs no 32-bit code.
+# Unset or "auto", the host decides: shipped where it runs 32-bit code. A mode
+# the host cannot run is refused, never swapped for the other.
+vt_test_mode()
+{
+    case "${VT_TEST_MODE:-auto}" in
+        auto) if [ -z "$(vt_no_32bit_reason)" ]; then echo shipped; else echo twin; fi ;;
+        shipped|twin) echo "$VT_TEST_MODE" ;;
+        *) echo "VT_TEST_MODE=$VT_TEST_MODE: use shipped, twin or auto" >&2; return 1 ;;
+    esac
+}
+
+# Stops with a clear message when the mode asked for cannot run here.
+vt_check_test_mode()
+{
+    local mode reason
+    mode="$(vt_test_mode)" || exit 2
+    if [ "$mode" = shipped ]; then
+        reason="$(vt_no_32bit_reason)"
+        if [ -n "$reason" ]; then
+            echo "VT_TEST_MODE=shipped cannot run here: $reason." >&2
+            echo "Use VT_TEST_MODE=twin (or leave it unset) on this host." >&2
+            exit 2
+        fi
+    elif ! timeout 60 /usr/lib/wine/wine64 --version >/dev/null 2>&1; then
+        echo "VT_TEST_MODE=twin cannot run here: Wine's 64-bit loader (wine64) does not run." >&2
+        exit 2
+    fi
+}
+
+# The processor of the Windows programs the tests run.
 vt_test_arch()
 {
-    if [ -n "${VT_TEST_ARCH:-}" ]; then
-        echo "$VT_TEST_ARCH"
-    elif [ -z "$(vt_no_32bit_reason)" ]; then
-        echo i686
-    else
-        echo x86_64
-    fi
+    if [ "$(vt_test_mode)" = shipped ]; then echo i686; else echo x86_64; fi
 }
 
 # Why this host runs no 32-bit Windows program, or nothing when it can. Some
@@ -29,26 +57,34 @@ vt_no_32bit_reason()
     fi
 }
 
-# Says, before anything is built, which binaries the end-to-end tests (or
-# whoever $1 names, with its verb) will run and why, and what vouches for the
-# shipped ones when it is not them.
+# Says, before anything is built, which mode runs and why, what it stands for,
+# and what vouches for the shipped binaries when it is not them.
 vt_tell_test_binaries()
 {
-    local who="${1:-The end-to-end tests run}" arch reason
-    arch="$(vt_test_arch)"
+    local who="${1:-The tests run}" mode reason why
+    vt_check_test_mode
+    mode="$(vt_test_mode)"
     reason="$(vt_no_32bit_reason)"
-    echo "== Binaries under test"
-    if [ "$arch" = i686 ]; then
-        echo "$who the shipped 32-bit binaries in build/dist: this host runs 32-bit code."
-    elif [ -n "${VT_TEST_ARCH:-}" ]; then
-        echo "$who the $arch build of the same sources (build/tests/dist), as VT_TEST_ARCH asks."
+    if [ -n "${VT_TEST_MODE:-}" ] && [ "$VT_TEST_MODE" != auto ]; then
+        why="as VT_TEST_MODE asks"
+    elif [ "$mode" = shipped ]; then
+        why="this host runs 32-bit code"
     else
-        echo "$who the 64-bit build of the same sources (build/tests/dist), not the"
-        echo "shipped 32-bit binaries: $reason."
+        why="$reason"
     fi
-    echo "The shipped 32-bit binaries in build/dist are still built, with every warning an error"
-    echo "(-Werror), and checked by their export and import tables (scripts/check-binaries, the"
-    echo "test binaries.tables)."
+    echo "== Test mode: $mode ($why)"
+    if [ "$mode" = shipped ]; then
+        echo "$who the shipped 32-bit binaries in build/dist: in 32-bit Wine prefixes,"
+        echo "as Windows 95 ... XP run them, and the wow64_ scenarios in 64-bit prefixes,"
+        echo "under WOW64, as 64-bit Windows runs them."
+    else
+        echo "$who the 64-bit build of the same sources (build/tests/dist) in 64-bit"
+        echo "Wine prefixes, not the shipped 32-bit binaries. VT_TEST_MODE=shipped runs"
+        echo "those where the processor runs 32-bit code."
+    fi
+    echo "The shipped 32-bit binaries in build/dist are always built, with every warning an"
+    echo "error (-Werror), and checked by their export and import tables (scripts/check-binaries,"
+    echo "the test binaries.tables)."
     echo
 }
 
@@ -73,7 +109,7 @@ vt_build_tests()
         e2e_bin="$PWD/build/tests/dist"
     fi
     cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" \
-        -DVT_ARCH="$arch" -DVT_THREADS=posix -DVT_BUILD_TESTS=ON \
+        -DVT_ARCH="$arch" -DVT_THREADS=posix -DVT_BUILD_TESTS=ON -DVT_E2E_MODE="$(vt_test_mode)" \
         -DVT_E2E_BIN_DIR="$e2e_bin" -DVT_DIST_CHECK_DIR="$PWD/build/dist" \
         -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build build/tests -j "$(nproc)"
@@ -110,7 +146,9 @@ vt_fresh_prefix()
     mkdir -p "$prefix"
     WINEPREFIX="$prefix" timeout 60 "$(vt_wineserver)" -p"$VT_SERVER_IDLE_SECONDS" \
         </dev/null >/dev/null 2>&1
-    WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    local arch=win64
+    [ "$(vt_test_mode)" = shipped ] && arch=win32
+    WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         timeout 300 "$VT_WINE" wineboot -i </dev/null >/dev/null 2>&1
 }
 

@@ -248,6 +248,9 @@ def main(argv=None):
     parser.add_argument("--work-dir", required=True, help="scratch folder (emptied first)")
     parser.add_argument("--screenshot", required=True, help="where to save the picture of the restart box")
     parser.add_argument("--personality", default="winxp", help="Windows version Wine claims (default winxp)")
+    parser.add_argument("--prefix-arch", choices=("win32", "win64"),
+                        default=os.environ.get("VT_E2E_PREFIX_ARCH", "win64"),
+                        help="a 32-bit Wine prefix or a 64-bit one (default: VT_E2E_PREFIX_ARCH, else win64)")
     parser.add_argument("--keep", action="store_true", help="keep the prefix for a look afterwards")
     parser.add_argument("--large", action="store_true",
                         help="add 800 files of 1 MiB to the update: a run long enough to show "

@@ -16,6 +16,7 @@ checks (one run), vtcheck (Vtcheck against the run), sample (the examples).
 """
 
 import argparse
+import os
 import signal
 import sys
 from pathlib import Path
@@ -40,6 +41,12 @@ def parse_args(argv):
     which.add_argument("--sample", action="store_true",
                        help="the sample update on the sample product (examples/), under Windows XP "
                             "and 98, every box answered; with --vtcheck")
+    parser.add_argument("--prefix-arch", choices=("win32", "win64"),
+                        default=os.environ.get("VT_E2E_PREFIX_ARCH", "win64"),
+                        help="a 32-bit prefix (Windows 95 ... XP) or a 64-bit one (64-bit Windows, "
+                             "where a 32-bit program runs under WOW64); default: VT_E2E_PREFIX_ARCH, else win64")
+    parser.add_argument("--sample-personalities", default="winxp,win98",
+                        help="with --sample, the personalities it runs under (default winxp,win98)")
     parser.add_argument("--keep", action="store_true", help="keep the prefix for debugging")
     parser.add_argument("--personality", help="of a scenario with a table of personalities, run only this one")
     parser.add_argument("--hold-exe", help="the helper that holds files open (default: holdopen.exe "
@@ -92,7 +99,8 @@ def main(argv=None):
 
     try:
         if args.sample:
-            scenario = Scenario(E2E_DIR / "sample.json", sample_table())
+            scenario = Scenario(E2E_DIR / "sample.json",
+                                sample_table(tuple(args.sample_personalities.split(","))))
         else:
             scenario = Scenario(args.scenario)
         chosen = scenario.personalities

@@ -100,6 +100,7 @@ void WriteSection(CJsonWriter& json, const vt::CSectionPlan& plan)
     json.Member("unreadable", plan.unreadable);
     json.Member("destinationFound", plan.destinationFound);
     json.Member("destination", plan.destination);
+    json.Member("landingFolder", plan.landingFolder);
     json.Member("destinationNotes", plan.destinationTrace.notes);
     json.Key("files");
     json.BeginArray();

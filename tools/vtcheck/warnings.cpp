@@ -289,7 +289,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     for (const vt::CSectionPlan& plan : whatIf) {
         CheckLists(plan, context.rules, list);
         CheckTrace(control, plan.section, plan.destinationTrace, context.rules, list);
-        CheckFiles(plan.section, plan.destinationFound ? plan.destination : std::string(),
+        CheckFiles(plan.section, plan.destinationFound ? plan.landingFolder : std::string(),
                    plan.files, context.rules, list);
     }
     CheckSameTargetAcrossSections(report.sections, context.rules, list);

@@ -31,9 +31,10 @@ class PrefixCache:
     (they are never written in place by Wine); a check before and after each
     scenario makes sure none of them changed."""
 
-    def __init__(self, root, boot_loader):
+    def __init__(self, root, boot_loader, arch="win64"):
         self.root = Path(root)
         self.boot_loader = boot_loader
+        self.arch = arch
         # What the prefix is made of: the Wine that boots it, and which loaders
         # work (a prefix booted without a working 32-bit Wine lacks its half).
         loaders = []
@@ -44,7 +45,7 @@ class PrefixCache:
                 loaders.append(f"{loader}={out.stdout.strip() if out.returncode == 0 else 'unusable'}")
             except OSError:
                 loaders.append(f"{loader}=missing")
-        ident = f"{PREFIX_RECIPE}|{boot_loader}|{'|'.join(loaders)}|{os.getuid()}"
+        ident = f"{PREFIX_RECIPE}|{arch}|{boot_loader}|{'|'.join(loaders)}|{os.getuid()}"
         self.key = "prefix-" + hashlib.sha256(ident.encode()).hexdigest()[:12]
         self.dir = self.root / self.key
         self.manifest_path = self.root / (self.key + ".shared.json")
@@ -87,6 +88,8 @@ class PrefixCache:
         log(f"making a pristine Wine prefix in {tmp} (once per Wine version)")
         server = str(Path(self.boot_loader).parent / "wineserver")
         env = wine_env(tmp)
+        if self.arch == "win32":
+            env["WINEARCH"] = "win32"
         why = None
         (self.root / "wineboot.log").write_bytes(b"")
         for attempt in range(2):

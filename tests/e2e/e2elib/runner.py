@@ -37,7 +37,11 @@ class Runner(ProgramRun, Checks):
         self.personality = scenario.personality if personality is None else personality
         self.work = Path(work_dir or args.work_dir).resolve()
         # Shared by every scenario, and by every personality of a table.
-        self.cache_root = Path(args.work_dir).resolve().parent / "wine-prefix-cache"
+        # A 32-bit prefix is Windows 95 ... XP as they shipped; a 64-bit one is
+        # 64-bit Windows, where a 32-bit program runs under WOW64.
+        self.prefix_arch = getattr(args, "prefix_arch", None) or "win64"
+        self.cache_root = (Path(args.work_dir).resolve().parent / "wine-prefix-cache" /
+                           self.prefix_arch)
         self.prefix = self.work / "prefix"
         self.logs = self.work / "logs"
         self.clock = Clock()
@@ -107,8 +111,16 @@ class Runner(ProgramRun, Checks):
         self.logs.mkdir(parents=True)
 
     def make_prefix(self):
-        boot_loader = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else self.loader
-        self.cache = PrefixCache(self.cache_root, boot_loader)
+        if self.prefix_arch == "win32":
+            if Path(self.loader).name != "wine":
+                raise EnvironmentProblem(f"{self.binaries['program']} is not a 32-bit program: "
+                                         "it cannot run in a 32-bit prefix")
+            boot_loader = "/usr/lib/wine/wine"
+        elif os.access("/usr/lib/wine/wine64", os.X_OK):
+            boot_loader = "/usr/lib/wine/wine64"
+        else:
+            boot_loader = self.loader
+        self.cache = PrefixCache(self.cache_root, boot_loader, self.prefix_arch)
         made = self.cache.ensure()
         if made:
             log(f"pristine prefix made in {made:.1f}s")
@@ -183,6 +195,14 @@ class Runner(ProgramRun, Checks):
         for i, entry in enumerate(sc.files):
             data = content_bytes(entry, f"files[{i}]", sc.codepage, self.binaries)
             self.write_file(entry["path"], data, readonly=bool(entry.get("readonly")))
+        for name in sc.remove_wine_programs:
+            windows = self.prefix / "drive_c" / "windows"
+            found = [windows / folder / name for folder in ("system32", "syswow64")
+                     if (windows / folder / name).exists()]
+            if not found:
+                raise ScenarioError(f"remove_wine_programs: no {name} in the prefix's system folders")
+            for host in found:
+                host.unlink()
         for path in sc.delete:
             host = self.host_path(path)
             if host.is_dir() and not host.is_symlink():

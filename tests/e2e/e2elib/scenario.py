@@ -28,7 +28,7 @@ PERSONALITIES = {"win95", "win98", "winme", "nt40", "win2k", "winxp", "win2003",
 
 class Scenario:
     TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
-           "registry", "delete", "hold_open", "answers", "display", "second_copy", "restart",
+           "registry", "delete", "remove_wine_programs", "hold_open", "answers", "display", "second_copy", "restart",
            "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name"}
     FILE = {"path", "readonly", "encoding", "repeat"} | set(CONTENT_FIELDS)
@@ -118,6 +118,14 @@ class Scenario:
 
         self.files = data.get("files", [])
         self.delete = data.get("delete", [])
+        # Wine's own programs (wineboot.exe, ...), taken from every system folder
+        # of the prefix: under WOW64 Wine may start the 64-bit one where a
+        # 32-bit program asks for the one it sees.
+        self.remove_wine_programs = data.get("remove_wine_programs", [])
+        if not isinstance(self.remove_wine_programs, list) or any(
+                not isinstance(name, str) or not name or set(name) & set("\\/:")
+                for name in self.remove_wine_programs):
+            raise ScenarioError("remove_wine_programs: a list of bare file names")
         for i, entry in enumerate(self.files):
             check_keys(entry, self.FILE, f"files[{i}]")
             if "path" not in entry:

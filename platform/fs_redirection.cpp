@@ -1,0 +1,142 @@
+#include "platform/fs_redirection.h"
+
+#include <cstring>
+
+namespace vt {
+
+namespace {
+
+constexpr UINT kPathSize = 260;  // a folder's path: at most 259 characters
+
+// Subfolders of the system folder that WOW64 leaves alone: a 32-bit process
+// reaches the one folder every process shares. The list grew with Windows;
+// each entry holds from the version named on. Windows XP and Server 2003
+// (5.1, 5.2) are the first 64-bit systems; driverstore joined with Windows 7
+// and Server 2008 R2 (6.1).
+const struct {
+    const char* subfolder;  // below the system folder
+    DWORD major;
+    DWORD minor;
+} kLeftAlone[] = {
+    {"catroot", 5, 1},     {"catroot2", 5, 1}, {"drivers\\etc", 5, 1},
+    {"logfiles", 5, 1},    {"spool", 5, 1},    {"driverstore", 6, 1},
+};
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// The rest of path after folder when path is folder itself or lies below it;
+// null otherwise. The rest starts after the separator.
+const char* Below(const char* path, const std::string& folder, const CCharRules& rules)
+{
+    if (folder.empty() || !rules.StartsWithNoCase(path, folder.c_str()))
+        return nullptr;
+    const char* rest = path + folder.size();
+    if (*rest == '\0')
+        return rest;
+    if (!IsSeparator(*rest))
+        return nullptr;
+    while (IsSeparator(*rest))
+        ++rest;
+    return rest;
+}
+
+// Whether rest (below the system folder) is in a subfolder WOW64 leaves alone
+// on this version. Separators may be either slash.
+bool IsLeftAlone(const char* rest, DWORD major, DWORD minor, const CCharRules& rules)
+{
+    for (const auto& entry : kLeftAlone) {
+        if (major < entry.major || (major == entry.major && minor < entry.minor))
+            continue;
+        std::string spelled = rest;
+        for (char& c : spelled) {
+            if (c == '/')
+                c = '\\';
+        }
+        const size_t n = std::strlen(entry.subfolder);
+        if (rules.StartsWithNoCase(spelled.c_str(), entry.subfolder) &&
+            (spelled.size() == n || IsSeparator(spelled[n])))
+            return true;
+    }
+    return false;
+}
+
+// The last element of a folder's path: "SysWOW64" of C:\Windows\SysWOW64.
+std::string LastName(const std::string& folder, const CCharRules& rules)
+{
+    const char* slash = rules.FindLastChar(folder.c_str(), '\\');
+    return slash != nullptr ? std::string(slash + 1) : folder;
+}
+
+std::string Joined(const std::string& folder, const char* rest)
+{
+    return *rest == '\0' ? folder : folder + "\\" + rest;
+}
+
+typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE process, BOOL* wow64);
+typedef UINT(WINAPI* GetSystemWow64DirectoryFn)(char* buffer, UINT size);
+
+template <typename Fn>
+Fn Kernel32Function(const char* name)
+{
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    if (kernel32 == nullptr)
+        return nullptr;
+    FARPROC address = GetProcAddress(kernel32, name);
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
+}
+
+bool ReadFolder(UINT(WINAPI* get)(char*, UINT), std::string& folder)
+{
+    char buffer[kPathSize];
+    const UINT n = get(buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer)
+        return false;
+    folder.assign(buffer, n);
+    return true;
+}
+
+} // namespace
+
+std::string CFsRedirection::RealPath(const std::string& path, const CCharRules& rules) const
+{
+    if (!active || wow64Dir.empty())
+        return path;
+    if (const char* rest = Below(path.c_str(), systemDir, rules))
+        return IsLeftAlone(rest, major, minor, rules) ? path : Joined(wow64Dir, rest);
+    // The system folder of the last known good configuration is redirected too.
+    if (windowsDir.empty())
+        return path;
+    const std::string lastGood = windowsDir + "\\lastgood";
+    const std::string lastGoodSystem = lastGood + "\\" + LastName(systemDir, rules);
+    if (const char* rest = Below(path.c_str(), lastGoodSystem, rules))
+        return Joined(lastGood + "\\" + LastName(wow64Dir, rules), rest);
+    return path;
+}
+
+CFsRedirection ReadFsRedirection()
+{
+    CFsRedirection redirection;
+    const auto isWow64Process = Kernel32Function<IsWow64ProcessFn>("IsWow64Process");
+    const auto getWow64Dir = Kernel32Function<GetSystemWow64DirectoryFn>("GetSystemWow64DirectoryA");
+    BOOL wow64 = FALSE;
+    if (isWow64Process == nullptr || getWow64Dir == nullptr ||
+        !isWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        return redirection;
+    if (!ReadFolder(getWow64Dir, redirection.wow64Dir) ||
+        !ReadFolder(GetSystemDirectoryA, redirection.systemDir) ||
+        !ReadFolder(GetWindowsDirectoryA, redirection.windowsDir))
+        return CFsRedirection();
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (GetVersionExA(&version)) {
+        redirection.major = version.dwMajorVersion;
+        redirection.minor = version.dwMinorVersion;
+    }
+    redirection.active = true;
+    return redirection;
+}
+
+} // namespace vt

@@ -1,0 +1,37 @@
+// Where a 32-bit program's paths really lead on 64-bit Windows. WOW64 turns the
+// process's own file calls on the system folder to the 32-bit system folder,
+// consistently, so the process never notices. What the system carries out
+// later on the process's behalf (a move registered for the restart) is done
+// without that redirection: such a path must name the folder where the file
+// really is, or the restart moves a file that is not there.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/mbcs.h"
+
+namespace vt {
+
+struct CFsRedirection {
+    bool active = false;     // a 32-bit process on 64-bit Windows
+    std::string windowsDir;  // C:\Windows
+    std::string systemDir;   // the system folder as the process names it: C:\Windows\system32
+    std::string wow64Dir;    // where its files really are: C:\Windows\SysWOW64
+    DWORD major = 0;         // the system's version: the folders left alone grew with it
+    DWORD minor = 0;
+
+    // path as the system finds it outside the process's redirection. A path that
+    // is not redirected, or any path when redirection is not active, is returned
+    // as it is. Naming the real folder changes nothing for the process's own
+    // calls: WOW64 never redirects a path that is already in SysWOW64.
+    std::string RealPath(const std::string& path, const CCharRules& rules) const;
+};
+
+// The redirection of this process. Inactive on systems without WOW64 (95, 98,
+// Me, NT 4.0 and 2000 lack IsWow64Process; 32-bit XP has it and answers no), on
+// a 64-bit build, and when the 32-bit system folder cannot be named.
+CFsRedirection ReadFsRedirection();
+
+} // namespace vt
