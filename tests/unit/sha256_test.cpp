@@ -70,6 +70,20 @@ TEST(Sha256Test, PublishedVectorsWholeAndInPieces)
     }
 }
 
+// The published gigabyte: its length in bits (2^33) does not fit in 32 bits,
+// as that of any file over 512 MiB does not.
+TEST(Sha256Test, AMessageLongerThanFourGigabits)
+{
+    const std::string pattern = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno";
+    std::string piece;
+    for (int i = 0; i < 16 * 1024; ++i)
+        piece += pattern;  // 1 MiB
+    vt::CSha256 hasher;
+    for (int i = 0; i < 1024; ++i)
+        hasher.Update(piece.data(), piece.size());
+    EXPECT_EQ("50e72a0e26442fe2552dc3938ac58658228c0cbfb1d2ca872ae435266fcd055e", Hex(hasher.Final()));
+}
+
 TEST(Sha256Test, FinalAndInitStartANewMessage)
 {
     vt::CSha256 hasher;
