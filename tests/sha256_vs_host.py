@@ -18,7 +18,7 @@ SIZES = [0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 64 * 1024, 64 * 1024 + 1,
 
 
 def main():
-    wine_run, tool, work = sys.argv[1:4]
+    wine_run, tool, work = (os.path.abspath(a) for a in sys.argv[1:4])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     names = []
