@@ -5,17 +5,22 @@
 // - replacing N files at once (Reboot 0) against a bare loop that does only
 //   what any staged replacement must (one CopyFileA beside each target, one
 //   MoveFileExA over it), alternating in one run over the same files, each
-//   round's ratio from a pair run back to back.
+//   round's ratio from a pair run back to back;
+// - SHA-256 over 64 MiB, in memory and from a file (the file read from the
+//   system's cache after a first pass).
+// Arguments name the parts to run (sections, files, sha256); none runs all.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/product_keys.h"
 #include "engine/update_run.h"
 #include "platform/handles.h"
+#include "platform/sha256.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"
 
@@ -24,6 +29,8 @@ namespace {
 constexpr int kFiles = 400;
 constexpr size_t kFileBytes = 256 * 1024;
 constexpr int kRounds = 9;
+constexpr size_t kHashBytes = 64 * 1024 * 1024;
+constexpr int kHashRounds = 5;
 
 double Seconds()
 {
@@ -185,17 +192,66 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir)
                 ratio.median, ratio.min, ratio.max);
 }
 
+void Hashing(const vt_test::TempDir& dir)
+{
+    std::string data(kHashBytes, '\0');
+    unsigned state = 1;
+    for (char& c : data) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const std::string path = dir.Write("hash.bin", data);
+    std::printf("SHA-256 over %zu MiB, %d rounds\n", kHashBytes / (1024 * 1024), kHashRounds);
+    std::vector<double> memory;
+    std::vector<double> file;
+    bool same = true;
+    for (int round = 0; round < kHashRounds; ++round) {
+        double start = Seconds();
+        vt::CSha256 hasher;
+        hasher.Update(data.data(), data.size());
+        const vt::Sha256Digest inMemory = hasher.Final();
+        memory.push_back(kHashBytes / (1024.0 * 1024.0) / (Seconds() - start));
+
+        start = Seconds();
+        vt::Sha256Digest fromFile;
+        DWORD error = 0;
+        same = vt::HashFileSha256(path.c_str(), &fromFile, &error) && fromFile == inMemory && same;
+        file.push_back(kHashBytes / (1024.0 * 1024.0) / (Seconds() - start));
+    }
+    DeleteFileA(path.c_str());
+    const Spread mem = SpreadOf(memory);
+    const Spread fil = SpreadOf(file);
+    std::printf("in memory: median %.0f MiB/s, %.0f to %.0f\n", mem.median, mem.min, mem.max);
+    std::printf("from file: median %.0f MiB/s, %.0f to %.0f (%s)\n\n", fil.median, fil.min, fil.max,
+                same ? "same digest" : "DIGESTS DIFFER");
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const auto wanted = [argc, argv](const char* part) {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], part) == 0)
+                return true;
+        }
+        return false;
+    };
     vt_test::TempDir dir;
+    if (wanted("sha256"))
+        Hashing(dir);
+    if (!wanted("sections") && !wanted("files"))
+        return 0;
     vt_test::TempRegKey root("Software\\VtBench\\Machine");
     root.SetText(vt::kGen2VersionKey, "", "3.10");
     HKEY hRoot = nullptr;
     RegOpenKeyExA(HKEY_CURRENT_USER, root.Subkey().c_str(), 0, KEY_ALL_ACCESS, &hRoot);
-    Sections(hRoot, dir);
-    Files(hRoot, dir);
+    if (wanted("sections"))
+        Sections(hRoot, dir);
+    if (wanted("files"))
+        Files(hRoot, dir);
     RegCloseKey(hRoot);
     return 0;
 }
