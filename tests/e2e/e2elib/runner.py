@@ -28,6 +28,12 @@ ANSI_CODE_PAGE_LOCALES = {
     "cp950": "zh_TW.UTF-8",
 }
 
+# Subfolders of the system folder that WOW64 leaves alone, as Wine does (a
+# 32-bit program's files there land in the one folder every process shares).
+# 64-bit Windows 7 and later leave driverstore alone too; Wine redirects it.
+WOW64_SHARED = [("catroot",), ("catroot2",), ("drivers", "etc"), ("logfiles",), ("spool",)]
+
+
 class Runner(ProgramRun, Checks):
     def __init__(self, args, scenario, personality=None, work_dir=None):
         """One run of the scenario under one personality (by default its
@@ -72,13 +78,15 @@ class Runner(ProgramRun, Checks):
     def host_path(self, winpath):
         """Where a C: path lives in the prefix. Existing folders are matched
         without regard to case, as Windows does; a 32-bit program's System32
-        is the prefix's SysWOW64."""
+        is the prefix's SysWOW64, but for the subfolders WOW64 leaves alone."""
         m = re.match(r"^([A-Za-z]):(.*)$", winpath)
         if not m or m.group(1).upper() != "C":
             raise ScenarioError(f"{winpath!r}: paths must be on drive C:")
         parts = [p for p in re.split(r"[\\/]+", m.group(2)) if p]
         if (self.redirect_system32 and len(parts) >= 2 and parts[0].lower() == "windows"
-                and parts[1].lower() == "system32"):
+                and parts[1].lower() == "system32"
+                and not any([p.lower() for p in parts[2:2 + len(shared)]] == list(shared)
+                            for shared in WOW64_SHARED)):
             parts[1] = "syswow64"
         cur = self.prefix / "drive_c"
         for part in parts:
