@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/wincode.h"
-#include "engine/progress_display.h"
+#include "platform/progress_display.h"
 #include "platform/mbcs.h"
 
 namespace vt {

@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "engine/control_reader.h"
-#include "engine/machine_facts.h"
-#include "engine/plan.h"
-#include "engine/replace_files.h"
+#include "engine/control/control_reader.h"
+#include "engine/machine/machine_facts.h"
+#include "engine/decide/plan.h"
+#include "engine/act/replace_files.h"
 #include "engine/run_context.h"
-#include "engine/run_progress.h"
+#include "engine/tell/run_progress.h"
 #include "engine/run_tally.h"
 
 namespace vt {

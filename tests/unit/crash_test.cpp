@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/product_keys.h"
-#include "engine/staging_record.h"
+#include "engine/act/staging_record.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/profile.h"

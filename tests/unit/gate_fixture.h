@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "engine/control_reader.h"
-#include "engine/destination.h"
-#include "engine/entry_section.h"
-#include "engine/gates.h"
-#include "engine/machine_facts.h"
-#include "engine/replace_files.h"
+#include "engine/control/control_reader.h"
+#include "engine/decide/destination.h"
+#include "engine/control/entry_section.h"
+#include "engine/decide/gates.h"
+#include "engine/machine/machine_facts.h"
+#include "engine/act/replace_files.h"
 #include "engine/run_context.h"
-#include "engine/section_plan.h"
+#include "engine/decide/section_plan.h"
 #include "engine/update_run.h"
 #include "tests/unit/fixtures.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/product_keys.h"
-#include "engine/progress_model.h"
-#include "engine/run_progress.h"
+#include "engine/tell/progress_model.h"
+#include "engine/tell/run_progress.h"
 #include "engine/update_run.h"
 #include "platform/progress_window.h"
 #include "tests/unit/fixtures.h"

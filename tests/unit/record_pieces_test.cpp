@@ -6,7 +6,7 @@
 
 #include "common/product_version.h"
 #include "common/run_log.h"
-#include "engine/plan_text.h"
+#include "engine/tell/plan_text.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"

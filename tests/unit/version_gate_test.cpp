@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/product_keys.h"
-#include "engine/version_match.h"
+#include "engine/decide/version_match.h"
 #include "tests/unit/gate_fixture.h"
 
 namespace {

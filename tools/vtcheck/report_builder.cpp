@@ -3,11 +3,11 @@
 #include <string>
 
 #include "common/library_path.h"
-#include "engine/control_reader.h"
-#include "engine/entry_section.h"
-#include "engine/machine_description.h"
-#include "engine/machine_facts.h"
-#include "engine/section_plan.h"
+#include "engine/control/control_reader.h"
+#include "engine/control/entry_section.h"
+#include "engine/machine/machine_description.h"
+#include "engine/machine/machine_facts.h"
+#include "engine/decide/section_plan.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "tools/vtcheck/warnings.h"

@@ -6,8 +6,8 @@
 #include "common/control_file.h"
 #include "common/quote.h"
 #include "common/wincode.h"
-#include "engine/os_match.h"
-#include "engine/section_plan.h"
+#include "engine/decide/os_match.h"
+#include "engine/decide/section_plan.h"
 #include "tools/vtcheck/section_names.h"
 
 namespace vtcheck {

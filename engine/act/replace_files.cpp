@@ -1,0 +1,208 @@
+#include "engine/act/replace_files.h"
+
+#include <string>
+
+#include "engine/act/staging_record.h"
+#include "platform/file_ops.h"
+
+namespace vt {
+
+namespace {
+
+// Another staging copy that an earlier run registered for this target is
+// replaced by this one: the line that named it is gone, so nothing would ever
+// use or remove it.
+void RemoveReplacedSource(const std::string& earlier, const std::string& now)
+{
+    if (!earlier.empty() && !now.empty() && ShortPath(earlier) != now)
+        DeleteFileAt(earlier.c_str());
+}
+
+// A [Rename] line that puts the staging copy over the target at the next start.
+bool RegisterWininitRename(const CFilePlan& plan, const CWininit& wininit)
+{
+    const std::string shortTarget = ShortPath(plan.target);
+    const std::string shortStaging = ShortPath(plan.staging);
+    if (shortTarget.empty() || shortStaging.empty())
+        return false;
+    const std::string earlier = wininit.Source(shortTarget);
+    if (!wininit.SetRename(shortTarget, shortStaging, true))
+        return false;
+    RemoveReplacedSource(earlier, shortStaging);
+    return true;
+}
+
+// Without the NT family a file cannot be moved over another, so replacing a
+// target now takes two steps: the old file goes, the staging copy takes its
+// place. Between them the target would be missing after a kill or a power loss,
+// so the way back is laid first: a copy of the old file, and a [Rename] line
+// that puts it back at the next start; the line is withdrawn once the staging
+// copy is in place. Copying over the target instead could leave it half-written.
+bool ReplaceNowWithWayBack(const CFilePlan& plan, const CWininit& wininit)
+{
+    const char* staging = plan.staging.c_str();
+    const char* target = plan.target.c_str();
+    if (plan.aside.empty())
+        return MoveFileTo(staging, target);
+    const char* aside = plan.aside.c_str();
+    if (!CopyFileTo(target, aside, true))
+        return false;
+    const std::string shortTarget = ShortPath(plan.target);
+    const std::string shortAside = ShortPath(plan.aside);
+    const std::string earlier = shortTarget.empty() ? std::string() : wininit.Source(shortTarget);
+    const bool wininitWasThere = wininit.Exists();
+    if (shortAside.empty() || !wininit.SetRename(shortTarget, shortAside, false)) {
+        DeleteFileAt(aside);
+        return false;
+    }
+    const bool replaced = DeleteFileAt(target) && MoveFileTo(staging, target);
+    const DWORD error = GetLastError();
+    if (!replaced)
+        MoveFileTo(aside, target);  // a no-op while the target is still there
+    // The line an earlier run left for this target comes back when the target
+    // stays as it was; when it was replaced, that line's copy is older than it.
+    if (replaced || earlier.empty())
+        wininit.Withdraw(shortTarget, wininitWasThere);
+    else
+        wininit.SetRename(shortTarget, earlier, false);
+    if (replaced && !earlier.empty())
+        DeleteFileAt(earlier.c_str());
+    DeleteFileAt(aside);
+    SetLastError(error);
+    return replaced;
+}
+
+// The step that put the staging copy in place, in words.
+const char* PutInPlaceStep(ReplaceMechanism mechanism)
+{
+    switch (mechanism) {
+    case ReplaceMechanism::MoveNow: return "the move over the target";
+    case ReplaceMechanism::MoveAtRestart: return "the move registered for the restart";
+    case ReplaceMechanism::WininitRename: return "the Wininit.ini line";
+    case ReplaceMechanism::CopyNow: return "the renames in the folder";
+    }
+    return "";
+}
+
+bool PutInPlace(const CFilePlan& plan, const CWininit& wininit)
+{
+    const char* staging = plan.staging.c_str();
+    const char* target = plan.target.c_str();
+    switch (plan.mechanism) {
+    case ReplaceMechanism::MoveNow:
+        return MoveFileWithFlags(staging, target, MOVEFILE_REPLACE_EXISTING);
+    case ReplaceMechanism::MoveAtRestart:
+        return MoveFileWithFlags(staging, target,
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT);
+    case ReplaceMechanism::WininitRename:
+        return RegisterWininitRename(plan, wininit);
+    case ReplaceMechanism::CopyNow: {
+        const bool replaced = ReplaceNowWithWayBack(plan, wininit);
+        const DWORD error = GetLastError();
+        if (!replaced)
+            DeleteFileAt(staging);  // a failure must not leave it behind
+        SetLastError(error);
+        return replaced;
+    }
+    }
+    return false;
+}
+
+CFileResult Failure(const std::string& step, DWORD error)
+{
+    CFileResult result;
+    result.failedStep = step;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
+{
+    if (!plan.WillBeTried())
+        return Failure(plan.problem, 0);
+    const char* source = plan.source.c_str();
+    const char* staging = plan.staging.c_str();
+    const char* target = plan.target.c_str();
+    if (plan.folderState == FolderState::WillBeMade)
+        CreateDirectoryA(plan.folder.c_str(), nullptr);  // one level, as planned
+    // The staging name was free when the section was planned; a file that has
+    // taken it since is not ours to overwrite.
+    if (!CopyFileTo(source, staging, true)) {
+        const DWORD error = GetLastError();
+        // Without its staging copy the file would be reported replaced while nothing
+        // would ever replace it. Whatever a failed copy left under the name is ours.
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            DeleteFileAt(staging);
+        return Failure("the copy beside the target", error);
+    }
+    // The copy takes the source's attributes; a read-only one could not be moved.
+    constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
+    if (plan.sourceAttributes != INVALID_FILE_ATTRIBUTES && (plan.sourceAttributes & kReadOnly) != 0)
+        SetFileAttributesA(staging, plan.sourceAttributes & ~kReadOnly);
+    // Read-only (hidden, system) targets are made normal so that they can be replaced.
+    constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD targetAttributes = plan.targetAttributes;
+    const bool madeNormal =
+        targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & kInTheWay) != 0 &&
+        SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
+
+    if (PutInPlace(plan, wininit)) {
+        CFileResult result;
+        result.ok = true;
+        return result;
+    }
+    const DWORD error = GetLastError();
+    // A target that stays as it was keeps its attributes too.
+    if (madeNormal)
+        SetFileAttributesA(target, targetAttributes);
+    return Failure(PutInPlaceStep(plan.mechanism), error);
+}
+
+bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
+                  std::vector<CFileResult>* results, CRunProgress* progress)
+{
+    // Every name the section will make is listed before the first is made.
+    std::vector<std::string> made;
+    for (const CFilePlan& file : plan.files) {
+        if (file.WillBeTried()) {
+            made.push_back(file.staging);
+            if (!file.aside.empty())
+                made.push_back(file.aside);
+        }
+    }
+    CStagingRecord(context).Add(made);
+
+    const CWininit wininit(context);
+    bool ok = true;
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        const CFilePlan& file = plan.files[i];
+        if (progress != nullptr)
+            progress->StartFile(plan, i);
+        CFileResult result = ExecuteFilePlan(file, wininit);
+        if (progress != nullptr)
+            progress->FileDone(file);
+        ok = ok && result.ok;
+        if (results != nullptr)
+            results->push_back(std::move(result));
+    }
+    return ok;
+}
+
+CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context,
+                               CRunProgress* progress)
+{
+    CSectionResult result;
+    if (!plan.unreadable.empty()) {
+        result.outcome = SectionOutcome::Failed;
+        return result;
+    }
+    if (!plan.fits)
+        return result;
+    const bool ok = plan.FilesWillBeTried() && ReplaceFiles(plan, context, &result.files, progress);
+    result.outcome = ok ? SectionOutcome::Applied : SectionOutcome::Failed;
+    return result;
+}
+
+} // namespace vt

@@ -1,0 +1,150 @@
+#include "engine/act/staging_record.h"
+
+#include <windows.h>
+
+#include "engine/decide/disk_view.h"
+#include "platform/file_ops.h"
+#include "platform/handles.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+namespace vt {
+
+namespace {
+
+constexpr char kRecordName[] = "VtStaged.lst";
+constexpr char kWininitName[] = "Wininit.ini";
+constexpr char kRenameSection[] = "Rename";
+constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr DWORD kPathSize = 260;
+constexpr DWORD kRecordMax = 16 * 1024 * 1024;  // far more lines than any update makes
+
+// A delayed move names its files as \??\C:\...; the record names them C:\...
+std::string WithoutNtPrefix(const std::string& path)
+{
+    return path.compare(0, 4, "\\??\\") == 0 ? path.substr(4) : path;
+}
+
+bool IsPending(const std::string& path, const std::vector<std::string>& pending,
+               const CCharRules& rules)
+{
+    // Wininit.ini names files by their short names.
+    char shortPath[kPathSize] = {};
+    const DWORD n = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
+    const bool hasShort = n > 0 && n < sizeof shortPath;
+    for (const std::string& source : pending) {
+        if (rules.EqualNoCase(source.c_str(), path.c_str()) ||
+            (hasShort && rules.EqualNoCase(source.c_str(), shortPath)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CStagingRecord::CStagingRecord(const CRunContext& context)
+    : m_file(WindowsFile(context, kRecordName))
+{
+}
+
+bool CStagingRecord::Add(const std::vector<std::string>& paths) const
+{
+    if (m_file.empty() || paths.empty())
+        return m_file.empty() ? false : true;
+    std::string text;
+    for (const std::string& path : paths)
+        text += path + "\r\n";
+    return AppendToFile(m_file.c_str(), text.c_str());
+}
+
+std::vector<std::string> CStagingRecord::Read() const
+{
+    std::vector<std::string> paths;
+    if (m_file.empty())
+        return paths;
+    CKernelHandle file(CreateFileA(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return paths;
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    if (size == INVALID_FILE_SIZE || size > kRecordMax)
+        return paths;
+    std::string text(size, '\0');
+    DWORD read = 0;
+    if (size > 0 && (!ReadFile(file.Get(), &text[0], size, &read, nullptr) || read != size))
+        return paths;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            paths.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
+bool CStagingRecord::Rewrite(const std::vector<std::string>& paths) const
+{
+    if (m_file.empty())
+        return false;
+    if (paths.empty())
+        return DeleteFileAt(m_file.c_str()) || GetFileAttributesA(m_file.c_str()) ==
+                                                    INVALID_FILE_ATTRIBUTES;
+    // A new list beside the old one, then put in its place: a list half-written
+    // by a stop would forget files that are still there.
+    const std::string fresh = m_file + ".new";
+    DeleteFileAt(fresh.c_str());
+    std::string text;
+    for (const std::string& path : paths)
+        text += path + "\r\n";
+    if (!AppendToFile(fresh.c_str(), text.c_str()))
+        return false;
+    if (!DeleteFileAt(m_file.c_str()) && GetFileAttributesA(m_file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    return MoveFileTo(fresh.c_str(), m_file.c_str());
+}
+
+std::vector<std::string> PendingRestartSources(const CRunContext& context)
+{
+    std::vector<std::string> sources;
+    if (CRegKey session = OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_READ)) {
+        for (const char* value : {"PendingFileRenameOperations", "PendingFileRenameOperations2"}) {
+            std::vector<std::string> operations;
+            ReadRegMultiText(session.Get(), value, operations);
+            // Pairs of source and destination.
+            for (size_t i = 0; i < operations.size(); i += 2)
+                sources.push_back(WithoutNtPrefix(operations[i]));
+        }
+    }
+    const std::string wininit = WindowsFile(context, kWininitName);
+    for (const auto& line : ReadProfileSection(wininit.c_str(), kRenameSection))
+        sources.push_back(line.second);
+    return sources;
+}
+
+void SweepStagingLeftovers(const CRunContext& context)
+{
+    const CStagingRecord record(context);
+    const std::vector<std::string> listed = record.Read();
+    if (listed.empty())
+        return;
+    const std::vector<std::string> pending = PendingRestartSources(context);
+    // Most listed files are gone (used by a restart or put in place): each folder
+    // is listed once rather than searched for every name it no longer holds.
+    CDiskView disk(context.rules);
+    std::vector<std::string> kept;
+    for (const std::string& path : listed) {
+        if (const char* slash = context.rules.FindLastChar(path.c_str(), '\\'))
+            disk.ListFolder(std::string(path.c_str(), static_cast<size_t>(slash - path.c_str())));
+        if (!disk.Exists(path))
+            continue;  // used by a restart, removed, or never made
+        if (IsPending(path, pending, context.rules) || !DeleteFileAt(path.c_str()))
+            kept.push_back(path);
+    }
+    if (kept.size() != listed.size())
+        record.Rewrite(kept);
+}
+
+} // namespace vt

@@ -1,0 +1,32 @@
+// The three checks of an entry section: does it fit this machine? Each is a
+// function of the section, the run and the machine, and says why not.
+#pragma once
+
+#include <string>
+
+#include "engine/control/entry_section.h"
+#include "engine/machine/machine_facts.h"
+#include "engine/run_context.h"
+
+namespace vt {
+
+struct CGateVerdict {
+    bool fits = false;
+    std::string why;     // the reason in words when it does not fit
+    int generation = 0;  // the product generation the version check found (0: none)
+};
+
+// OS: an item names this system, or is ALL.
+CGateVerdict CheckOs(const CEntrySection& entry, const CRunContext& context);
+// AvailableVer: an item matches the installed product's version.
+CGateVerdict CheckAvailableVersion(const CEntrySection& entry, const CRunContext& context,
+                                   const CMachineFacts& machine);
+// Port, MDL and Model: the attached device, as the product of that generation registers it.
+CGateVerdict CheckDevice(const CEntrySection& entry, const CRunContext& context,
+                         const CMachineFacts& machine, int generation);
+
+// The three in their order, stopping at the first that fails.
+CGateVerdict CheckEntrySection(const CEntrySection& entry, const CRunContext& context,
+                               const CMachineFacts& machine);
+
+} // namespace vt
