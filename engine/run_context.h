@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/wincode.h"
-#include "platform/progress_display.h"
 #include "platform/mbcs.h"
+#include "platform/progress_display.h"
 
 namespace vt {
 

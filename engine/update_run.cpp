@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/control/entry_section.h"
 #include "engine/act/replace_files.h"
-#include "engine/tell/run_record.h"
-#include "engine/decide/section_plan.h"
 #include "engine/act/staging_record.h"
+#include "engine/control/entry_section.h"
+#include "engine/decide/section_plan.h"
+#include "engine/tell/run_record.h"
 #include "platform/files.h"
 
 namespace vt {

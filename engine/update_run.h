@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "engine/control/control_reader.h"
-#include "engine/machine/machine_facts.h"
-#include "engine/decide/plan.h"
 #include "engine/act/replace_files.h"
+#include "engine/control/control_reader.h"
+#include "engine/decide/plan.h"
+#include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
-#include "engine/tell/run_progress.h"
 #include "engine/run_tally.h"
+#include "engine/tell/run_progress.h"
 
 namespace vt {
 

@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/act/wininit.h"
 #include "engine/decide/plan.h"
 #include "engine/run_context.h"
+#include "engine/section_result.h"
 #include "engine/tell/run_progress.h"
-#include "engine/act/wininit.h"
 
 namespace vt {
-
-// What became of one file of a plan.
-struct CFileResult {
-    bool ok = false;
-    // The step that failed, in words ("the copy beside the target", ...), or the
-    // plan's problem; empty when ok.
-    std::string failedStep;
-    DWORD error = 0;  // the system's error code of that step; 0 when there is none
-};
-
-// What became of a section: its outcome and each file's result, in the plan's order.
-struct CSectionResult {
-    SectionOutcome outcome = SectionOutcome::Skipped;
-    std::vector<CFileResult> files;
-};
 
 // One file. A failed step leaves the target as it was, and removes the staging
 // copy unless a restart is to use it.

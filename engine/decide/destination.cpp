@@ -280,17 +280,6 @@ bool CResolver::ExpandPathMacros(const std::string& text, std::string& out, size
 
 } // namespace
 
-MacroKind ClassifyMacro(const char* name)
-{
-    if (std::strcmp(name, "WINDIR") == 0)
-        return MacroKind::WindowsDir;
-    if (std::strcmp(name, "WINSYSDIR") == 0)
-        return MacroKind::SystemDir;
-    if (std::strcmp(name, "APPDIR") == 0)
-        return MacroKind::AppDir;
-    return MacroKind::SectionReference;
-}
-
 CDestination GetDestination(const CDestinationSpec& spec, const CControlReader& control,
                             const CRunContext& context, const CMachineFacts& machine)
 {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/control/control_reader.h"
-#include "engine/decide/destination_trace.h"
 #include "engine/control/entry_section.h"
+#include "engine/decide/destination_trace.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 

@@ -1,7 +1,8 @@
+#include "engine/decide/device_gate.h"
+
 #include <string>
 
 #include "common/quote.h"
-#include "engine/decide/gates.h"
 
 namespace vt {
 

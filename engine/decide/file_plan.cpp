@@ -1,8 +1,7 @@
-// Planning one file of a section: its paths, how it will be put in place, and
-// the free names it takes, on the disk the files before it will leave.
+#include "engine/decide/file_plan.h"
+
 #include <cstring>
 
-#include "engine/decide/section_plan.h"
 #include "platform/handles.h"
 #include "platform/text.h"
 

@@ -1,5 +1,9 @@
 #include "engine/decide/gates.h"
 
+#include "engine/decide/device_gate.h"
+#include "engine/decide/os_gate.h"
+#include "engine/decide/version_gate.h"
+
 namespace vt {
 
 CGateVerdict CheckEntrySection(const CEntrySection& entry, const CRunContext& context,

@@ -16,15 +16,6 @@ struct CGateVerdict {
     int generation = 0;  // the product generation the version check found (0: none)
 };
 
-// OS: an item names this system, or is ALL.
-CGateVerdict CheckOs(const CEntrySection& entry, const CRunContext& context);
-// AvailableVer: an item matches the installed product's version.
-CGateVerdict CheckAvailableVersion(const CEntrySection& entry, const CRunContext& context,
-                                   const CMachineFacts& machine);
-// Port, MDL and Model: the attached device, as the product of that generation registers it.
-CGateVerdict CheckDevice(const CEntrySection& entry, const CRunContext& context,
-                         const CMachineFacts& machine, int generation);
-
 // The three in their order, stopping at the first that fails.
 CGateVerdict CheckEntrySection(const CEntrySection& entry, const CRunContext& context,
                                const CMachineFacts& machine);

@@ -1,19 +1,12 @@
+#include "engine/decide/os_gate.h"
+
 #include <string>
 
 #include "common/quote.h"
 #include "common/wincode.h"
-#include "engine/decide/gates.h"
 #include "engine/decide/os_match.h"
 
 namespace vt {
-
-bool OsItemMatches(const char* item, int winVer, const CCharRules& rules)
-{
-    if (rules.EqualNoCase(item, "ALL"))
-        return true;
-    const char* name = WindowsVersionName(winVer);
-    return name != nullptr && rules.EqualNoCase(item, name);
-}
 
 CGateVerdict CheckOs(const CEntrySection& entry, const CRunContext& context)
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/decide/destination_trace.h"
 #include "engine/control/entry_section.h"
+#include "engine/decide/destination_trace.h"
 #include "engine/run_tally.h"
 
 namespace vt {

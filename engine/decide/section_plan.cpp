@@ -2,6 +2,7 @@
 
 #include "common/control_file.h"
 #include "engine/decide/destination.h"
+#include "engine/decide/file_plan.h"
 #include "engine/decide/gates.h"
 
 namespace vt {

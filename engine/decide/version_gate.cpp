@@ -1,7 +1,8 @@
+#include "engine/decide/version_gate.h"
+
 #include <string>
 
 #include "common/quote.h"
-#include "engine/decide/gates.h"
 #include "engine/decide/version_match.h"
 
 namespace vt {

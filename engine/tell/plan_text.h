@@ -4,9 +4,9 @@
 #pragma once
 
 #include "common/text_lines.h"
-#include "engine/machine/machine_description.h"
 #include "engine/decide/plan.h"
-#include "engine/act/replace_files.h"
+#include "engine/machine/machine_description.h"
+#include "engine/section_result.h"
 
 namespace vt {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/progress_display.h"
 #include "engine/tell/progress_model.h"
+#include "platform/progress_display.h"
 
 namespace vt {
 

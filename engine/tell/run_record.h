@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/text_lines.h"
-#include "engine/machine/machine_facts.h"
 #include "engine/decide/plan.h"
-#include "engine/act/replace_files.h"
+#include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
+#include "engine/section_result.h"
 
 namespace vt {
 

@@ -6,14 +6,17 @@
 
 #include <string>
 
-#include "engine/control/control_reader.h"
-#include "engine/decide/destination.h"
-#include "engine/control/entry_section.h"
-#include "engine/decide/gates.h"
-#include "engine/machine/machine_facts.h"
 #include "engine/act/replace_files.h"
-#include "engine/run_context.h"
+#include "engine/control/control_reader.h"
+#include "engine/control/entry_section.h"
+#include "engine/decide/destination.h"
+#include "engine/decide/device_gate.h"
+#include "engine/decide/file_plan.h"
+#include "engine/decide/os_gate.h"
 #include "engine/decide/section_plan.h"
+#include "engine/decide/version_gate.h"
+#include "engine/machine/machine_facts.h"
+#include "engine/run_context.h"
 #include "engine/update_run.h"
 #include "tests/unit/fixtures.h"
 

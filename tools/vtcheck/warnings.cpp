@@ -6,6 +6,7 @@
 #include "common/control_file.h"
 #include "common/quote.h"
 #include "common/wincode.h"
+#include "engine/decide/file_plan.h"
 #include "engine/decide/os_match.h"
 #include "engine/decide/section_plan.h"
 #include "tools/vtcheck/section_names.h"
