@@ -10,6 +10,7 @@
 #include "engine/tell/run_progress.h"
 #include "engine/tell/run_record.h"
 #include "platform/files.h"
+#include "platform/path_parts.h"
 
 namespace vt {
 
@@ -37,8 +38,7 @@ CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment)
     char program[MAX_PATH];
     if (!GetModulePath(nullptr, program, sizeof program))
         return;
-    if (const char* slash = CCharRules(m_environment.codePage).FindLastChar(program, '\\'))
-        m_controlDir.assign(program, static_cast<size_t>(slash - program));
+    GetFolderOf(program, CCharRules(m_environment.codePage), m_controlDir);
 }
 
 int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/handles.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 
 namespace vt {
 
@@ -50,24 +51,16 @@ bool DeleteFileAt(const char* path)
 
 bool WriteProfileLine(const char* file, const char* section, const char* key, const char* value)
 {
-    const bool written = WritePrivateProfileStringA(section, key, value, file) != FALSE;
+    const bool written = WriteProfileText(file, section, key, value);
     // Flushed at once: a line that stays in the system's cache does nothing at a restart.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+    FlushProfile(file);
     return Observed(written, "WritePrivateProfileStringA", file);
 }
 
 bool AppendToFile(const char* path, const char* text)
 {
-    CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return Observed(false, "AppendToFile", path);
     const DWORD size = static_cast<DWORD>(std::strlen(text));
-    DWORD written = 0;
-    const bool done = SetFilePointer(file.Get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-                      WriteFile(file.Get(), text, size, &written, nullptr) && written == size &&
-                      FlushFileBuffers(file.Get());
-    return Observed(done, "AppendToFile", path);
+    return Observed(AppendToEnd(path, text, size, true), "AppendToFile", path);
 }
 
 } // namespace vt

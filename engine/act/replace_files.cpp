@@ -4,6 +4,7 @@
 
 #include "engine/act/staging_record.h"
 #include "platform/file_ops.h"
+#include "platform/files.h"
 
 namespace vt {
 

@@ -4,7 +4,9 @@
 
 #include "engine/decide/disk_view.h"
 #include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/handles.h"
+#include "platform/path_parts.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 
@@ -16,7 +18,6 @@ constexpr char kRecordName[] = "VtStaged.lst";
 constexpr char kWininitName[] = "Wininit.ini";
 constexpr char kRenameSection[] = "Rename";
 constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
-constexpr DWORD kPathSize = 260;
 constexpr DWORD kRecordMax = 16 * 1024 * 1024;  // far more lines than any update makes
 
 // A delayed move names its files as \??\C:\...; the record names them C:\...
@@ -29,12 +30,10 @@ bool IsPending(const std::string& path, const std::vector<std::string>& pending,
                const CCharRules& rules)
 {
     // Wininit.ini names files by their short names.
-    char shortPath[kPathSize] = {};
-    const DWORD n = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
-    const bool hasShort = n > 0 && n < sizeof shortPath;
+    const std::string shortPath = ShortPath(path);
     for (const std::string& source : pending) {
         if (rules.EqualNoCase(source.c_str(), path.c_str()) ||
-            (hasShort && rules.EqualNoCase(source.c_str(), shortPath)))
+            (!shortPath.empty() && rules.EqualNoCase(source.c_str(), shortPath.c_str())))
             return true;
     }
     return false;
@@ -62,16 +61,8 @@ std::vector<std::string> CStagingRecord::Read() const
     std::vector<std::string> paths;
     if (m_file.empty())
         return paths;
-    CKernelHandle file(CreateFileA(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return paths;
-    const DWORD size = GetFileSize(file.Get(), nullptr);
-    if (size == INVALID_FILE_SIZE || size > kRecordMax)
-        return paths;
-    std::string text(size, '\0');
-    DWORD read = 0;
-    if (size > 0 && (!ReadFile(file.Get(), &text[0], size, &read, nullptr) || read != size))
+    std::string text;
+    if (!ReadWholeFile(m_file.c_str(), kRecordMax, text))
         return paths;
     size_t start = 0;
     while (start < text.size()) {
@@ -136,8 +127,9 @@ void SweepStagingLeftovers(const CRunContext& context)
     CDiskView disk(context.rules);
     std::vector<std::string> kept;
     for (const std::string& path : listed) {
-        if (const char* slash = context.rules.FindLastChar(path.c_str(), '\\'))
-            disk.ListFolder(std::string(path.c_str(), static_cast<size_t>(slash - path.c_str())));
+        std::string folder;
+        if (GetFolderOf(path.c_str(), context.rules, folder))
+            disk.ListFolder(folder);
         if (!disk.Exists(path))
             continue;  // used by a restart, removed, or never made
         if (IsPending(path, pending, context.rules) || !DeleteFileAt(path.c_str()))

@@ -16,13 +16,6 @@ constexpr DWORD kProfileSettleMs = 300;
 
 } // namespace
 
-std::string ShortPath(const std::string& path)
-{
-    char shortPath[kPathSize];
-    const DWORD n = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
-    return n > 0 && n < sizeof shortPath ? std::string(shortPath, n) : std::string();
-}
-
 CWininit::CWininit(const CRunContext& context)
     : m_file(WindowsFile(context, kWininitName)), m_rules(context.rules)
 {
@@ -66,10 +59,9 @@ bool CWininit::Withdraw(const std::string& shortTarget, bool fileWasThere) const
         !WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(), nullptr))
         return false;
     if (!fileWasThere && ReadProfileSection(m_file.c_str(), kRenameSection).empty()) {
-        char names[64] = {};
-        const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, m_file.c_str());
-        // Only the empty [Rename] section is left: the list is "Rename\0\0".
-        if (n == sizeof kRenameSection && m_rules.EqualNoCase(names, kRenameSection))
+        // Only the empty [Rename] section is left.
+        const std::vector<std::string> names = ReadProfileSectionNames(m_file.c_str());
+        if (names.size() == 1 && m_rules.EqualNoCase(names[0].c_str(), kRenameSection))
             DeleteFileAt(m_file.c_str());
     }
     return true;

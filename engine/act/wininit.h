@@ -9,9 +9,6 @@
 
 namespace vt {
 
-// The short form of an existing file's path; empty when it cannot be had.
-std::string ShortPath(const std::string& path);
-
 class CWininit {
 public:
     explicit CWininit(const CRunContext& context);

@@ -7,7 +7,7 @@
 
 #include "common/control_file.h"
 #include "engine/control/control_index.h"
-#include "platform/handles.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 
 namespace vt {
@@ -31,23 +31,8 @@ bool ReadIndexableFile(const char* file, std::string& text)
     // A bare name would be looked for in the Windows folder by the profile functions.
     if (file == nullptr || (std::strchr(file, '\\') == nullptr && std::strchr(file, '/') == nullptr))
         return false;
-    CKernelHandle handle(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.IsValid())
+    if (!ReadWholeFile(file, kMaxIndexedBytes, text))
         return false;
-    DWORD high = 0;
-    const DWORD size = GetFileSize(handle.Get(), &high);
-    if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0 ||
-        size > kMaxIndexedBytes)
-        return false;
-    text.assign(size, '\0');
-    DWORD done = 0;
-    while (done < size) {
-        DWORD n = 0;
-        if (!ReadFile(handle.Get(), &text[done], size - done, &n, nullptr) || n == 0)
-            return false;
-        done += n;
-    }
     // UTF-8 and UTF-16 (either byte order): the profile functions read these as Unicode.
     return !StartsWith(text, "\xEF\xBB\xBF", 3) && !StartsWith(text, "\xFF\xFE", 2) &&
            !StartsWith(text, "\xFE\xFF", 2);

@@ -5,6 +5,7 @@
 
 #include "common/quote.h"
 #include "engine/control/lists.h"
+#include "platform/path_parts.h"
 #include "platform/registry.h"
 
 namespace vt {
@@ -21,12 +22,6 @@ constexpr int kMaxReferenceDepth = 8;
 // Each section is resolved once per destination, so this bounds the work of one
 // destination whatever the references repeat.
 constexpr size_t kMaxSectionsResolved = 1024;
-
-void DropOneTrailingBackslash(std::string& text, const CCharRules& rules)
-{
-    if (rules.EndsWith(text.c_str(), '\\'))
-        text.pop_back();
-}
 
 // One resolution. A fault fails it as a whole, whatever the reference it
 // happened in: a loop or too deep a chain of references, or a '%' never closed.
@@ -179,7 +174,7 @@ bool CResolver::Replacement(const std::string& name, std::string& replacement)
                                                      : GetSystemDirectoryA(buffer, sizeof buffer);
         if (n < sizeof buffer)
             replacement.assign(buffer, n);
-        DropOneTrailingBackslash(replacement, m_context.rules);
+        replacement = FolderWithoutSeparator(replacement, m_context.rules);
         return true;
     }
     case MacroKind::AppDir:
@@ -196,7 +191,7 @@ bool CResolver::Replacement(const std::string& name, std::string& replacement)
             return false;
         }
         replacement = m_machine.appDirectory.text;
-        DropOneTrailingBackslash(replacement, m_context.rules);
+        replacement = FolderWithoutSeparator(replacement, m_context.rules);
         return true;
     case MacroKind::SectionReference:
         break;

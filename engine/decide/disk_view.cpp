@@ -1,6 +1,7 @@
 #include "engine/decide/disk_view.h"
 
 #include "platform/handles.h"
+#include "platform/path_parts.h"
 
 namespace vt {
 
@@ -64,10 +65,9 @@ const CDiskView::OnDiskEntry& CDiskView::OnDisk(const std::string& key,
     if (known != m_onDisk.end())
         return known->second;
     OnDiskEntry entry;
-    const char* slash = m_rules.FindLastChar(path.c_str(), '\\');
-    const bool listed = slash != nullptr && IsAscii(path) &&
-                        m_listed.count(Key(std::string(path.c_str(), slash))) != 0 &&
-                        m_listed.at(Key(std::string(path.c_str(), slash)));
+    std::string folder;
+    const bool listed = GetFolderOf(path.c_str(), m_rules, folder) && IsAscii(path) &&
+                        m_listed.count(Key(folder)) != 0 && m_listed.at(Key(folder));
     // In a folder listed whole, a name the listing did not hold is not there.
     if (!listed && !path.empty())
         ReadOneEntry(path, entry.attributes, entry.size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/handles.h"
+#include "platform/path_parts.h"
 #include "platform/text.h"
 
 namespace vt {
@@ -107,8 +108,9 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         return plan;
     }
     plan.source = path;
-    if (const char* sourceSlash = rules.FindLastChar(path, '\\'))
-        disk.ListFolder(std::string(path, static_cast<size_t>(sourceSlash - path)));
+    std::string sourceFolder;
+    if (GetFolderOf(path, rules, sourceFolder))
+        disk.ListFolder(sourceFolder);
     disk.ListFolder(destination);
     const DWORD sourceAttributes = disk.Attributes(plan.source);
     plan.sourceFound = sourceAttributes != INVALID_FILE_ATTRIBUTES &&
@@ -143,10 +145,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         // The old file steps aside under a free name while the staging copy exists.
         CDiskView withStaging = disk;
         withStaging.WillExist(plan.staging);
-        const char* targetSlash = rules.FindLastChar(plan.target.c_str(), '\\');
-        const std::string folder =
-            targetSlash != nullptr ? std::string(plan.target.c_str(), targetSlash) : std::string();
-        if (!GetStagingName(folder, base, withStaging, plan.aside)) {
+        if (!GetStagingName(FolderOf(plan.target, rules), base, withStaging, plan.aside)) {
             plan.SetProblem(FileProblem::NoStagingName);
             return plan;
         }

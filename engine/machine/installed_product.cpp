@@ -11,7 +11,6 @@ namespace {
 
 constexpr DWORD kRegTextSize = 259;
 constexpr DWORD kSubkeyNameSize = 260;
-constexpr DWORD kFolderValueSize = 260;
 constexpr DWORD kReleaseSize = 31;
 constexpr size_t kAboutPathSize = 260;
 
@@ -39,23 +38,6 @@ CInstalledVersions ReadInstalledVersions(HKEY machineRoot)
             installed.versions.push_back(name);
     }
     return installed;
-}
-
-CProductFolder ReadAppDirectory(HKEY machineRoot)
-{
-    CProductFolder folder;
-    CFirstRegKey first = OpenFirstRegKey(
-        machineRoot, {kGen1RootDirectoryKey, kGen2RootDirectoryKey, kGen3CommonKey}, KEY_READ);
-    if (!first.key)
-        return folder;
-    // The first key that opens is the only one read, even when its value is missing.
-    folder.key = first.subkey;
-    const char* value = first.index < 2 ? "" : kProgramFolderValue;
-    char text[kFolderValueSize];
-    folder.status = ReadRegText(first.key.Get(), value, text, sizeof text);
-    if (folder.status == RegRead::Ok)
-        folder.text = text;
-    return folder;
 }
 
 CAboutRelease ReadAboutRelease(const char* folder, const CCharRules& rules)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product_folder.h"
 #include "platform/mbcs.h"
 #include "platform/registry.h"
 
@@ -22,16 +23,6 @@ struct CInstalledVersions {
 };
 
 CInstalledVersions ReadInstalledVersions(HKEY machineRoot);
-
-// The product's folder (%APPDIR%): the Root Directory of generations 1 and 2, or
-// ProgramFolder of generation 3, from the first of those keys that opens.
-struct CProductFolder {
-    RegRead status = RegRead::Absent;  // Absent also when no key opens
-    std::string key;   // the key read, below the machine root; empty when none opened
-    std::string text;  // empty unless the status is Ok
-};
-
-CProductFolder ReadAppDirectory(HKEY machineRoot);
 
 struct CAboutRelease {
     std::string path;    // empty when the folder leaves no room for the file name

@@ -10,6 +10,7 @@
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
+#include "platform/path_parts.h"
 #include "platform/system_error.h"
 #include "program/program_record.h"
 #include "tests/unit/fixtures.h"

@@ -9,7 +9,7 @@
 #include "engine/decide/file_plan.h"
 #include "engine/decide/os_match.h"
 #include "engine/decide/section_plan.h"
-#include "tools/vtcheck/section_names.h"
+#include "platform/profile.h"
 
 namespace vtcheck {
 
@@ -220,7 +220,7 @@ void CheckNeverRead(const CCheckReport& report, const std::vector<std::string>& 
     std::vector<std::string> read;
     for (const vt::CSectionPlan& plan : report.sections)
         read.push_back(plan.section);
-    for (const std::string& name : ReadSectionNames(report.controlFile.c_str())) {
+    for (const std::string& name : vt::ReadProfileSectionNames(report.controlFile.c_str())) {
         if (rules.EqualNoCase(name.c_str(), vt::kControlSection) || Contains(read, name, rules))
             continue;
         const std::string where = Bracket(name);
