@@ -16,7 +16,7 @@ CProductFolder ReadFolderValue(const CFirstRegKey& first, const char* value)
         return folder;
     folder.key = first.subkey;
     char text[kFolderValueSize];
-    folder.status = ReadRegText(first.key.Get(), value, text, sizeof text);
+    folder.status = ReadRegText(first.key.Get(), value, text, sizeof text, &folder.error);
     if (folder.status == RegRead::Ok)
         folder.text = text;
     return folder;

@@ -15,6 +15,9 @@ struct CProductFolder {
     RegRead status = RegRead::Absent;  // Absent also when no key opens
     std::string key;   // the key read, below the machine root; empty when none opened
     std::string text;  // empty unless the status is Ok
+    // The system's code when the value could not be read: ERROR_FILE_NOT_FOUND
+    // when there is none; 0 when it was read, or no key opened.
+    DWORD error = 0;
 };
 
 // The product's folder (%APPDIR%): the Root Directory of generations 1 and 2, or

@@ -19,18 +19,27 @@ void RemoveReplacedSource(const std::string& earlier, const std::string& now)
         DeleteFileAt(earlier.c_str());
 }
 
-// A [Rename] line that puts the staging copy over the target at the next start.
-bool RegisterWininitRename(const CFilePlan& plan, const CWininit& wininit)
+// The short form of path, or the failure of the system's call that had to give it.
+CSysResult GetShortPath(const std::string& path, std::string& shortPath)
 {
-    const std::string shortTarget = ShortPath(plan.target);
-    const std::string shortStaging = ShortPath(plan.staging);
-    if (shortTarget.empty() || shortStaging.empty())
-        return false;
+    shortPath = ShortPath(path);
+    return shortPath.empty() ? CSysResult::Failed(GetLastError()) : CSysResult();
+}
+
+// A [Rename] line that puts the staging copy over the target at the next start.
+CSysResult RegisterWininitRename(const CFilePlan& plan, const CWininit& wininit)
+{
+    std::string shortTarget;
+    std::string shortStaging;
+    if (const CSysResult found = GetShortPath(plan.target, shortTarget); !found)
+        return found;
+    if (const CSysResult found = GetShortPath(plan.staging, shortStaging); !found)
+        return found;
     const std::string earlier = wininit.Source(shortTarget);
-    if (!wininit.SetRename(shortTarget, shortStaging, true))
-        return false;
+    if (const CSysResult set = wininit.SetRename(shortTarget, shortStaging, true); !set)
+        return set;
     RemoveReplacedSource(earlier, shortStaging);
-    return true;
+    return CSysResult();
 }
 
 // Without the NT family a file cannot be moved over another, so replacing a
@@ -39,25 +48,31 @@ bool RegisterWininitRename(const CFilePlan& plan, const CWininit& wininit)
 // so the way back is laid first: a copy of the old file, and a [Rename] line
 // that puts it back at the next start; the line is withdrawn once the staging
 // copy is in place. Copying over the target instead could leave it half-written.
-bool ReplaceNowWithWayBack(const CFilePlan& plan, const CWininit& wininit)
+CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, const CWininit& wininit)
 {
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
     if (plan.aside.empty())
         return MoveFileTo(staging, target);
     const char* aside = plan.aside.c_str();
-    if (!CopyFileTo(target, aside, true))
-        return false;
-    const std::string shortTarget = ShortPath(plan.target);
-    const std::string shortAside = ShortPath(plan.aside);
-    const std::string earlier = shortTarget.empty() ? std::string() : wininit.Source(shortTarget);
+    if (const CSysResult copied = CopyFileTo(target, aside, true); !copied)
+        return copied;
+    std::string shortTarget;
+    std::string shortAside;
+    CSysResult laid = GetShortPath(plan.target, shortTarget);
+    if (laid)
+        laid = GetShortPath(plan.aside, shortAside);
+    const std::string earlier = laid ? wininit.Source(shortTarget) : std::string();
     const bool wininitWasThere = wininit.Exists();
-    if (shortAside.empty() || !wininit.SetRename(shortTarget, shortAside, false)) {
+    if (laid)
+        laid = wininit.SetRename(shortTarget, shortAside, false);
+    if (!laid) {
         DeleteFileAt(aside);
-        return false;
+        return laid;
     }
-    const bool replaced = DeleteFileAt(target) && MoveFileTo(staging, target);
-    const DWORD error = GetLastError();
+    CSysResult replaced = DeleteFileAt(target);
+    if (replaced)
+        replaced = MoveFileTo(staging, target);
     if (!replaced)
         MoveFileTo(aside, target);  // a no-op while the target is still there
     // The line an earlier run left for this target comes back when the target
@@ -69,7 +84,6 @@ bool ReplaceNowWithWayBack(const CFilePlan& plan, const CWininit& wininit)
     if (replaced && !earlier.empty())
         DeleteFileAt(earlier.c_str());
     DeleteFileAt(aside);
-    SetLastError(error);
     return replaced;
 }
 
@@ -85,7 +99,7 @@ const char* PutInPlaceStep(ReplaceMechanism mechanism)
     return "";
 }
 
-bool PutInPlace(const CFilePlan& plan, const CWininit& wininit)
+CSysResult PutInPlace(const CFilePlan& plan, const CWininit& wininit)
 {
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
@@ -98,16 +112,17 @@ bool PutInPlace(const CFilePlan& plan, const CWininit& wininit)
     case ReplaceMechanism::WininitRename:
         return RegisterWininitRename(plan, wininit);
     case ReplaceMechanism::CopyNow: {
-        const bool replaced = ReplaceNowWithWayBack(plan, wininit);
-        const DWORD error = GetLastError();
+        const CSysResult replaced = ReplaceNowWithWayBack(plan, wininit);
         if (!replaced)
             DeleteFileAt(staging);  // a failure must not leave it behind
-        SetLastError(error);
         return replaced;
     }
     }
-    return false;
+    return CSysResult::Failed(ERROR_INVALID_FUNCTION);
 }
+
+// The step a file fails at when the staging list cannot be written.
+constexpr char kStagingListStep[] = "the staging list";
 
 CFileResult Failure(const std::string& step, DWORD error)
 {
@@ -130,13 +145,12 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
         CreateDirectoryA(plan.folder.c_str(), nullptr);  // one level, as planned
     // The staging name was free when the section was planned; a file that has
     // taken it since is not ours to overwrite.
-    if (!CopyFileTo(source, staging, true)) {
-        const DWORD error = GetLastError();
+    if (const CSysResult copied = CopyFileTo(source, staging, true); !copied) {
         // Without its staging copy the file would be reported replaced while nothing
         // would ever replace it. Whatever a failed copy left under the name is ours.
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+        if (copied.Error() != ERROR_FILE_EXISTS && copied.Error() != ERROR_ALREADY_EXISTS)
             DeleteFileAt(staging);
-        return Failure("the copy beside the target", error);
+        return Failure("the copy beside the target", copied.Error());
     }
     // The copy takes the source's attributes; a read-only one could not be moved.
     constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
@@ -149,16 +163,16 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
         targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & kInTheWay) != 0 &&
         SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
 
-    if (PutInPlace(plan, wininit)) {
+    const CSysResult placed = PutInPlace(plan, wininit);
+    if (placed) {
         CFileResult result;
         result.ok = true;
         return result;
     }
-    const DWORD error = GetLastError();
     // A target that stays as it was keeps its attributes too.
     if (madeNormal)
         SetFileAttributesA(target, targetAttributes);
-    return Failure(PutInPlaceStep(plan.mechanism), error);
+    return Failure(PutInPlaceStep(plan.mechanism), placed.Error());
 }
 
 bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
@@ -173,7 +187,9 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
                 made.push_back(file.aside);
         }
     }
-    CStagingRecord(context).Add(made);
+    // A copy the list does not name could outlive a stop with nothing to remove
+    // it: when the list cannot be written, no file is tried.
+    const CSysResult listed = CStagingRecord(context).Add(made);
 
     const CWininit wininit(context);
     bool ok = true;
@@ -181,7 +197,9 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
         const CFilePlan& file = plan.files[i];
         if (progress != nullptr)
             progress->StartFile(plan, i);
-        CFileResult result = ExecuteFilePlan(file, wininit);
+        CFileResult result = listed || !file.WillBeTried()
+                                 ? ExecuteFilePlan(file, wininit)
+                                 : Failure(kStagingListStep, listed.Error());
         if (progress != nullptr)
             progress->FileDone(file);
         ok = ok && result.ok;

@@ -21,7 +21,9 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit);
 
 // Every file of the section; a failed file does not stop the others. True when
 // every file was replaced. Every name the section makes beside a target is
-// recorded first. progress, unless null, hears of each file before and after.
+// listed in the staging list first; when the list cannot be written, no file is
+// tried and each fails at "the staging list" with the system's code. progress,
+// unless null, hears of each file before and after.
 bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
                   std::vector<CFileResult>* results = nullptr, CRunProgress* progress = nullptr);
 

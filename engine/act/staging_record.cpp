@@ -46,10 +46,13 @@ CStagingRecord::CStagingRecord(const CRunContext& context)
 {
 }
 
-bool CStagingRecord::Add(const std::vector<std::string>& paths) const
+CSysResult CStagingRecord::Add(const std::vector<std::string>& paths) const
 {
-    if (m_file.empty() || paths.empty())
-        return m_file.empty() ? false : true;
+    // Without a Windows folder there is no place for the list.
+    if (m_file.empty())
+        return CSysResult::Failed(ERROR_PATH_NOT_FOUND);
+    if (paths.empty())
+        return CSysResult();
     std::string text;
     for (const std::string& path : paths)
         text += path + "\r\n";
@@ -94,7 +97,7 @@ bool CStagingRecord::Rewrite(const std::vector<std::string>& paths) const
         return false;
     if (!DeleteFileAt(m_file.c_str()) && GetFileAttributesA(m_file.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
-    return MoveFileTo(fresh.c_str(), m_file.c_str());
+    return static_cast<bool>(MoveFileTo(fresh.c_str(), m_file.c_str()));
 }
 
 std::vector<std::string> PendingRestartSources(const CRunContext& context)

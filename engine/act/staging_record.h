@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/run_context.h"
+#include "platform/system_error.h"
 
 namespace vt {
 
@@ -17,8 +18,10 @@ public:
 
     // Lists paths before the files are made, so that a run stopped between the
     // two leaves a line for a file that is not there (which the next sweep
-    // drops), never a file that is not listed.
-    bool Add(const std::vector<std::string>& paths) const;
+    // drops), never a file that is not listed. A list that cannot be written
+    // (no Windows folder, a full disk, no right to write) fails with the
+    // system's code, and the files are then not made at all.
+    CSysResult Add(const std::vector<std::string>& paths) const;
 
     std::vector<std::string> Read() const;
 

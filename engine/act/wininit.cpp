@@ -30,17 +30,19 @@ std::string CWininit::Source(const std::string& shortTarget) const
     return source;
 }
 
-bool CWininit::SetRename(const std::string& shortTarget, const std::string& shortSource,
-                         bool settle) const
+CSysResult CWininit::SetRename(const std::string& shortTarget, const std::string& shortSource,
+                               bool settle) const
 {
-    if (m_file.empty() || shortTarget.empty() || shortSource.empty())
-        return false;
+    if (m_file.empty())
+        return CSysResult::Failed(ERROR_PATH_NOT_FOUND);
+    if (shortTarget.empty() || shortSource.empty())
+        return CSysResult::Failed(ERROR_INVALID_PARAMETER);
     if (!settle)
         return WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(),
                                 shortSource.c_str());
     FlushProfile(m_file.c_str());
     Sleep(kProfileSettleMs);
-    const bool written =
+    const CSysResult written =
         WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(), shortSource.c_str());
     Sleep(kProfileSettleMs);
     FlushProfile(m_file.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/run_context.h"
+#include "platform/system_error.h"
 
 namespace vt {
 
@@ -19,8 +20,10 @@ public:
     // Sets the line for target, in place of any earlier one. settle: pauses
     // around the write for the system's profile cache, as a restart-time
     // replacement has always had.
-    bool SetRename(const std::string& shortTarget, const std::string& shortSource,
-                   bool settle) const;
+    // Fails with the system's code of the write; without a Windows folder, with
+    // ERROR_PATH_NOT_FOUND.
+    CSysResult SetRename(const std::string& shortTarget, const std::string& shortSource,
+                         bool settle) const;
 
     // Removes the line for target. A file that was not there before the line
     // was set goes again once it holds nothing else, so that a replacement

@@ -7,6 +7,7 @@
 #include "engine/control/lists.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
+#include "platform/system_error.h"
 
 namespace vt {
 
@@ -22,6 +23,18 @@ constexpr int kMaxReferenceDepth = 8;
 // Each section is resolved once per destination, so this bounds the work of one
 // destination whatever the references repeat.
 constexpr size_t kMaxSectionsResolved = 1024;
+
+// Why the product folder cannot be had, in words: a value that is there but
+// may not be read is not taken for one that is missing.
+std::string ProductFolderProblem(const CProductFolder& folder)
+{
+    if (folder.status == RegRead::TooLong)
+        return "is longer than 259 characters";
+    if (folder.error != 0 && folder.error != ERROR_FILE_NOT_FOUND)
+        return "cannot be read (error " + std::to_string(folder.error) + ": " +
+               SystemErrorText(folder.error) + ")";
+    return "is not registered";
+}
 
 // One resolution. A fault fails it as a whole, whatever the reference it
 // happened in: a loop or too deep a chain of references, or a '%' never closed.
@@ -182,9 +195,7 @@ bool CResolver::Replacement(const std::string& name, std::string& replacement)
         // would send the files to the root of the current drive.
         if (m_machine.appDirectory.status != RegRead::Ok) {
             Note(std::string("%APPDIR%: the product folder ") +
-                 (m_machine.appDirectory.status == RegRead::TooLong
-                      ? "is longer than 259 characters"
-                      : "is not registered") +
+                 ProductFolderProblem(m_machine.appDirectory) +
                  ": the destination cannot be known");
             m_trace.noAppDir = true;
             m_fault = true;
