@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/act/replace_files.h"
-#include "engine/act/staging_record.h"
+#include "engine/act/staging_list.h"
 #include "engine/control/entry_section.h"
 #include "engine/decide/section_plan.h"
 #include "engine/tell/run_progress.h"

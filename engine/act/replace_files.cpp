@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/act/staging_record.h"
+#include "engine/act/staging_list.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 
@@ -94,7 +94,7 @@ const char* PutInPlaceStep(ReplaceMechanism mechanism)
     case ReplaceMechanism::MoveNow: return "the move over the target";
     case ReplaceMechanism::MoveAtRestart: return "the move registered for the restart";
     case ReplaceMechanism::WininitRename: return "the Wininit.ini line";
-    case ReplaceMechanism::CopyNow: return "the renames in the folder";
+    case ReplaceMechanism::DeleteAndMoveNow: return "the renames in the folder";
     }
     return "";
 }
@@ -111,7 +111,7 @@ CSysResult PutInPlace(const CFilePlan& plan, const CWininit& wininit)
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT);
     case ReplaceMechanism::WininitRename:
         return RegisterWininitRename(plan, wininit);
-    case ReplaceMechanism::CopyNow: {
+    case ReplaceMechanism::DeleteAndMoveNow: {
         const CSysResult replaced = ReplaceNowWithWayBack(plan, wininit);
         if (!replaced)
             DeleteFileAt(staging);  // a failure must not leave it behind
@@ -189,7 +189,7 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
     }
     // A copy the list does not name could outlive a stop with nothing to remove
     // it: when the list cannot be written, no file is tried.
-    const CSysResult listed = CStagingRecord(context).Add(made);
+    const CSysResult listed = CStagingList(context).Add(made);
 
     const CWininit wininit(context);
     bool ok = true;
@@ -217,7 +217,7 @@ CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& cont
         result.outcome = SectionOutcome::Failed;
         return result;
     }
-    if (!plan.fits)
+    if (!plan.applies)
         return result;
     const bool ok = plan.FilesWillBeTried() && ReplaceFiles(plan, context, &result.files, progress);
     result.outcome = ok ? SectionOutcome::Applied : SectionOutcome::Failed;

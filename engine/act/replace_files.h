@@ -1,5 +1,7 @@
-// Carrying out a section's plan: each file copied beside its target under its
-// staging name, then put in place the way its plan says. Nothing is decided here.
+// The executor: carries out a section's plan exactly. Each file is copied beside
+// its target under its staging name, then put in place the way its plan says
+// (moved now, moved at the restart, a Wininit.ini line, or deleted and moved in
+// now). Nothing is decided here; what became of each file is returned.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,6 @@
-// How an entry section's destination was found, for a diagnosis. The library
-// fills it only when asked, and filling it never changes what is found.
+// How an entry section's destination was found: each registry read, each
+// replaced reference and each macro, for Vtcheck and the run record. Filling it
+// never changes what is found.
 #pragma once
 
 #include <string>

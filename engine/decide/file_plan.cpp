@@ -47,7 +47,7 @@ ReplaceMechanism ChooseMechanism(const CRunContext& context, bool targetFound)
     if (context.ntPlatform)
         return context.reboot != 0 ? ReplaceMechanism::MoveAtRestart : ReplaceMechanism::MoveNow;
     return context.reboot != 0 && targetFound ? ReplaceMechanism::WininitRename
-                                              : ReplaceMechanism::CopyNow;
+                                              : ReplaceMechanism::DeleteAndMoveNow;
 }
 
 // What carrying out the plan will leave on the disk when it succeeds.
@@ -61,7 +61,7 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
         disk.WillExist(plan.staging);  // until the restart
         break;
     case ReplaceMechanism::MoveNow:
-    case ReplaceMechanism::CopyNow:
+    case ReplaceMechanism::DeleteAndMoveNow:
         disk.WillExist(plan.target);
         disk.WillBeGone(plan.staging);
         break;
@@ -141,7 +141,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         plan.SetProblem(FileProblem::NoStagingName);
         return plan;
     }
-    if (plan.mechanism == ReplaceMechanism::CopyNow && plan.targetFound) {
+    if (plan.mechanism == ReplaceMechanism::DeleteAndMoveNow && plan.targetFound) {
         // The old file steps aside under a free name while the staging copy exists.
         CDiskView withStaging = disk;
         withStaging.WillExist(plan.staging);

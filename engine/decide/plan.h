@@ -1,5 +1,6 @@
 // What an entry section will do on this machine, decided before anything is
-// done. The library carries out exactly these decisions; a diagnosis reads them.
+// done. The executor carries out exactly these decisions; Vtcheck and the run
+// record tell them in words.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +18,10 @@ enum class ReplaceMechanism {
     MoveNow,        // the staging copy is moved over the target at once
     MoveAtRestart,  // a move registered for the next restart
     WininitRename,  // a [Rename] line of Wininit.ini, carried out at the next restart
-    CopyNow,        // copied over the target at once, then deleted
+    // Where no file can be moved over another (Windows 95, 98, Me): the target
+    // is deleted and the staging copy moved in at once, the old file set aside
+    // first with a [Rename] line that brings it back should the run stop between.
+    DeleteAndMoveNow,
 };
 
 // Why a file fails before anything is done for it.
@@ -62,7 +66,8 @@ struct CFilePlan {
     std::string source;
     std::string target;
     std::string staging;  // the free name it takes
-    // CopyNow over a present target: the free name the old file steps aside to.
+    // DeleteAndMoveNow over a present target: the free name the old file is
+    // copied aside to.
     std::string aside;
     bool sourceFound = false;
     DWORD sourceSize = 0;
@@ -94,7 +99,7 @@ struct CSectionPlan {
     // never wrote. Empty when every value was read whole.
     std::string unreadable;
     // The three checks passed: the section applies to this machine.
-    bool fits = false;
+    bool applies = false;
     // When it does not: the reason the first failed check gives.
     std::string whySkipped;
     bool destinationFound = false;
@@ -104,7 +109,7 @@ struct CSectionPlan {
     std::vector<CFilePlan> files;
 
     // Read whole, applies here and found its destination: its files are tried.
-    bool FilesWillBeTried() const { return unreadable.empty() && fits && destinationFound; }
+    bool FilesWillBeTried() const { return unreadable.empty() && applies && destinationFound; }
 
     // Nothing known now stops the section from being applied.
     bool CanSucceed() const
@@ -123,7 +128,7 @@ struct CSectionPlan {
     {
         if (!unreadable.empty())
             return SectionOutcome::Failed;
-        if (!fits)
+        if (!applies)
             return SectionOutcome::Skipped;
         return CanSucceed() ? SectionOutcome::Applied : SectionOutcome::Failed;
     }

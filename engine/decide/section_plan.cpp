@@ -1,9 +1,9 @@
 #include "engine/decide/section_plan.h"
 
 #include "common/control_file.h"
+#include "engine/decide/checks.h"
 #include "engine/decide/destination.h"
 #include "engine/decide/file_plan.h"
-#include "engine/decide/gates.h"
 
 namespace vt {
 
@@ -40,10 +40,10 @@ CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& contr
     plan.unreadable = FindCutValue(entry);
     if (!plan.unreadable.empty())
         return plan;
-    const CGateVerdict verdict = CheckEntrySection(entry, context, machine);
-    plan.fits = verdict.fits;
+    const CCheckVerdict verdict = CheckEntrySection(entry, context, machine);
+    plan.applies = verdict.passes;
     plan.whySkipped = verdict.why;
-    if (plan.fits)
+    if (plan.applies)
         PlanActions(plan, control, context, machine);
     return plan;
 }

@@ -1,5 +1,5 @@
 // Deciding an entry section before anything is done: the checks, then for a
-// section that fits its destination and a plan for each file.
+// section that applies its destination and a plan for each file.
 #pragma once
 
 #include <string>

@@ -79,7 +79,7 @@ bool AddSectionHead(CTextLines& out, const CSectionPlan& plan)
         out.Add(1, where + " cannot be read: " + plan.unreadable);
         return false;
     }
-    if (!plan.fits) {
+    if (!plan.applies) {
         out.Add(1, where + " skipped: " + plan.whySkipped);
         return false;
     }
@@ -104,7 +104,7 @@ const char* MechanismText(ReplaceMechanism mechanism)
     case ReplaceMechanism::MoveNow: return "now";
     case ReplaceMechanism::MoveAtRestart: return "at restart by delayed move";
     case ReplaceMechanism::WininitRename: return "at restart by Wininit.ini";
-    case ReplaceMechanism::CopyNow: return "copied now";
+    case ReplaceMechanism::DeleteAndMoveNow: return "copied now";
     }
     return "";
 }

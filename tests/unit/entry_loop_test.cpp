@@ -4,7 +4,7 @@
 
 #include "engine/update_run.h"
 #include "tests/unit/fixtures.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ private:
         return at == std::string::npos ? std::string() : record.substr(at);
     }
 
-    static vt::CRunEnvironment Environment(vt_test::GateFixture& machine, UINT codePage)
+    static vt::CRunEnvironment Environment(vt_test::RunFixture& machine, UINT codePage)
     {
         machine.Reg("Software\\Qelvar Information Systems\\Vantrel\\Shared\\Common\\Version", "",
                     "3.10");
@@ -108,7 +108,7 @@ private:
         return environment;
     }
 
-    vt_test::GateFixture m_machine;
+    vt_test::RunFixture m_machine;
     TempDir m_target;
     vt::CUpdateLibrary m_library;
 };
@@ -244,7 +244,7 @@ TEST(EntryLoopTest, TheControlFileIsFoundMultibyteAware)
 
 TEST(UpdateRunTest, SectionsThatFitAreAppliedAndTheOthersSkipped)
 {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     vt_test::TempDir installed;
     f.Reg("Software\\Qelvar Information Systems\\Vantrel\\Shared\\Common\\Version", "", "3.10");
     installed.Write("a.dll", "old a");

@@ -4,11 +4,11 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 using vt_test::ReadFile;
 using vt_test::TempDir;
 
@@ -28,7 +28,7 @@ protected:
         return f.ReplaceFiles(dest);
     }
 
-    GateFixture f;
+    RunFixture f;
     TempDir installed;
     std::string dest;
 };

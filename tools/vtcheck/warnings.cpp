@@ -180,7 +180,7 @@ void CheckSameTargetAcrossSections(const std::vector<vt::CSectionPlan>& sections
 {
     for (size_t s = 0; s < sections.size(); ++s) {
         const vt::CSectionPlan& later = sections[s];
-        if (!later.fits || !later.destinationFound)
+        if (!later.applies || !later.destinationFound)
             continue;
         for (const vt::CFilePlan& file : later.files) {
             if (file.target.empty())
@@ -188,7 +188,7 @@ void CheckSameTargetAcrossSections(const std::vector<vt::CSectionPlan>& sections
             bool told = false;
             for (size_t e = 0; e < s && !told; ++e) {
                 const vt::CSectionPlan& earlier = sections[e];
-                if (!earlier.fits || !earlier.destinationFound)
+                if (!earlier.applies || !earlier.destinationFound)
                     continue;
                 for (const vt::CFilePlan& other : earlier.files) {
                     if (rules.EqualNoCase(other.target.c_str(), file.target.c_str())) {
@@ -253,7 +253,7 @@ vt::CSectionPlan PlanAsIfApplied(const vt::CSectionPlan& plan, const vt::CContro
                                  const vt::CMachineFacts& machine)
 {
     vt::CSectionPlan whatIf = plan;
-    if (!whatIf.fits)
+    if (!whatIf.applies)
         vt::PlanActions(whatIf, control, context, machine);
     if (!whatIf.destinationFound) {
         vt::CDiskView disk(context.rules);

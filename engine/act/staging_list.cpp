@@ -1,4 +1,4 @@
-#include "engine/act/staging_record.h"
+#include "engine/act/staging_list.h"
 
 #include <windows.h>
 
@@ -14,13 +14,13 @@ namespace vt {
 
 namespace {
 
-constexpr char kRecordName[] = "VtStaged.lst";
+constexpr char kListName[] = "VtStaged.lst";
 constexpr char kWininitName[] = "Wininit.ini";
 constexpr char kRenameSection[] = "Rename";
 constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
-constexpr DWORD kRecordMax = 16 * 1024 * 1024;  // far more lines than any update makes
+constexpr DWORD kListMax = 16 * 1024 * 1024;  // far more lines than any update makes
 
-// A delayed move names its files as \??\C:\...; the record names them C:\...
+// A delayed move names its files as \??\C:\...; the list names them C:\...
 std::string WithoutNtPrefix(const std::string& path)
 {
     return path.compare(0, 4, "\\??\\") == 0 ? path.substr(4) : path;
@@ -41,12 +41,12 @@ bool IsPending(const std::string& path, const std::vector<std::string>& pending,
 
 } // namespace
 
-CStagingRecord::CStagingRecord(const CRunContext& context)
-    : m_file(WindowsFile(context, kRecordName))
+CStagingList::CStagingList(const CRunContext& context)
+    : m_file(WindowsFile(context, kListName))
 {
 }
 
-CSysResult CStagingRecord::Add(const std::vector<std::string>& paths) const
+CSysResult CStagingList::Add(const std::vector<std::string>& paths) const
 {
     // Without a Windows folder there is no place for the list.
     if (m_file.empty())
@@ -59,13 +59,13 @@ CSysResult CStagingRecord::Add(const std::vector<std::string>& paths) const
     return AppendToFile(m_file.c_str(), text.c_str());
 }
 
-std::vector<std::string> CStagingRecord::Read() const
+std::vector<std::string> CStagingList::Read() const
 {
     std::vector<std::string> paths;
     if (m_file.empty())
         return paths;
     std::string text;
-    if (!ReadWholeFile(m_file.c_str(), kRecordMax, text))
+    if (!ReadWholeFile(m_file.c_str(), kListMax, text))
         return paths;
     size_t start = 0;
     while (start < text.size()) {
@@ -79,7 +79,7 @@ std::vector<std::string> CStagingRecord::Read() const
     return paths;
 }
 
-bool CStagingRecord::Rewrite(const std::vector<std::string>& paths) const
+bool CStagingList::Rewrite(const std::vector<std::string>& paths) const
 {
     if (m_file.empty())
         return false;
@@ -120,8 +120,8 @@ std::vector<std::string> PendingRestartSources(const CRunContext& context)
 
 void SweepStagingLeftovers(const CRunContext& context)
 {
-    const CStagingRecord record(context);
-    const std::vector<std::string> listed = record.Read();
+    const CStagingList list(context);
+    const std::vector<std::string> listed = list.Read();
     if (listed.empty())
         return;
     const std::vector<std::string> pending = PendingRestartSources(context);
@@ -139,7 +139,7 @@ void SweepStagingLeftovers(const CRunContext& context)
             kept.push_back(path);
     }
     if (kept.size() != listed.size())
-        record.Rewrite(kept);
+        list.Rewrite(kept);
 }
 
 } // namespace vt

@@ -1,4 +1,4 @@
-#include "engine/decide/os_gate.h"
+#include "engine/decide/os_check.h"
 
 #include <string>
 
@@ -8,16 +8,16 @@
 
 namespace vt {
 
-CGateVerdict CheckOs(const CEntrySection& entry, const CRunContext& context)
+CCheckVerdict CheckOs(const CEntrySection& entry, const CRunContext& context)
 {
-    CGateVerdict verdict;
+    CCheckVerdict verdict;
     if (!entry.os.present) {
         verdict.why = "OS is present but empty: it names no system";
         return verdict;
     }
     for (const std::string& item : entry.os.items) {
         if (OsItemMatches(item.c_str(), context.winVer, context.rules)) {
-            verdict.fits = true;
+            verdict.passes = true;
             return verdict;
         }
     }

@@ -1,4 +1,4 @@
-#include "engine/decide/device_gate.h"
+#include "engine/decide/device_check.h"
 
 #include <string>
 
@@ -23,23 +23,23 @@ bool AnyPrefixOf(const std::string& text, const std::vector<std::string>& items,
     return false;
 }
 
-CGateVerdict Fits()
+CCheckVerdict Fits()
 {
-    CGateVerdict verdict;
-    verdict.fits = true;
+    CCheckVerdict verdict;
+    verdict.passes = true;
     return verdict;
 }
 
-CGateVerdict Fails(std::string why)
+CCheckVerdict Fails(std::string why)
 {
-    CGateVerdict verdict;
+    CCheckVerdict verdict;
     verdict.why = std::move(why);
     return verdict;
 }
 
 } // namespace
 
-CGateVerdict CheckDevice(const CEntrySection& entry, const CRunContext& context,
+CCheckVerdict CheckDevice(const CEntrySection& entry, const CRunContext& context,
                          const CMachineFacts& machine, int generation)
 {
     const CCharRules& rules = context.rules;

@@ -2,14 +2,14 @@
 #include <string>
 
 #include "common/product_keys.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 
 // A registered device of generation 3 (or the fallback scan).
-void Device(GateFixture& f, const std::string& name, const char* mdl, const char* port)
+void Device(RunFixture& f, const std::string& name, const char* mdl, const char* port)
 {
     const std::string key = std::string(vt::kDevicesKey) + "\\" + name;
     f.Reg(key, "Dummy", "");
@@ -19,20 +19,20 @@ void Device(GateFixture& f, const std::string& name, const char* mdl, const char
         f.Reg(key, "Port", port);
 }
 
-bool Check(GateFixture& f, int generation, const std::string& lines)
+bool Check(RunFixture& f, int generation, const std::string& lines)
 {
     f.Control("[1]\r\nMethod=path\r\n" + lines);
-    return f.CheckDevice(generation).fits;
+    return f.CheckDevice(generation).passes;
 }
 
-TEST(DeviceGateTest, NoRestrictionPassesWithoutAnyDevice)
+TEST(DeviceCheckTest, NoRestrictionPassesWithoutAnyDevice)
 {
-    GateFixture f;
+    RunFixture f;
     EXPECT_TRUE(Check(f, 2, ""));
     EXPECT_TRUE(Check(f, 3, "Port=\r\nMDL=\r\nModel=\r\n"));
 }
 
-TEST(DeviceGateTest, LegacyModelByPrefix)
+TEST(DeviceCheckTest, LegacyModelByPrefix)
 {
     struct Case { const char* lines; bool passes; };
     const Case cases[] = {
@@ -44,7 +44,7 @@ TEST(DeviceGateTest, LegacyModelByPrefix)
         {"MDL=AB7\r\nModel=AB7\r\n", false},  // MDL wins over Model
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         f.Reg(vt::kGen2ModelKey, "", "AB730");
         f.Reg(vt::kGen2ModelNameKey, "", "XY-100");
         Device(f, "AB8 printer", "AB8", "LPT1");  // would satisfy AB8 if scanned
@@ -52,7 +52,7 @@ TEST(DeviceGateTest, LegacyModelByPrefix)
     }
 }
 
-TEST(DeviceGateTest, LegacyPortTypeWithTheOneWayAlias)
+TEST(DeviceCheckTest, LegacyPortTypeWithTheOneWayAlias)
 {
     struct Case { const char* portType; const char* list; bool passes; };
     const Case cases[] = {
@@ -64,7 +64,7 @@ TEST(DeviceGateTest, LegacyPortTypeWithTheOneWayAlias)
         {"USB", "US", false},            // the port type is compared whole
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         f.Reg(vt::kGen1ModelKey, "", "AB730");
         if (c.portType != nullptr)
             f.Reg(vt::kGen1PortTypeKey, "", c.portType);
@@ -73,9 +73,9 @@ TEST(DeviceGateTest, LegacyPortTypeWithTheOneWayAlias)
     }
 }
 
-TEST(DeviceGateTest, WithoutALegacyModelTheRegisteredDevicesDecide)
+TEST(DeviceCheckTest, WithoutALegacyModelTheRegisteredDevicesDecide)
 {
-    GateFixture f;
+    RunFixture f;
     // No port-type key and no legacy model: the port list USB is not met by the
     // legacy port type (LPT), so only a registered device can meet it.
     EXPECT_FALSE(Check(f, 2, "Port=USB\r\n"));
@@ -84,7 +84,7 @@ TEST(DeviceGateTest, WithoutALegacyModelTheRegisteredDevicesDecide)
     EXPECT_TRUE(Check(f, 1, "Model=Dev\r\nPort=USB\r\n"));  // generation 1 without model key
 }
 
-TEST(DeviceGateTest, RegisteredDevices)
+TEST(DeviceCheckTest, RegisteredDevices)
 {
     struct Case { const char* lines; bool passes; };
     const Case cases[] = {
@@ -103,7 +103,7 @@ TEST(DeviceGateTest, RegisteredDevices)
         {"Port=,x\r\n", true},        // an empty item matches any port
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         Device(f, "Dev1", "abc", "USB001");
         Device(f, "Dev2", "XYZ", "LPT");
         // Devices the scan leaves out or reads as empty.
@@ -112,7 +112,7 @@ TEST(DeviceGateTest, RegisteredDevices)
     }
 }
 
-TEST(DeviceGateTest, AMissingValueIsEmptyNotThePreviousDevices)
+TEST(DeviceCheckTest, AMissingValueIsEmptyNotThePreviousDevices)
 {
     struct Case { const char* lines; bool passes; };
     const Case cases[] = {
@@ -120,16 +120,16 @@ TEST(DeviceGateTest, AMissingValueIsEmptyNotThePreviousDevices)
         {"Port=USB\r\n", false},  // the second device's Port does not fit its buffer
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         Device(f, "A", nullptr, nullptr);
         Device(f, "B", nullptr, ("USB" + std::string(40, '0')).c_str());
         EXPECT_EQ(c.passes, Check(f, 3, c.lines)) << c.lines;
     }
 }
 
-TEST(DeviceGateTest, MultibyteCaseRules)
+TEST(DeviceCheckTest, MultibyteCaseRules)
 {
-    GateFixture f;
+    RunFixture f;
     f.context.rules = vt::CCharRules(932);
     // Two different double-byte models whose trail bytes differ only in ASCII case.
     Device(f, "Dev1", "\x82\x61", "USB");

@@ -10,11 +10,11 @@
 #include "engine/control/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/decide/destination.h"
-#include "engine/decide/device_gate.h"
+#include "engine/decide/device_check.h"
 #include "engine/decide/file_plan.h"
-#include "engine/decide/os_gate.h"
+#include "engine/decide/os_check.h"
 #include "engine/decide/section_plan.h"
-#include "engine/decide/version_gate.h"
+#include "engine/decide/version_check.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 #include "engine/update_run.h"
@@ -22,9 +22,9 @@
 
 namespace vt_test {
 
-class GateFixture {
+class RunFixture {
 public:
-    GateFixture() : m_root("Software\\VtUnitTests\\Machine")
+    RunFixture() : m_root("Software\\VtUnitTests\\Machine")
     {
         RegOpenKeyExA(HKEY_CURRENT_USER, m_root.Subkey().c_str(), 0, KEY_ALL_ACCESS, &m_hRoot);
         context.machineRoot = m_hRoot;
@@ -33,9 +33,9 @@ public:
         // Wininit.ini and the staging record of this test alone.
         context.windowsDir = windows.Path();
     }
-    ~GateFixture() { RegCloseKey(m_hRoot); }
-    GateFixture(const GateFixture&) = delete;
-    GateFixture& operator=(const GateFixture&) = delete;
+    ~RunFixture() { RegCloseKey(m_hRoot); }
+    RunFixture(const RunFixture&) = delete;
+    RunFixture& operator=(const RunFixture&) = delete;
 
     // Writes the control file; entry sections are then read from it.
     void Control(const std::string& text)
@@ -58,15 +58,15 @@ public:
         return vt::ReadEntrySection(Reader(), section, context.rules);
     }
 
-    vt::CGateVerdict CheckOs(const std::string& section = "1") const
+    vt::CCheckVerdict CheckOs(const std::string& section = "1") const
     {
         return vt::CheckOs(Entry(section), context);
     }
-    vt::CGateVerdict CheckAvailableVersion(const std::string& section = "1") const
+    vt::CCheckVerdict CheckAvailableVersion(const std::string& section = "1") const
     {
         return vt::CheckAvailableVersion(Entry(section), context, Machine());
     }
-    vt::CGateVerdict CheckDevice(int generation, const std::string& section = "1") const
+    vt::CCheckVerdict CheckDevice(int generation, const std::string& section = "1") const
     {
         return vt::CheckDevice(Entry(section), context, Machine(), generation);
     }

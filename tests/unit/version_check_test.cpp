@@ -3,11 +3,11 @@
 
 #include "common/product_keys.h"
 #include "engine/decide/version_match.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 
 TEST(VersionMatchTest, Items)
 {
@@ -45,7 +45,7 @@ std::string Entry(const std::string& availableVer)
     return "[1]\r\nMethod=path\r\nAvailableVer=" + availableVer + "\r\n";
 }
 
-TEST(VersionGateTest, Generation1And2ReadTheVersionValue)
+TEST(VersionCheckTest, Generation1And2ReadTheVersionValue)
 {
     struct Case { const char* key; int generation; const char* list; bool passes; };
     const Case cases[] = {
@@ -56,24 +56,24 @@ TEST(VersionGateTest, Generation1And2ReadTheVersionValue)
         {vt::kGen2VersionKey, 2, "310", false},
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         f.Reg(c.key, "", "3.10");
         f.Control(Entry(c.list));
-        const vt::CGateVerdict verdict = f.CheckAvailableVersion();
-        EXPECT_EQ(c.passes, verdict.fits) << c.list;
+        const vt::CCheckVerdict verdict = f.CheckAvailableVersion();
+        EXPECT_EQ(c.passes, verdict.passes) << c.list;
         EXPECT_EQ(c.generation, verdict.generation);
     }
 }
 
-TEST(VersionGateTest, Generation1IsTriedFirst)
+TEST(VersionCheckTest, Generation1IsTriedFirst)
 {
-    GateFixture f;
+    RunFixture f;
     f.Reg(vt::kGen1VersionKey, "", "1.0");
     f.Reg(vt::kGen2VersionKey, "", "2.0");
     f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0", "", "");
     f.Control(Entry("2.0"));
-    const vt::CGateVerdict verdict = f.CheckAvailableVersion();
-    EXPECT_FALSE(verdict.fits);
+    const vt::CCheckVerdict verdict = f.CheckAvailableVersion();
+    EXPECT_FALSE(verdict.passes);
     EXPECT_EQ(1, verdict.generation);
 }
 
@@ -98,12 +98,12 @@ protected:
     bool Passes(const std::string& list)
     {
         f.Control(Entry(list));
-        const vt::CGateVerdict verdict = f.CheckAvailableVersion();
+        const vt::CCheckVerdict verdict = f.CheckAvailableVersion();
         generation = verdict.generation;
-        return verdict.fits;
+        return verdict.passes;
     }
 
-    GateFixture f;
+    RunFixture f;
     int generation = 0;  // what the last check found
 };
 
@@ -148,32 +148,32 @@ TEST_F(Generation3Test, AFolderTooLongForTheAboutFileReadsNoRelease)
     EXPECT_TRUE(Passes("*"));
 }
 
-TEST(VersionGateTest, NothingInstalledOrNothingListed)
+TEST(VersionCheckTest, NothingInstalledOrNothingListed)
 {
-    GateFixture f;
+    RunFixture f;
     f.Control(Entry("*"));
-    const vt::CGateVerdict verdict = f.CheckAvailableVersion();
-    EXPECT_FALSE(verdict.fits);
+    const vt::CCheckVerdict verdict = f.CheckAvailableVersion();
+    EXPECT_FALSE(verdict.passes);
     EXPECT_EQ(0, verdict.generation);  // no generation key opens
 
     f.Reg(vt::kGen2VersionKey, "", "3.10");
     f.Control("[1]\r\nMethod=path\r\n");  // no AvailableVer: never applies
-    EXPECT_FALSE(f.CheckAvailableVersion().fits);
+    EXPECT_FALSE(f.CheckAvailableVersion().passes);
     f.Control(Entry(""));
-    EXPECT_FALSE(f.CheckAvailableVersion().fits);
+    EXPECT_FALSE(f.CheckAvailableVersion().passes);
 }
 
-TEST(VersionGateTest, AnOverlongVersionValueIsNeverCutIntoAMatch)
+TEST(VersionCheckTest, AnOverlongVersionValueIsNeverCutIntoAMatch)
 {
-    GateFixture f;
+    RunFixture f;
     f.Reg(vt::kGen2VersionKey, "", std::string(300, '3'));
     f.Control(Entry("3"));
-    EXPECT_FALSE(f.CheckAvailableVersion().fits);  // unreadable value: no version
+    EXPECT_FALSE(f.CheckAvailableVersion().passes);  // unreadable value: no version
 }
 
 TEST(AppDirectoryTest, TheFirstSourceThatOpensIsTheOnlyOneRead)
 {
-    GateFixture f;
+    RunFixture f;
     f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\V4");
     vt::CProductFolder folder = vt::ReadAppDirectory(f.Root());
     EXPECT_EQ(vt::RegRead::Ok, folder.status);

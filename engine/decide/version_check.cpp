@@ -1,4 +1,4 @@
-#include "engine/decide/version_gate.h"
+#include "engine/decide/version_check.h"
 
 #include <string>
 
@@ -7,10 +7,10 @@
 
 namespace vt {
 
-CGateVerdict CheckAvailableVersion(const CEntrySection& entry, const CRunContext& context,
+CCheckVerdict CheckAvailableVersion(const CEntrySection& entry, const CRunContext& context,
                                    const CMachineFacts& machine)
 {
-    CGateVerdict verdict;
+    CCheckVerdict verdict;
     if (!entry.availableVer.present) {
         verdict.why = "no AvailableVer: the section never applies";
         return verdict;
@@ -34,7 +34,7 @@ CGateVerdict CheckAvailableVersion(const CEntrySection& entry, const CRunContext
     const bool ignoreDots = installed.generation == 3;
     for (const std::string& item : entry.availableVer.items) {
         if (MatchVersionItem(item.c_str(), compared.version.c_str(), ignoreDots)) {
-            verdict.fits = true;
+            verdict.passes = true;
             return verdict;
         }
     }

@@ -1,5 +1,5 @@
-// The three checks of an entry section: does it fit this machine? Each is a
-// function of the section, the run and the machine, and says why not.
+// The three checks of an entry section: does it apply to this machine? Each is
+// a function of the section, the run and the machine, and says why not.
 #pragma once
 
 #include <string>
@@ -10,14 +10,14 @@
 
 namespace vt {
 
-struct CGateVerdict {
-    bool fits = false;
-    std::string why;     // the reason in words when it does not fit
+struct CCheckVerdict {
+    bool passes = false;
+    std::string why;     // the reason in words when it does not pass
     int generation = 0;  // the product generation the version check found (0: none)
 };
 
 // The three in their order, stopping at the first that fails.
-CGateVerdict CheckEntrySection(const CEntrySection& entry, const CRunContext& context,
+CCheckVerdict CheckEntrySection(const CEntrySection& entry, const CRunContext& context,
                                const CMachineFacts& machine);
 
 } // namespace vt

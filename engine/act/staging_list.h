@@ -12,9 +12,9 @@
 
 namespace vt {
 
-class CStagingRecord {
+class CStagingList {
 public:
-    explicit CStagingRecord(const CRunContext& context);
+    explicit CStagingList(const CRunContext& context);
 
     // Lists paths before the files are made, so that a run stopped between the
     // two leaves a line for a file that is not there (which the next sweep
@@ -25,21 +25,21 @@ public:
 
     std::vector<std::string> Read() const;
 
-    // Keeps only paths; an empty list removes the record.
+    // Keeps only paths; an empty list removes the file.
     bool Rewrite(const std::vector<std::string>& paths) const;
 
     const std::string& File() const { return m_file; }
 
 private:
-    std::string m_file;  // empty: no Windows folder, nothing is recorded
+    std::string m_file;  // empty: no Windows folder, nothing can be listed
 };
 
 // The files the system will move or delete at its next start: the sources of
 // the delayed moves of the NT family and of the [Rename] lines of Wininit.ini.
 std::vector<std::string> PendingRestartSources(const CRunContext& context);
 
-// Removes every recorded file that no restart will use, and drops from the
-// record the files that are gone; those waiting for a restart, and those that
+// Removes every listed file that no restart will use, and drops from the
+// list the files that are gone; those waiting for a restart, and those that
 // cannot be removed now (in use), stay listed.
 void SweepStagingLeftovers(const CRunContext& context);
 

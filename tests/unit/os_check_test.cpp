@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-TEST(OsGateTest, TheListAgainstEachVersionCode)
+TEST(OsCheckTest, TheListAgainstEachVersionCode)
 {
     const int codes[] = {0, 1, 2, 3, 0x10, 0x11, 0x12, 0x13};
     struct Case { const char* line; const char* passes; };  // one mark per code above
@@ -22,23 +22,23 @@ TEST(OsGateTest, TheListAgainstEachVersionCode)
         {"OS=,XP\r\n", "-------Y"},
     };
     for (const Case& c : cases) {
-        vt_test::GateFixture f;
+        vt_test::RunFixture f;
         f.Control(std::string("[1]\r\nMethod=path\r\n") + c.line);
         for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
             f.context.winVer = codes[i];
-            EXPECT_EQ(c.passes[i] == 'Y', f.CheckOs("1").fits) << c.line << " code " << codes[i];
+            EXPECT_EQ(c.passes[i] == 'Y', f.CheckOs("1").passes) << c.line << " code " << codes[i];
         }
     }
 }
 
-TEST(OsGateTest, AnOverlongItemMatchesNothing)
+TEST(OsCheckTest, AnOverlongItemMatchesNothing)
 {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     f.Control("[1]\r\nOS=XP" + std::string(30, ' ') + "x\r\n[2]\r\nOS=ALL" + std::string(40, 'L') +
               ", XP\r\n");
     f.context.winVer = 0x13;
-    EXPECT_FALSE(f.CheckOs("1").fits);
-    EXPECT_TRUE(f.CheckOs("2").fits);
+    EXPECT_FALSE(f.CheckOs("1").passes);
+    EXPECT_TRUE(f.CheckOs("2").passes);
 }
 
 } // namespace
