@@ -12,6 +12,10 @@ constexpr const char kKeyVersionAddChar[] = "VersionAddChar";
 constexpr const char kKeyReboot[] = "Reboot";
 constexpr const char kDefaultDllName[] = "Vtswap.dll";
 
+// A control file's path is read into a buffer of this size, terminating zero
+// included: a longer path is refused, since a path cut short would name another file.
+constexpr size_t kControlPathSize = 4096;
+
 // Entry-section keys.
 constexpr const char kKeyMethod[] = "Method";
 constexpr const char kKeyOs[] = "OS";

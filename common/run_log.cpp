@@ -4,6 +4,7 @@
 
 #include "common/control_file.h"
 #include "platform/log_file.h"
+#include "platform/path_parts.h"
 #include "platform/profile.h"
 
 namespace vt {
@@ -37,15 +38,6 @@ bool IsFullPath(const std::string& path)
 }
 
 } // namespace
-
-std::string FolderWithoutSeparator(const std::string& folder, const CCharRules& rules)
-{
-    // A Windows folder such as C:\能 ends in a trail byte equal to '\', which is
-    // part of its name.
-    if (rules.EndsWith(folder.c_str(), '\\'))
-        return folder.substr(0, folder.size() - 1);
-    return folder;
-}
 
 std::string ResolveLogFilePath(const std::string& value, const std::string& controlDir,
                                const CCharRules& rules)
@@ -81,11 +73,7 @@ std::string LogFilePath(const char* controlFile, const CCharRules& rules)
                         &fits) == 0 ||
         !fits)
         return std::string();
-    const char* slash = rules.FindLastChar(controlFile, '\\');
-    const std::string controlDir =
-        slash != nullptr ? std::string(controlFile, static_cast<size_t>(slash - controlFile))
-                         : std::string();
-    return ResolveLogFilePath(value, controlDir, rules);
+    return ResolveLogFilePath(value, FolderOf(controlFile, rules), rules);
 }
 
 void AppendToLog(const std::string& path, const std::string& text)

@@ -26,10 +26,6 @@ std::string LogFilePath(const char* controlFile, const CCharRules& rules);
 std::string ResolveLogFilePath(const std::string& value, const std::string& controlDir,
                                const CCharRules& rules);
 
-// folder without its last character when that is a '\' of its own (never the
-// trail byte of a double-byte character).
-std::string FolderWithoutSeparator(const std::string& folder, const CCharRules& rules);
-
 // Adds text to the record at path; nothing at all when path is empty or the
 // file cannot be written.
 void AppendToLog(const std::string& path, const std::string& text);

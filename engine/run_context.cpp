@@ -1,6 +1,7 @@
 #include "engine/run_context.h"
 
 #include "common/control_file.h"
+#include "platform/path_parts.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -8,7 +9,6 @@ namespace vt {
 
 namespace {
 
-constexpr size_t kControlPathSize = 4096;
 constexpr size_t kPathSize = 260;  // a file's path: at most 259 characters
 
 } // namespace
@@ -30,9 +30,8 @@ bool MakeRunContext(const char* controlFile, const std::string& defaultDir,
     char path[kControlPathSize];
     if (controlFile == nullptr || !CopyText(path, sizeof path, controlFile))
         return false;
-    if (const char* slash = context.rules.FindLastChar(path, '\\')) {
+    if (GetFolderOf(path, context.rules, context.controlDir)) {
         context.controlFile = path;
-        context.controlDir.assign(path, static_cast<size_t>(slash - path));
     } else {
         context.controlDir = defaultDir;
         context.controlFile = defaultDir + "\\" + path;

@@ -8,14 +8,24 @@
 #include <string>
 
 #include "common/wincode.h"
-#include "engine/progress_display.h"
 #include "platform/fs_redirection.h"
 #include "platform/mbcs.h"
+#include "platform/progress_display.h"
 
 namespace vt {
 
 // What the machine is to the library. The shipped library takes the real one;
 // a test puts a scratch registry key or another system in its place.
+//
+// Where the seam stops: these always read the real system, whatever the
+// environment says, because they name what the system itself will do or where
+// it keeps things:
+// - the folders of %WINDIR% and %WINSYSDIR% in a destination (engine/decide/destination.cpp);
+// - the delayed moves pending for the next restart, under the real
+//   HKEY_LOCAL_MACHINE (PendingRestartSources, engine/act/staging_list.cpp);
+// - %WINDIR% and %TEMP% at the head of [Control] LogFile (common/run_log.cpp);
+// - the program's own folder, where a bare control-file name is first looked for
+//   (CUpdateLibrary, engine/update_run.cpp).
 struct CRunEnvironment {
     HKEY machineRoot = HKEY_LOCAL_MACHINE;
     VersionQuery versionQuery = nullptr;  // null: the system's own

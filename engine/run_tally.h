@@ -5,7 +5,7 @@
 namespace vt {
 
 enum class SectionOutcome {
-    Skipped, // a check said the section does not fit this machine
+    Skipped, // a check said the section does not apply to this machine
     Applied, // passed its checks, destination found, every file replaced
     Failed,  // passed its checks, but the destination or a file failed
 };

@@ -1,16 +1,16 @@
 #include "engine/update_run.h"
 
-#include <map>
-#include <memory>
 #include <utility>
 #include <vector>
 
-#include "engine/entry_section.h"
-#include "engine/replace_files.h"
-#include "engine/run_record.h"
-#include "engine/section_plan.h"
-#include "engine/staging_record.h"
+#include "engine/act/replace_files.h"
+#include "engine/act/staging_list.h"
+#include "engine/control/entry_section.h"
+#include "engine/decide/section_plan.h"
+#include "engine/tell/run_progress.h"
+#include "engine/tell/run_record.h"
 #include "platform/files.h"
+#include "platform/path_parts.h"
 
 namespace vt {
 
@@ -19,15 +19,6 @@ CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& 
 {
     const CEntrySection entry = ReadEntrySection(control, section, context.rules);
     return PlanSection(entry, control, context, machine);
-}
-
-CSectionSteps CSectionSteps::Standard()
-{
-    CSectionSteps steps;
-    steps.plan = PlanEntrySection;
-    steps.carryOut = [](const CSectionPlan& plan, const CRunContext& context,
-                        CRunProgress& progress) { return CarryOutSection(plan, context, &progress); };
-    return steps;
 }
 
 bool ChangesTheDisk(const CSectionPlan& plan)
@@ -41,47 +32,13 @@ bool ChangesTheDisk(const CSectionPlan& plan)
     return false;
 }
 
-namespace {
-
-// Only the outcome is known: the plan names the section alone, and the outcome
-// waits for the section to be carried out.
-CSectionSteps ScriptedSteps(CUpdateLibrary::SectionApplier apply)
-{
-    auto outcomes = std::make_shared<std::map<std::string, SectionOutcome>>();
-    CSectionSteps steps;
-    steps.plan = [apply, outcomes](const std::string& section, const CControlReader& control,
-                                   const CRunContext& context, const CMachineFacts& machine) {
-        const SectionOutcome outcome = apply(section, control, context, machine);
-        (*outcomes)[section] = outcome;
-        CSectionPlan plan;
-        plan.section = section;
-        plan.fits = outcome != SectionOutcome::Skipped;
-        plan.destinationFound = plan.fits;
-        return plan;
-    };
-    steps.carryOut = [outcomes](const CSectionPlan& plan, const CRunContext&, CRunProgress&) {
-        CSectionResult result;
-        result.outcome = (*outcomes)[plan.section];
-        return result;
-    };
-    return steps;
-}
-
-} // namespace
-
-CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment, SectionApplier apply)
-    : CUpdateLibrary(std::move(environment), ScriptedSteps(std::move(apply)))
-{
-}
-
-CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment, CSectionSteps steps)
-    : m_environment(std::move(environment)), m_steps(std::move(steps))
+CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment)
+    : m_environment(std::move(environment))
 {
     char program[MAX_PATH];
     if (!GetModulePath(nullptr, program, sizeof program))
         return;
-    if (const char* slash = CCharRules(m_environment.codePage).FindLastChar(program, '\\'))
-        m_controlDir.assign(program, static_cast<size_t>(slash - program));
+    GetFolderOf(program, CCharRules(m_environment.codePage), m_controlDir);
 }
 
 int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
@@ -109,7 +66,7 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     std::vector<CSectionPlan> plans;
     const std::string endsAt = control.VisitEntrySections([&](const std::string& section) {
         progress.Checking(section);
-        plans.push_back(m_steps.plan(section, control, context, machine));
+        plans.push_back(PlanEntrySection(section, control, context, machine));
         progress.Planned(plans.back());
     });
 
@@ -118,11 +75,11 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     for (CSectionPlan& plan : plans) {
         if (diskChanged) {
             progress.Checking(plan.section);
-            CSectionPlan again = m_steps.plan(plan.section, control, context, machine);
+            CSectionPlan again = PlanEntrySection(plan.section, control, context, machine);
             progress.Replanned(plan, again);
             plan = std::move(again);
         }
-        const CSectionResult result = m_steps.carryOut(plan, context, progress);
+        const CSectionResult result = CarryOutSection(plan, context, &progress);
         diskChanged = diskChanged || ChangesTheDisk(plan);
         record.Section(plan, result);
         tally.Add(result.outcome);

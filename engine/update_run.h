@@ -2,15 +2,12 @@
 // entry section read and decided, then each carried out in turn, then the tally.
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "engine/control_reader.h"
-#include "engine/machine_facts.h"
-#include "engine/plan.h"
-#include "engine/replace_files.h"
+#include "engine/control/control_reader.h"
+#include "engine/decide/plan.h"
+#include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
-#include "engine/run_progress.h"
 #include "engine/run_tally.h"
 
 namespace vt {
@@ -18,22 +15,6 @@ namespace vt {
 // Reads and decides one entry section.
 CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& control,
                               const CRunContext& context, const CMachineFacts& machine);
-
-// The two steps of an entry section. The shipped library decides with
-// PlanEntrySection and acts with CarryOutSection; a test puts its own in place.
-struct CSectionSteps {
-    using Planner = std::function<CSectionPlan(const std::string& section,
-                                               const CControlReader& control,
-                                               const CRunContext& context,
-                                               const CMachineFacts& machine)>;
-    using Executor = std::function<CSectionResult(const CSectionPlan& plan,
-                                                  const CRunContext& context,
-                                                  CRunProgress& progress)>;
-    Planner plan;
-    Executor carryOut;
-
-    static CSectionSteps Standard();
-};
 
 // True when carrying out the plan changes the disk, so that the sections after
 // it are decided again on the disk as it leaves it.
@@ -43,16 +24,8 @@ bool ChangesTheDisk(const CSectionPlan& plan);
 // calls it keeps only the folder a bare control-file name is looked for in.
 class CUpdateLibrary {
 public:
-    // A test's stand-in that tells only each section's outcome; it is asked when
-    // the section is decided.
-    using SectionApplier = std::function<SectionOutcome(
-        const std::string& section, const CControlReader& control, const CRunContext& context,
-        const CMachineFacts& machine)>;
-
     // The folder of the process's program is where a bare name is first looked for.
-    explicit CUpdateLibrary(CRunEnvironment environment = CRunEnvironment(),
-                            CSectionSteps steps = CSectionSteps::Standard());
-    CUpdateLibrary(CRunEnvironment environment, SectionApplier apply);
+    explicit CUpdateLibrary(CRunEnvironment environment = CRunEnvironment());
 
     // Applies the entry sections of controlFile (a full path, or a bare name).
     // Writes the restart flag through restartOut unless it is null. Returns an
@@ -64,7 +37,6 @@ public:
 
 private:
     CRunEnvironment m_environment;
-    CSectionSteps m_steps;
     std::string m_controlDir;
 };
 

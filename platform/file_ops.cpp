@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/handles.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 
 namespace vt {
 
@@ -10,14 +11,11 @@ namespace {
 
 FileOperationObserver g_observer = nullptr;
 
-bool Observed(bool done, const char* operation, const char* path)
+CSysResult Observed(const CSysResult& result, const char* operation, const char* path)
 {
-    if (g_observer != nullptr) {
-        const DWORD error = GetLastError();
+    if (g_observer != nullptr)
         g_observer(operation, path);
-        SetLastError(error);
-    }
-    return done;
+    return result;
 }
 
 } // namespace
@@ -27,47 +25,43 @@ void SetFileOperationObserver(FileOperationObserver observer)
     g_observer = observer;
 }
 
-bool CopyFileTo(const char* source, const char* destination, bool failIfExists)
+CSysResult CopyFileTo(const char* source, const char* destination, bool failIfExists)
 {
-    return Observed(CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE,
+    const BOOL failIfThere = failIfExists ? TRUE : FALSE;
+    return Observed(CSysResult::Of(CopyFileA(source, destination, failIfThere) != FALSE),
                     "CopyFileA", destination);
 }
 
-bool MoveFileTo(const char* source, const char* destination)
+CSysResult MoveFileTo(const char* source, const char* destination)
 {
-    return Observed(MoveFileA(source, destination) != FALSE, "MoveFileA", destination);
+    return Observed(CSysResult::Of(MoveFileA(source, destination) != FALSE), "MoveFileA",
+                    destination);
 }
 
-bool MoveFileWithFlags(const char* source, const char* destination, DWORD flags)
+CSysResult MoveFileWithFlags(const char* source, const char* destination, DWORD flags)
 {
-    return Observed(MoveFileExA(source, destination, flags) != FALSE, "MoveFileExA", destination);
+    return Observed(CSysResult::Of(MoveFileExA(source, destination, flags) != FALSE),
+                    "MoveFileExA", destination);
 }
 
-bool DeleteFileAt(const char* path)
+CSysResult DeleteFileAt(const char* path)
 {
-    return Observed(DeleteFileA(path) != FALSE, "DeleteFileA", path);
+    return Observed(CSysResult::Of(DeleteFileA(path) != FALSE), "DeleteFileA", path);
 }
 
-bool WriteProfileLine(const char* file, const char* section, const char* key, const char* value)
+CSysResult WriteProfileLine(const char* file, const char* section, const char* key,
+                            const char* value)
 {
-    const bool written = WritePrivateProfileStringA(section, key, value, file) != FALSE;
+    const CSysResult written = CSysResult::Of(WriteProfileText(file, section, key, value));
     // Flushed at once: a line that stays in the system's cache does nothing at a restart.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+    FlushProfile(file);
     return Observed(written, "WritePrivateProfileStringA", file);
 }
 
-bool AppendToFile(const char* path, const char* text)
+CSysResult AppendToFile(const char* path, const char* text)
 {
-    CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return Observed(false, "AppendToFile", path);
     const DWORD size = static_cast<DWORD>(std::strlen(text));
-    DWORD written = 0;
-    const bool done = SetFilePointer(file.Get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-                      WriteFile(file.Get(), text, size, &written, nullptr) && written == size &&
-                      FlushFileBuffers(file.Get());
-    return Observed(done, "AppendToFile", path);
+    return Observed(CSysResult::Of(AppendToEnd(path, text, size, true)), "AppendToFile", path);
 }
 
 } // namespace vt

@@ -1,9 +1,12 @@
-// The file operations a replacement is made of, in one place: each reports to
-// an optional observer right after it returns, so that a test can stop a run
-// there, as a power loss or a kill would.
+// The file operations a replacement is made of, in one place: each returns the
+// system's error code with its failure, and reports to an optional observer
+// right after it returns, so that a test can stop a run there, as a power loss
+// or a kill would.
 #pragma once
 
 #include <windows.h>
+
+#include "platform/system_error.h"
 
 namespace vt {
 
@@ -12,13 +15,14 @@ namespace vt {
 using FileOperationObserver = void (*)(const char* operation, const char* path);
 void SetFileOperationObserver(FileOperationObserver observer);
 
-bool CopyFileTo(const char* source, const char* destination, bool failIfExists);
-bool MoveFileTo(const char* source, const char* destination);
-bool MoveFileWithFlags(const char* source, const char* destination, DWORD flags);
-bool DeleteFileAt(const char* path);
+CSysResult CopyFileTo(const char* source, const char* destination, bool failIfExists);
+CSysResult MoveFileTo(const char* source, const char* destination);
+CSysResult MoveFileWithFlags(const char* source, const char* destination, DWORD flags);
+CSysResult DeleteFileAt(const char* path);
 // Writes key=value in a profile file; a null value removes the key.
-bool WriteProfileLine(const char* file, const char* section, const char* key, const char* value);
+CSysResult WriteProfileLine(const char* file, const char* section, const char* key,
+                            const char* value);
 // Appends text to a file (made when absent) and makes it reach the disk.
-bool AppendToFile(const char* path, const char* text);
+CSysResult AppendToFile(const char* path, const char* text);
 
 } // namespace vt

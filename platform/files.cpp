@@ -13,6 +13,49 @@ bool PathExists(const char* path)
     return find.IsValid();
 }
 
+bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text)
+{
+    text.clear();
+    CKernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file.Get(), &high);
+    if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0 || size > maxSize)
+        return false;
+    text.assign(size, '\0');
+    DWORD done = 0;
+    while (done < size) {
+        DWORD n = 0;
+        if (!ReadFile(file.Get(), &text[done], size - done, &n, nullptr) || n == 0) {
+            text.clear();
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool AppendToEnd(const char* path, const char* data, DWORD size, bool flush)
+{
+    CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    return SetFilePointer(file.Get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+           WriteFile(file.Get(), data, size, &written, nullptr) && written == size &&
+           (!flush || FlushFileBuffers(file.Get()));
+}
+
+std::string ShortPath(const std::string& path)
+{
+    char shortPath[MAX_PATH];
+    const DWORD n = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
+    return n > 0 && n < sizeof shortPath ? std::string(shortPath, n) : std::string();
+}
+
 bool GetModulePath(HMODULE module, char* buffer, DWORD size)
 {
     if (buffer == nullptr || size == 0)

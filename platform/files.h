@@ -3,11 +3,25 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace vt {
 
 // True when a directory search for path finds an entry (file or folder).
 // False for a null or empty path.
 bool PathExists(const char* path);
+
+// The whole of a file of at most maxSize bytes into text. False (text empty)
+// when it cannot be opened or read, or is larger.
+bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text);
+
+// Writes size bytes of data at the end of path (made when absent); with flush,
+// makes them reach the disk before it returns. False when the file cannot be
+// opened or not all of it was written.
+bool AppendToEnd(const char* path, const char* data, DWORD size, bool flush);
+
+// The short (8.3) form of an existing file's path; empty when it cannot be had.
+std::string ShortPath(const std::string& path);
 
 // The full path of a module's file (null: the process's program). False, with an
 // empty buffer, when it cannot be had or does not fit.

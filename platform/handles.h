@@ -37,10 +37,15 @@ public:
         return h;
     }
 
+    // Closing keeps the last error: an owner that goes out of scope between a
+    // failed call and the reading of its code must not change the code.
     void Reset(Handle h = Traits::Null())
     {
-        if (IsValid())
+        if (IsValid()) {
+            const DWORD error = GetLastError();
             Traits::Close(m_h);
+            SetLastError(error);
+        }
         m_h = h;
     }
 

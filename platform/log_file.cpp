@@ -1,5 +1,6 @@
 #include "platform/log_file.h"
 
+#include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/text.h"
 
@@ -20,12 +21,6 @@ bool AppendLogText(const char* path, const std::string& text)
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return false;
-    CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
-    if (SetFilePointer(file.Get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER)
-        return false;
     std::string lines;
     lines.reserve(text.size() + text.size() / 16);
     for (char c : text) {
@@ -33,9 +28,7 @@ bool AppendLogText(const char* path, const std::string& text)
             lines += '\r';
         lines += c;
     }
-    DWORD written = 0;
-    const DWORD size = static_cast<DWORD>(lines.size());
-    return WriteFile(file.Get(), lines.data(), size, &written, nullptr) && written == size;
+    return AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), false);
 }
 
 void RollLogAside(const char* path, DWORD limit)

@@ -26,6 +26,10 @@ int ReadProfileInt(const char* file, const char* section, const char* key, int d
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* file,
                                                                     const char* section);
 
+// The names of the file's sections, in the file's order; empty when it has none
+// or cannot be read.
+std::vector<std::string> ReadProfileSectionNames(const char* file);
+
 // Creates the file, section or key as needed; true on success.
 bool WriteProfileText(const char* file, const char* section, const char* key, const char* value);
 

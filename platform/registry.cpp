@@ -28,8 +28,10 @@ CFirstRegKey OpenFirstRegKey(HKEY root, std::initializer_list<const char*> subke
     return first;
 }
 
-RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size)
+RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size, DWORD* error)
 {
+    if (error != nullptr)
+        *error = ERROR_SUCCESS;
     if (buffer == nullptr || size == 0)
         return RegRead::Absent;
     std::memset(buffer, 0, size);
@@ -43,6 +45,8 @@ RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size)
     }
     if (status != ERROR_SUCCESS) {
         buffer[0] = '\0';
+        if (error != nullptr)
+            *error = static_cast<DWORD>(status);
         return RegRead::Absent;
     }
     // Data stored without a terminating zero need one more byte than they take.

@@ -33,8 +33,11 @@ enum class RegRead {
 
 // Reads a value (name "" is the default value) as text into buffer, whatever its
 // type; a text of size - 1 characters fits. The buffer always ends in a zero, and
-// is empty unless the result is Ok.
-RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size);
+// is empty unless the result is Ok. error, unless null, receives the system's
+// code of a value that could not be read (ERROR_FILE_NOT_FOUND: there is none,
+// ERROR_ACCESS_DENIED: it may not be read), else ERROR_SUCCESS.
+RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size,
+                    DWORD* error = nullptr);
 
 // The texts of a REG_MULTI_SZ value, however long, empty ones inside the list
 // included; false (items empty) when the value is absent or cannot be read.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/about_file.h"
+#include "common/product_folder.h"
 #include "common/product_keys.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -13,7 +14,6 @@ namespace vt {
 namespace {
 
 constexpr DWORD kVersionSize = 259;     // a build version of at most 258 characters
-constexpr DWORD kFolderValueSize = 260;
 constexpr size_t kAboutPathSize = 260;
 
 // Appends letter to version unless it is already its last character or there is
@@ -32,15 +32,12 @@ int GetProgramFolder(char* buffer, int size, HKEY machineRoot)
 {
     if (buffer == nullptr)
         return 0;
-    CRegKey key = OpenRegKey(machineRoot, kGen3CommonKey, KEY_READ);
-    if (!key)
+    const CProductFolder folder = ReadProgramFolder(machineRoot);
+    if (folder.status != RegRead::Ok)
         return 0;
-    char folder[kFolderValueSize];
-    if (ReadRegText(key.Get(), kProgramFolderValue, folder, sizeof folder) != RegRead::Ok)
-        return 0;
-    const int len = static_cast<int>(std::strlen(folder));
+    const int len = static_cast<int>(folder.text.size());
     if (len < size)
-        std::memcpy(buffer, folder, static_cast<size_t>(len) + 1);
+        std::memcpy(buffer, folder.text.c_str(), static_cast<size_t>(len) + 1);
     return len;
 }
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control_reader.h"
+#include "engine/control/control_reader.h"
 #include "platform/profile.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "common/product_keys.h"
-#include "engine/staging_record.h"
+#include "engine/act/staging_list.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 using vt_test::ReadFile;
 using vt_test::TempDir;
 
@@ -101,7 +101,7 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAStopAtAnyStep)
     const int reboot = GetParam().second;
     const std::string a(100000, 'n');  // big enough that a cut copy shows
     for (int stopAfter = 1;; ++stopAfter) {
-        GateFixture f;
+        RunFixture f;
         TempDir installed;
         f.Reg(vt::kGen2VersionKey, "", "3.10");
         f.dir.Write("a.dll", a);
@@ -152,7 +152,7 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAStopAtAnyStep)
                 left.push_back(data.cFileName);
         }
         EXPECT_EQ((std::vector<std::string>{"0_help.txt", "a.dll", "b.dll"}), left) << when;
-        EXPECT_TRUE(vt::CStagingRecord(context).Read().empty()) << when;
+        EXPECT_TRUE(vt::CStagingList(context).Read().empty()) << when;
         if (!stopped)
             break;  // the run had fewer operations than stopAfter
         ASSERT_LT(stopAfter, 100) << "the run never ends";
@@ -163,16 +163,16 @@ INSTANTIATE_TEST_SUITE_P(BothFamiliesBothReboots, CrashTest,
                          testing::Values(std::make_pair(true, 0), std::make_pair(true, 1),
                                          std::make_pair(false, 0), std::make_pair(false, 1)));
 
-TEST(StagingRecordTest, OnlyRecordedFilesThatNoRestartUsesAreRemoved)
+TEST(StagingListTest, OnlyListedFilesThatNoRestartUsesAreRemoved)
 {
-    GateFixture f;
+    RunFixture f;
     TempDir installed;
     const std::string leftover = installed.Write("0_a.dll", "left by a stopped run");
     const std::string waiting = installed.Write("0_b.dll", "waits for the restart");
     const std::string own = installed.Write("0_help.txt", "the product's own file");
     installed.Write("b.dll", "old b");
     const std::string gone = installed.File("0_c.dll");
-    const vt::CStagingRecord record(f.context);
+    const vt::CStagingList record(f.context);
     ASSERT_TRUE(record.Add({leftover, waiting, gone}));
     vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
                          vt::ShortPath(installed.File("b.dll")).c_str(),

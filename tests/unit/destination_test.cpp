@@ -2,11 +2,11 @@
 #include <string>
 
 #include "common/product_keys.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 
 std::string WindowsDir()
 {
@@ -27,7 +27,7 @@ struct Resolved {
     std::string destination;
 };
 
-Resolved Resolve(GateFixture& f, const std::string& control, const char* section = "1")
+Resolved Resolve(RunFixture& f, const std::string& control, const char* section = "1")
 {
     f.Control(control);
     const vt::CDestination destination = f.GetDestination(section);
@@ -58,7 +58,7 @@ TEST(DestinationTest, PathMacrosAndSectionReferences)
         {"[1]\r\nOS=ALL\r\n", false, ""},
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\Product\\");
         const Resolved r = Resolve(f, c.control);
         EXPECT_EQ(c.ok, r.ok) << c.control;
@@ -83,7 +83,7 @@ TEST(DestinationTest, RegistryDestinations)
         {"HKEY_LOCAL_MACHINE, Software\\VtDest, Fold%", false, ""},   // unclosed '%'
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\Product");
         f.Reg("Software\\VtDest", "Folder", "D:\\Dest");
         f.Reg("Software\\VtDest", "", "C:\\Default");
@@ -97,7 +97,7 @@ TEST(DestinationTest, RegistryDestinations)
 
 TEST(DestinationTest, SizeLimits)
 {
-    GateFixture f;
+    RunFixture f;
     const std::string long258 = "C:\\" + std::string(255, 'p');
     EXPECT_TRUE(Resolve(f, "[1]\r\nMethod=path\r\npath=" + long258 + "\r\n").ok);
     const Resolved tooLong = Resolve(f, "[1]\r\nMethod=path\r\npath=" + long258 + "q\r\n");
@@ -129,10 +129,10 @@ TEST(DestinationTest, LoopsAndDeepChainsFail)
         {"unclosed", "[1]\r\nMethod=path\r\npath=C:\\%WINDIR\r\n"},
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         EXPECT_FALSE(Resolve(f, c.control).ok) << c.name;
     }
-    GateFixture f;
+    RunFixture f;
     std::string shallow;
     for (int n = 1; n <= 4; ++n)
         shallow += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=%" + std::to_string(n + 1) +

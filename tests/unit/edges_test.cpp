@@ -11,12 +11,12 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "program/version_char.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 #include "tests/unit/vtcheck_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 
 // 能 in code page 932: its trail byte is '\'.
 const std::string kNo = "\x94\x5C";
@@ -47,7 +47,7 @@ TEST(EdgeTest, AProductFolderThatCannotBeReadIsNoDestination)
         {"not used", nullptr, nullptr, "", "C:\\Fixed", true, "C:\\Fixed"},
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         if (c.key != nullptr)
             f.Reg(c.key, c.value, c.folder);
         f.Control("[1]\r\nMethod=path\r\npath=" + c.path +
@@ -61,7 +61,7 @@ TEST(EdgeTest, AProductFolderThatCannotBeReadIsNoDestination)
 TEST(EdgeTest, WithoutAProductFolderThereIsNoAboutFile)
 {
     for (const std::string& folder : {std::string(300, 'f'), std::string()}) {
-        GateFixture f;
+        RunFixture f;
         f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0", "", "");
         if (!folder.empty())
             f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\" + folder);
@@ -86,7 +86,7 @@ TEST(EdgeTest, PathsEndInCharactersNotBytes)
     EXPECT_EQ("C:\\Vt\\VtAbout.ini", std::string(about));
 
     // %APPDIR% keeps the character, and the destination its separator.
-    GateFixture f;
+    RunFixture f;
     f.context.rules = japanese;
     f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, folder);
     f.Control("[1]\r\nMethod=path\r\npath=%APPDIR%\\Bin\r\n[2]\r\nMethod=path\r\npath=%APPDIR%\r\n");
@@ -145,7 +145,7 @@ TEST(EdgeTest, AValueCutByItsBufferNeverWidensAMatch)
         {"path cut", "AvailableVer=3\r\npath=C:\\" + std::string(4095, 'p') + "\r\n", 2},
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         vt_test::TempDir installed;
         f.Reg(vt::kGen2VersionKey, "", "3.15");
         f.dir.Write("a.dll", "new");
@@ -176,7 +176,7 @@ TEST(EdgeTest, RepeatedReferencesAreResolvedOnce)
         control += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=" + path + "\r\n";
     }
     control += "[8]\r\nMethod=path\r\npath=x\r\n";
-    GateFixture f;
+    RunFixture f;
     f.Control(control);
     const vt::CDestination destination = f.GetDestination();
     EXPECT_FALSE(destination.found);  // 8^6 characters: far more than a destination holds
@@ -187,7 +187,7 @@ TEST(EdgeTest, RepeatedReferencesAreResolvedOnce)
 
 TEST(EdgeTest, OneFileNamedHundredsOfTimesIsPlannedOnce)
 {
-    GateFixture f;
+    RunFixture f;
     vt_test::TempDir installed;
     f.context.reboot = 1;  // every copy waits for the restart: each takes a new name
     f.Reg(vt::kGen2VersionKey, "", "3.10");
@@ -206,7 +206,7 @@ TEST(EdgeTest, ATargetThatIsAFolderIsNeverReplaced)
 {
     for (bool nt : {true, false}) {
         for (int reboot : {0, 1}) {
-            GateFixture f;
+            RunFixture f;
             vt_test::TempDir installed;
             f.context.ntPlatform = nt;
             f.context.reboot = reboot;
@@ -233,7 +233,7 @@ TEST(EdgeTest, VtcheckJudgesTheLibraryAndFoldersAsTheRunDoes)
     EXPECT_FALSE(f.Check("[Control]\nDllName=Vtswap.\n").control.libraryFound);
 
     // The parent of C:\NoSuch/Sub is C:\NoSuch: the folder cannot be made.
-    GateFixture g;
+    RunFixture g;
     vt::CDiskView disk(g.context.rules);
     g.context.controlDir = g.dir.Path();
     const std::string folder = g.dir.Path() + "\\NoSuch/Sub";

@@ -1,31 +1,24 @@
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/update_run.h"
 #include "tests/unit/fixtures.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
 using vt::SectionOutcome;
 using vt_test::TempDir;
 
-// The entry loop with each section's outcome scripted, so that the loop, the
-// result and the restart flag are tested apart from the checks and actions.
-class ScriptedLib {
+// The entry loop of the whole library on the test's own machine (a scratch
+// registry with one installed product), each section's outcome chosen by its
+// keys, so that the loop, the result and the restart flag are tested apart from
+// what the checks and the actions look at. The run record, kept beside each
+// control file, tells which sections a run read.
+class EntryLoopRun {
 public:
-    explicit ScriptedLib(vt::CRunEnvironment environment = vt::CRunEnvironment())
-        : m_library(environment, [this](const std::string& section, const vt::CControlReader&,
-                                        const vt::CRunContext& context, const vt::CMachineFacts&) {
-              visited.push_back(section);
-              controlFile = context.controlFile;
-              auto it = outcomes.find(section);
-              return it == outcomes.end() ? SectionOutcome::Applied : it->second;
-          })
-    {
-    }
+    explicit EntryLoopRun(UINT codePage = CP_ACP) : m_library(Environment(m_machine, codePage)) {}
 
     int SetUpdateFiles(const char* path, const char* title, int* restartOut)
     {
@@ -33,21 +26,92 @@ public:
     }
     const std::string& ControlDir() const { return m_library.ControlDir(); }
 
-    std::map<std::string, SectionOutcome> outcomes;
-    std::vector<std::string> visited;
-    std::string controlFile;  // as the last section saw it
+    // [Control] with the run record beside the control file, and Reboot unless null.
+    static std::string Control(const char* reboot = nullptr)
+    {
+        std::string text = "[Control]\r\nLogFile=run.log\r\n";
+        if (reboot != nullptr)
+            text += std::string("Reboot=") + reboot + "\r\n";
+        return text;
+    }
+
+    // Entry section n, which comes to outcome when it is carried out.
+    std::string Section(int n, SectionOutcome outcome = SectionOutcome::Applied) const
+    {
+        std::string text = "[" + std::to_string(n) + "]\r\n";
+        switch (outcome) {
+        case SectionOutcome::Applied:  // no files: nothing to fail
+            return text + "Method=path\r\npath=" + m_target.Path() + "\r\nAvailableVer=*\r\n";
+        case SectionOutcome::Skipped:  // another product version
+            return text + "Method=path\r\npath=" + m_target.Path() + "\r\nAvailableVer=9.9\r\n";
+        case SectionOutcome::Failed:  // a destination that cannot be found
+            return text + "Method=registry\r\nregistry=HKEY_LOCAL_MACHINE,X,Y\r\nAvailableVer=*\r\n";
+        }
+        return text;
+    }
+
+    // Sections 1 to count, each applied.
+    std::string Sections(int count) const
+    {
+        std::string text;
+        for (int n = 1; n <= count; ++n)
+            text += Section(n);
+        return text;
+    }
+
+    // The entry sections the last run of the control file in folder read, in order.
+    static std::vector<std::string> Visited(const TempDir& folder)
+    {
+        std::vector<std::string> sections;
+        const std::string record = LastRun(folder);
+        size_t start = 0;
+        while (start < record.size()) {
+            size_t end = record.find("\r\n", start);
+            if (end == std::string::npos)
+                end = record.size();
+            const std::string line = record.substr(start, end - start);
+            start = end + 2;
+            if (line.compare(0, 3, "  [") != 0 || line.find("] ends the list") != std::string::npos)
+                continue;
+            sections.push_back(line.substr(3, line.find(']') - 3));
+        }
+        return sections;
+    }
+
+    // How many runs read the control file in folder.
+    static int Runs(const TempDir& folder)
+    {
+        const std::string record = vt_test::ReadFile(folder.File("run.log"));
+        int runs = 0;
+        for (size_t at = record.find(kRunStart); at != std::string::npos;
+             at = record.find(kRunStart, at + 1))
+            ++runs;
+        return runs;
+    }
 
 private:
+    static constexpr const char* kRunStart = "library: ";
+
+    static std::string LastRun(const TempDir& folder)
+    {
+        const std::string record = vt_test::ReadFile(folder.File("run.log"));
+        const size_t at = record.rfind(kRunStart);
+        return at == std::string::npos ? std::string() : record.substr(at);
+    }
+
+    static vt::CRunEnvironment Environment(vt_test::RunFixture& machine, UINT codePage)
+    {
+        machine.Reg("Software\\Qelvar Information Systems\\Vantrel\\Shared\\Common\\Version", "",
+                    "3.10");
+        vt::CRunEnvironment environment = machine.Environment();
+        environment.codePage = codePage;
+        return environment;
+    }
+
+    vt_test::RunFixture m_machine;
+    TempDir m_target;
     vt::CUpdateLibrary m_library;
 };
-
-std::string Sections(int count)
-{
-    std::string text;
-    for (int n = 1; n <= count; ++n)
-        text += "[" + std::to_string(n) + "]\r\nMethod=path\r\n";
-    return text;
-}
 
 TEST(RunTallyTest, ResultAndRestartFlagFromTheOutcomes)
 {
@@ -72,80 +136,78 @@ TEST(RunTallyTest, ResultAndRestartFlagFromTheOutcomes)
 
 TEST(EntryLoopTest, AControlFileWithoutSectionOneAppliesNothing)
 {
+    EntryLoopRun lib;
     TempDir dir;
-    const std::string ini = dir.Write("u.ini", "[Control]\r\nReboot=1\r\n[2]\r\nMethod=path\r\n");
-    ScriptedLib lib;
+    const std::string ini = dir.Write("u.ini", EntryLoopRun::Control("1") + lib.Section(2));
     int restart = -1;
     EXPECT_EQ(0, lib.SetUpdateFiles(ini.c_str(), "t", &restart));
     EXPECT_EQ(0, restart);
-    EXPECT_TRUE(lib.visited.empty());
+    EXPECT_TRUE(EntryLoopRun::Visited(dir).empty());
 }
 
 TEST(EntryLoopTest, TheListEndsAtTheFirstSectionWithoutMethod)
 {
+    EntryLoopRun lib;
     TempDir dir;
-    const std::string ini = dir.Write("u.ini",
-                                      "[1]\r\nMethod=path\r\n"
-                                      "[2]\r\nMethod=\r\n"  // present but empty: the end
-                                      "[3]\r\nMethod=path\r\n");
-    ScriptedLib lib;
+    const std::string ini = dir.Write("u.ini", EntryLoopRun::Control() + lib.Section(1) +
+                                                   "[2]\r\nMethod=\r\n"  // present but empty: the end
+                                                   + lib.Section(3));
     int restart = -1;
     EXPECT_EQ(1, lib.SetUpdateFiles(ini.c_str(), "t", &restart));
-    EXPECT_EQ(std::vector<std::string>{"1"}, lib.visited);
+    EXPECT_EQ(std::vector<std::string>{"1"}, EntryLoopRun::Visited(dir));
     EXPECT_EQ(1, restart);  // Reboot defaults to 1
 }
 
 TEST(EntryLoopTest, RestartFlagFollowsReboot)
 {
-    struct Case { const char* control; SectionOutcome second; int result; int restart; };
+    struct Case { const char* reboot; SectionOutcome second; int result; int restart; };
     const Case cases[] = {
-        {"[Control]\r\nReboot=0\r\n", SectionOutcome::Applied, 1, 0},
-        {"[Control]\r\nReboot=2\r\n", SectionOutcome::Applied, 1, 2},
-        {"", SectionOutcome::Applied, 1, 1},
-        {"[Control]\r\nReboot=2\r\n", SectionOutcome::Failed, 2, 0},  // nothing applied
+        {"0", SectionOutcome::Applied, 1, 0},
+        {"2", SectionOutcome::Applied, 1, 2},
+        {nullptr, SectionOutcome::Applied, 1, 1},
+        {"2", SectionOutcome::Failed, 2, 0},  // nothing applied
     };
     for (const Case& c : cases) {
+        EntryLoopRun lib;
         TempDir dir;
-        const std::string ini = dir.Write("u.ini", std::string(c.control) + Sections(2));
-        ScriptedLib lib;
-        lib.outcomes["1"] = SectionOutcome::Skipped;
-        lib.outcomes["2"] = c.second;
+        const std::string ini =
+            dir.Write("u.ini", EntryLoopRun::Control(c.reboot) +
+                                   lib.Section(1, SectionOutcome::Skipped) + lib.Section(2, c.second));
+        const char* reboot = c.reboot != nullptr ? c.reboot : "(default)";
         int restart = -1;
-        EXPECT_EQ(c.result, lib.SetUpdateFiles(ini.c_str(), "t", &restart)) << c.control;
-        EXPECT_EQ(c.restart, restart) << c.control;
+        EXPECT_EQ(c.result, lib.SetUpdateFiles(ini.c_str(), "t", &restart)) << reboot;
+        EXPECT_EQ(c.restart, restart) << reboot;
     }
 }
 
 TEST(EntryLoopTest, ANullRestartPointerIsNotWritten)
 {
+    EntryLoopRun lib;
     TempDir dir;
-    const std::string ini = dir.Write("u.ini", Sections(1));
-    ScriptedLib lib;
+    const std::string ini = dir.Write("u.ini", EntryLoopRun::Control() + lib.Sections(1));
     EXPECT_EQ(1, lib.SetUpdateFiles(ini.c_str(), "t", nullptr));
-    lib.outcomes["1"] = SectionOutcome::Failed;
+    dir.Write("u.ini", EntryLoopRun::Control() + lib.Section(1, SectionOutcome::Failed));
     EXPECT_EQ(2, lib.SetUpdateFiles(ini.c_str(), nullptr, nullptr));
 }
 
 TEST(EntryLoopTest, ABareNameIsLookedForInTheLastControlFilesFolder)
 {
+    EntryLoopRun lib;
     TempDir first;
     TempDir second;
-    first.Write("u.ini", Sections(1));
-    second.Write("u.ini", Sections(3));
-    ScriptedLib lib;
+    first.Write("u.ini", EntryLoopRun::Control() + lib.Sections(1));
+    second.Write("u.ini", EntryLoopRun::Control() + lib.Sections(3));
     EXPECT_EQ(1, lib.SetUpdateFiles(first.File("u.ini").c_str(), "t", nullptr));
-    lib.visited.clear();
     EXPECT_EQ(1, lib.SetUpdateFiles("u.ini", "t", nullptr));
-    EXPECT_EQ(first.File("u.ini"), lib.controlFile);
-    EXPECT_EQ(1u, lib.visited.size());
+    EXPECT_EQ(2, EntryLoopRun::Runs(first));  // the bare name read the first folder's file
+    EXPECT_EQ(1u, EntryLoopRun::Visited(first).size());
 
     // A full path moves the folder; a later bare name follows it.
-    lib.visited.clear();
     EXPECT_EQ(1, lib.SetUpdateFiles(second.File("u.ini").c_str(), "t", nullptr));
     EXPECT_EQ(second.Path(), lib.ControlDir());
-    lib.visited.clear();
     EXPECT_EQ(1, lib.SetUpdateFiles("u.ini", "t", nullptr));
-    EXPECT_EQ(3u, lib.visited.size());
+    EXPECT_EQ(2, EntryLoopRun::Runs(second));
+    EXPECT_EQ(3u, EntryLoopRun::Visited(second).size());
 }
 
 TEST(EntryLoopTest, AtLoadTheFolderIsThePrograms)
@@ -154,7 +216,7 @@ TEST(EntryLoopTest, AtLoadTheFolderIsThePrograms)
     GetModuleFileNameA(nullptr, program, sizeof program);
     std::string folder(program);
     folder.erase(folder.rfind('\\'));
-    ScriptedLib lib;
+    EntryLoopRun lib;
     EXPECT_EQ(folder, lib.ControlDir());
 }
 
@@ -164,31 +226,25 @@ TEST(EntryLoopTest, AMissingOrUnusableControlFileAppliesNothing)
     const std::string overlong = dir.Path() + "\\" + std::string(4096, 'x') + ".ini";
     const char* paths[] = {"C:\\nowhere\\u.ini", overlong.c_str(), nullptr};
     for (const char* path : paths) {
-        ScriptedLib lib;
+        EntryLoopRun lib;
         int restart = -1;
         EXPECT_EQ(0, lib.SetUpdateFiles(path, "t", &restart));
         EXPECT_EQ(0, restart);
-        EXPECT_TRUE(lib.visited.empty());
+        EXPECT_EQ(0, EntryLoopRun::Runs(dir));
     }
 }
 
 TEST(EntryLoopTest, TheControlFileIsFoundMultibyteAware)
 {
     // A folder name ending in a double-byte character whose trail byte is '\'.
-    vt::CRunEnvironment environment;
-    environment.codePage = 932;
-    ScriptedLib lib(environment);
+    EntryLoopRun lib(932);
     lib.SetUpdateFiles("C:\\\x95\x5C" "u.ini", "t", nullptr);
     EXPECT_EQ("C:", lib.ControlDir());
 }
 
-} // namespace
-
-namespace {
-
 TEST(UpdateRunTest, SectionsThatFitAreAppliedAndTheOthersSkipped)
 {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     vt_test::TempDir installed;
     f.Reg("Software\\Qelvar Information Systems\\Vantrel\\Shared\\Common\\Version", "", "3.10");
     installed.Write("a.dll", "old a");

@@ -6,9 +6,9 @@
 
 #include "common/product_keys.h"
 #include "common/text_lines.h"
-#include "engine/plan_text.h"
+#include "engine/tell/plan_text.h"
 #include "platform/fs_redirection.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST(FsRedirectionTest, ADoubleByteTrailByteIsNeverTakenForASeparator)
 // folders stand for the system folder and the 32-bit one.
 TEST(FsRedirectionTest, APlanNamesEveryFileWhereItReallyLandsAndSaysSo)
 {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     vt_test::TempDir system;
     vt_test::TempDir wow64;
     wow64.Write("drivers\\vtusb.sys", "old");
@@ -111,7 +111,7 @@ TEST(FsRedirectionTest, APlanNamesEveryFileWhereItReallyLandsAndSaysSo)
     f.Control("[1]\r\nMethod=path\r\npath=" + system.Path() +
               "\\drivers\r\nAvailableVer=3\r\nFile=Sys\\vtusb.sys\r\n");
     const vt::CSectionPlan plan = f.PlanSection();
-    ASSERT_TRUE(plan.fits);
+    ASSERT_TRUE(plan.applies);
     EXPECT_EQ(system.File("drivers"), plan.destination);
     EXPECT_EQ(wow64.File("drivers"), plan.landingFolder);
     ASSERT_EQ(1u, plan.files.size());

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "common/product_keys.h"
-#include "tests/unit/gate_fixture.h"
 #include "tests/unit/hostile_control.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
 TEST(HostileControlTest, ManySectionsLongListsAndJunkApplyNothing)
 {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     f.Reg(vt::kGen2VersionKey, "", "3.10");
     // The generator repeats every 20 sections: a few rounds meet every kind of
     // junk, and the large counts are scripts/bench's to time.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lists.h"
+#include "engine/control/lists.h"
 
 namespace {
 

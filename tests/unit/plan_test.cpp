@@ -4,11 +4,11 @@
 
 #include "common/product_keys.h"
 #include "platform/files.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 
 TEST(PlanTest, ASkippedSectionSaysWhichCheckFailedAndWhy)
 {
@@ -27,7 +27,7 @@ TEST(PlanTest, ASkippedSectionSaysWhichCheckFailedAndWhy)
          "no registered device with MDL equal to one of \"VT-9\""},
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0.1.0", "", "");
         f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.dir.Path());
         f.Reg(std::string(vt::kDevicesKey) + "\\VT-420", "MDL", "VT-420");
@@ -35,14 +35,14 @@ TEST(PlanTest, ASkippedSectionSaysWhichCheckFailedAndWhy)
         f.dir.Write("VtAbout.ini", "[Version]\r\nRelease=4010a\r\n");
         f.Control(std::string("[1]\r\nMethod=path\r\npath=C:\\x\r\n") + c.lines);
         const vt::CSectionPlan plan = f.PlanSection();
-        EXPECT_FALSE(plan.fits) << c.lines;
+        EXPECT_FALSE(plan.applies) << c.lines;
         EXPECT_EQ(c.reason, plan.whySkipped) << c.lines;
     }
 }
 
 TEST(PlanTest, ASectionThatFitsShowsItsDestinationAndFilesWithoutTouchingThem)
 {
-    GateFixture f;
+    RunFixture f;
     vt_test::TempDir installed;
     f.Reg(vt::kGen2VersionKey, "", "3.10");
     f.Reg("Software\\VtDest", "Folder", installed.Path());
@@ -55,7 +55,7 @@ TEST(PlanTest, ASectionThatFitsShowsItsDestinationAndFilesWithoutTouchingThem)
     f.context.reboot = 1;
     f.context.ntPlatform = true;
     const vt::CSectionPlan plan = f.PlanSection();
-    ASSERT_TRUE(plan.fits);
+    ASSERT_TRUE(plan.applies);
     ASSERT_TRUE(plan.destinationFound);
     EXPECT_EQ(installed.Path(), plan.destination);
     const std::vector<std::string> notes = {
@@ -108,10 +108,10 @@ TEST(PlanTest, EachFileIsPlannedOnTheDiskTheFilesBeforeItLeave)
          {M::MoveNow, M::MoveNow, M::MoveNow}},
         // Without NT a target that is not there yet is put in place at once.
         {"9x, at restart", false, 1, {"0_a.dll", "1_a.dll", "0_b.dll"},
-         {M::WininitRename, M::WininitRename, M::CopyNow}},
+         {M::WininitRename, M::WininitRename, M::DeleteAndMoveNow}},
     };
     for (const Case& c : cases) {
-        GateFixture f;
+        RunFixture f;
         vt_test::TempDir installed;
         f.Reg(vt::kGen2VersionKey, "", "3.10");
         installed.Write("a.dll", "old");
@@ -135,7 +135,7 @@ TEST(PlanTest, EachFileIsPlannedOnTheDiskTheFilesBeforeItLeave)
 
 TEST(PlanTest, AFolderMadeForOneFileIsThereForTheNext)
 {
-    GateFixture f;
+    RunFixture f;
     vt_test::TempDir installed;
     f.Reg(vt::kGen2VersionKey, "", "3.10");
     f.dir.Write("a.dll", "new a");

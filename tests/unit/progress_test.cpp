@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/product_keys.h"
-#include "engine/progress_model.h"
-#include "engine/run_progress.h"
+#include "engine/tell/progress_model.h"
+#include "engine/tell/run_progress.h"
 #include "engine/update_run.h"
 #include "platform/progress_window.h"
 #include "tests/unit/fixtures.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ CSectionPlan Section(const std::string& name, std::vector<CFilePlan> files, bool
 {
     CSectionPlan plan;
     plan.section = name;
-    plan.fits = fits;
+    plan.applies = fits;
     plan.destinationFound = fits;
     plan.files = std::move(files);
     return plan;
@@ -219,7 +219,7 @@ TEST(RunProgressTest, ADisplayThatCannotBeMadeIsNotTriedAgain)
 // decided again once the first has taken the staging name 0_, which it
 // could not use.
 struct CTwoSectionRun {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     TempDir installed;
     std::string ini;
 

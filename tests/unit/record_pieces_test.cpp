@@ -6,10 +6,11 @@
 
 #include "common/product_version.h"
 #include "common/run_log.h"
-#include "engine/plan_text.h"
+#include "engine/tell/plan_text.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
+#include "platform/path_parts.h"
 #include "platform/system_error.h"
 #include "program/program_record.h"
 #include "tests/unit/fixtures.h"

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
-using vt_test::GateFixture;
+using vt_test::RunFixture;
 using vt_test::ReadFile;
 using vt_test::TempDir;
 
@@ -27,7 +28,7 @@ protected:
         return f.ReplaceFiles(dest);
     }
 
-    GateFixture f;
+    RunFixture f;
     TempDir installed;
     std::string dest;
 };
@@ -44,6 +45,37 @@ TEST_F(ReplaceFilesTest, FilesReplaceTheirTargetsAtOnce)
     EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
     EXPECT_EQ("new b", ReadFile(installed.File("b.dll")));  // the base name only
     EXPECT_EQ("untouched", ReadFile(installed.File("keep.txt")));
+    EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
+    EXPECT_FALSE(vt::PathExists(installed.File("0_b.dll").c_str()));
+}
+
+// Every staging copy is listed before it is made: a list that cannot be written
+// leaves every file untried, each failing at the list with the system's code.
+TEST_F(ReplaceFilesTest, NoFileIsTriedWhenTheStagingListCannotBeWritten)
+{
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("b.dll", "new b");
+    installed.Write("a.dll", "old a");
+    // A folder of the list's name: the list cannot be opened for writing.
+    ASSERT_TRUE(CreateDirectoryA(f.windows.File("VtStaged.lst").c_str(), nullptr));
+    f.Control("[1]\r\nFile=a.dll, b.dll, missing.dll\r\n");
+    vt::CSectionPlan plan;
+    plan.entry = f.Entry();
+    vt::CDiskView disk(f.context.rules);
+    for (const std::string& item : plan.entry.file.items)
+        plan.files.push_back(vt::PlanFile(item, dest, f.context, disk));
+    std::vector<vt::CFileResult> results;
+    EXPECT_FALSE(vt::ReplaceFiles(plan, f.context, &results));
+    ASSERT_EQ(3u, results.size());
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_FALSE(results[i].ok);
+        EXPECT_EQ("the staging list", results[i].failedStep);
+        EXPECT_NE(0u, results[i].error);
+    }
+    // A file with a problem of its own keeps it.
+    EXPECT_EQ(plan.files[2].problem, results[2].failedStep);
+    EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
+    EXPECT_FALSE(vt::PathExists(installed.File("b.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(installed.File("0_b.dll").c_str()));
 }

@@ -15,7 +15,7 @@
 #include "platform/handles.h"
 #include "program/updater_program.h"
 #include "tests/unit/fixtures.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 #include "tests/unit/scripted_host.h"
 
 namespace {
@@ -56,7 +56,7 @@ void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std:
 
 TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
 {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     TempDir installed;
     f.Reg(vt::kGen2VersionKey, "", "3.10");
     f.dir.Write("a.dll", "new a");
@@ -125,7 +125,7 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
 
 TEST(LibraryRecordTest, WithoutLogFileNothingIsWritten)
 {
-    vt_test::GateFixture f;
+    vt_test::RunFixture f;
     const std::string ini = f.dir.Write("u.ini", "[Control]\r\nLogFile=\r\n[1]\r\nMethod=path\r\n");
     vt::CUpdateLibrary(f.Environment()).SetUpdateFiles(ini.c_str(), "t", nullptr);
     WIN32_FIND_DATAA data;

@@ -45,7 +45,7 @@ TEST(VtcheckControlTest, TheLibraryIsLookedForWhereTheProgramLoadsIt)
         {"DllName=\n", "Vtswap.dll", "", false},  // nothing is loaded
     };
     for (const Case& c : cases) {
-        vt_test::GateFixture f;
+        vt_test::RunFixture f;
         f.dir.Write(c.written, "library");
         f.Control(std::string("[Control]\n") + c.line);
         vtcheck::CCheckReport report;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "common/product_keys.h"
-#include "tests/unit/gate_fixture.h"
+#include "tests/unit/run_fixture.h"
 #include "tools/vtcheck/report_builder.h"
 
 namespace vt_test {
 
-class CheckFixture : public GateFixture {
+class CheckFixture : public RunFixture {
 public:
     // Generation 2, version 3.10, with the library the updater loads present.
     CheckFixture()

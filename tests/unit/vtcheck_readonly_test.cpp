@@ -79,7 +79,7 @@ TEST(VtcheckReadOnlyTest, CheckingChangesNothingWhateverTheRunWouldDo)
         {"XP, at restart", 0x13, true, 1, vt::ReplaceMechanism::MoveAtRestart},
         {"XP, now", 0x13, true, 0, vt::ReplaceMechanism::MoveNow},
         {"98, at restart", 0x02, false, 1, vt::ReplaceMechanism::WininitRename},
-        {"98, now", 0x02, false, 0, vt::ReplaceMechanism::CopyNow},
+        {"98, now", 0x02, false, 0, vt::ReplaceMechanism::DeleteAndMoveNow},
     };
     char windowsDir[MAX_PATH];
     ASSERT_NE(0u, GetWindowsDirectoryA(windowsDir, sizeof windowsDir));

@@ -157,7 +157,7 @@ TEST(VtcheckReportTest, Generation3ComparesTheAboutFilesRelease)
         {2, "4010", "", ""},  // two versions: nothing is compared
     };
     for (const Case& c : cases) {
-        vt_test::GateFixture f;
+        vt_test::RunFixture f;
         for (int i = 0; i < c.versions; ++i)
             f.Reg(std::string(vt::kGen3InstallVersionsKey) + "\\4.0." + std::to_string(i), "", "");
         f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.dir.Path());

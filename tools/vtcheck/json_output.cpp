@@ -95,7 +95,7 @@ void WriteSection(CJsonWriter& json, const vt::CSectionPlan& plan)
 {
     json.BeginObject();
     json.Member("section", plan.section);
-    json.Member("applies", plan.fits);
+    json.Member("applies", plan.applies);
     json.Member("whySkipped", plan.whySkipped);
     json.Member("unreadable", plan.unreadable);
     json.Member("destinationFound", plan.destinationFound);

@@ -9,6 +9,7 @@
 #include "engine/run_context.h"
 #include "platform/files.h"
 #include "platform/mbcs.h"
+#include "platform/path_parts.h"
 #include "platform/text.h"
 #include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/report_builder.h"
@@ -29,13 +30,10 @@ bool DefaultControlFile(char* out, size_t outSize)
     char program[kPathSize];
     if (!vt::GetModulePath(nullptr, program, sizeof program))
         return false;
-    // The folder ends at the last '\\' that is a character of its own, never
-    // the trail byte of a double-byte character.
-    const char* slash = vt::CCharRules().FindLastChar(program, '\\');
-    if (slash == nullptr)
+    std::string folder;
+    if (!vt::GetFolderOf(program, vt::CCharRules(), folder))
         return false;
-    program[slash - program + 1] = '\0';
-    return vt::CopyText(out, outSize, program) && vt::AppendText(out, outSize, kDefaultControlName);
+    return vt::CopyText(out, outSize, (folder + "\\" + kDefaultControlName).c_str());
 }
 
 // A console shows the OEM code page; a file or pipe gets the ANSI bytes the

@@ -38,7 +38,7 @@ const char* MechanismName(vt::ReplaceMechanism mechanism)
     case vt::ReplaceMechanism::MoveNow: return "move-now";
     case vt::ReplaceMechanism::MoveAtRestart: return "move-at-restart";
     case vt::ReplaceMechanism::WininitRename: return "wininit-rename";
-    case vt::ReplaceMechanism::CopyNow: return "copy-now";
+    case vt::ReplaceMechanism::DeleteAndMoveNow: return "copy-now";
     }
     return "";
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/control_settings.h"
-#include "engine/machine_description.h"
-#include "engine/plan.h"
+#include "engine/decide/plan.h"
+#include "engine/machine/machine_description.h"
 
 namespace vtcheck {
 

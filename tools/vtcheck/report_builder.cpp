@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "common/control_file.h"
 #include "common/library_path.h"
-#include "engine/control_reader.h"
-#include "engine/entry_section.h"
-#include "engine/machine_description.h"
-#include "engine/machine_facts.h"
-#include "engine/section_plan.h"
+#include "engine/control/control_reader.h"
+#include "engine/control/entry_section.h"
+#include "engine/decide/section_plan.h"
+#include "engine/machine/machine_description.h"
+#include "engine/machine/machine_facts.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "tools/vtcheck/warnings.h"
@@ -16,8 +17,6 @@ namespace vtcheck {
 
 namespace {
 
-// What the library accepts for a control-file path.
-constexpr DWORD kControlPathSize = 4096;
 
 } // namespace
 
@@ -26,10 +25,11 @@ bool OpenControlFile(const char* controlFile, const vt::CRunEnvironment& environ
 {
     report.controlFile = controlFile != nullptr ? controlFile : "";
     report.readable = false;
-    char full[kControlPathSize];
+    char full[vt::kControlPathSize];
     char* filePart = nullptr;
-    const DWORD n = GetFullPathNameA(report.controlFile.c_str(), kControlPathSize, full, &filePart);
-    if (n == 0 || n >= kControlPathSize) {
+    const DWORD n =
+        GetFullPathNameA(report.controlFile.c_str(), vt::kControlPathSize, full, &filePart);
+    if (n == 0 || n >= vt::kControlPathSize) {
         report.error = "the path cannot be made a full path of fewer than 4096 characters";
         return false;
     }

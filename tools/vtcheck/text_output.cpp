@@ -4,7 +4,7 @@
 
 #include "common/control_text.h"
 #include "common/text_lines.h"
-#include "engine/plan_text.h"
+#include "engine/tell/plan_text.h"
 
 namespace vtcheck {
 

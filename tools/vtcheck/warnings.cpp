@@ -6,9 +6,10 @@
 #include "common/control_file.h"
 #include "common/quote.h"
 #include "common/wincode.h"
-#include "engine/os_match.h"
-#include "engine/section_plan.h"
-#include "tools/vtcheck/section_names.h"
+#include "engine/decide/file_plan.h"
+#include "engine/decide/os_match.h"
+#include "engine/decide/section_plan.h"
+#include "platform/profile.h"
 
 namespace vtcheck {
 
@@ -179,7 +180,7 @@ void CheckSameTargetAcrossSections(const std::vector<vt::CSectionPlan>& sections
 {
     for (size_t s = 0; s < sections.size(); ++s) {
         const vt::CSectionPlan& later = sections[s];
-        if (!later.fits || !later.destinationFound)
+        if (!later.applies || !later.destinationFound)
             continue;
         for (const vt::CFilePlan& file : later.files) {
             if (file.target.empty())
@@ -187,7 +188,7 @@ void CheckSameTargetAcrossSections(const std::vector<vt::CSectionPlan>& sections
             bool told = false;
             for (size_t e = 0; e < s && !told; ++e) {
                 const vt::CSectionPlan& earlier = sections[e];
-                if (!earlier.fits || !earlier.destinationFound)
+                if (!earlier.applies || !earlier.destinationFound)
                     continue;
                 for (const vt::CFilePlan& other : earlier.files) {
                     if (rules.EqualNoCase(other.target.c_str(), file.target.c_str())) {
@@ -219,7 +220,7 @@ void CheckNeverRead(const CCheckReport& report, const std::vector<std::string>& 
     std::vector<std::string> read;
     for (const vt::CSectionPlan& plan : report.sections)
         read.push_back(plan.section);
-    for (const std::string& name : ReadSectionNames(report.controlFile.c_str())) {
+    for (const std::string& name : vt::ReadProfileSectionNames(report.controlFile.c_str())) {
         if (rules.EqualNoCase(name.c_str(), vt::kControlSection) || Contains(read, name, rules))
             continue;
         const std::string where = Bracket(name);
@@ -252,7 +253,7 @@ vt::CSectionPlan PlanAsIfApplied(const vt::CSectionPlan& plan, const vt::CContro
                                  const vt::CMachineFacts& machine)
 {
     vt::CSectionPlan whatIf = plan;
-    if (!whatIf.fits)
+    if (!whatIf.applies)
         vt::PlanActions(whatIf, control, context, machine);
     if (!whatIf.destinationFound) {
         vt::CDiskView disk(context.rules);

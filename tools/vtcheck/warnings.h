@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/control_reader.h"
-#include "engine/machine_facts.h"
+#include "engine/control/control_reader.h"
+#include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 #include "tools/vtcheck/report.h"
 

@@ -1,0 +1,227 @@
+#include "engine/act/replace_files.h"
+
+#include <string>
+
+#include "engine/act/staging_list.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+
+namespace vt {
+
+namespace {
+
+// Another staging copy that an earlier run registered for this target is
+// replaced by this one: the line that named it is gone, so nothing would ever
+// use or remove it.
+void RemoveReplacedSource(const std::string& earlier, const std::string& now)
+{
+    if (!earlier.empty() && !now.empty() && ShortPath(earlier) != now)
+        DeleteFileAt(earlier.c_str());
+}
+
+// The short form of path, or the failure of the system's call that had to give it.
+CSysResult GetShortPath(const std::string& path, std::string& shortPath)
+{
+    shortPath = ShortPath(path);
+    return shortPath.empty() ? CSysResult::Failed(GetLastError()) : CSysResult();
+}
+
+// A [Rename] line that puts the staging copy over the target at the next start.
+CSysResult RegisterWininitRename(const CFilePlan& plan, const CWininit& wininit)
+{
+    std::string shortTarget;
+    std::string shortStaging;
+    if (const CSysResult found = GetShortPath(plan.target, shortTarget); !found)
+        return found;
+    if (const CSysResult found = GetShortPath(plan.staging, shortStaging); !found)
+        return found;
+    const std::string earlier = wininit.Source(shortTarget);
+    if (const CSysResult set = wininit.SetRename(shortTarget, shortStaging, true); !set)
+        return set;
+    RemoveReplacedSource(earlier, shortStaging);
+    return CSysResult();
+}
+
+// Without the NT family a file cannot be moved over another, so replacing a
+// target now takes two steps: the old file goes, the staging copy takes its
+// place. Between them the target would be missing after a kill or a power loss,
+// so the way back is laid first: a copy of the old file, and a [Rename] line
+// that puts it back at the next start; the line is withdrawn once the staging
+// copy is in place. Copying over the target instead could leave it half-written.
+CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, const CWininit& wininit)
+{
+    const char* staging = plan.staging.c_str();
+    const char* target = plan.target.c_str();
+    if (plan.aside.empty())
+        return MoveFileTo(staging, target);
+    const char* aside = plan.aside.c_str();
+    if (const CSysResult copied = CopyFileTo(target, aside, true); !copied)
+        return copied;
+    std::string shortTarget;
+    std::string shortAside;
+    CSysResult laid = GetShortPath(plan.target, shortTarget);
+    if (laid)
+        laid = GetShortPath(plan.aside, shortAside);
+    const std::string earlier = laid ? wininit.Source(shortTarget) : std::string();
+    const bool wininitWasThere = wininit.Exists();
+    if (laid)
+        laid = wininit.SetRename(shortTarget, shortAside, false);
+    if (!laid) {
+        DeleteFileAt(aside);
+        return laid;
+    }
+    CSysResult replaced = DeleteFileAt(target);
+    if (replaced)
+        replaced = MoveFileTo(staging, target);
+    if (!replaced)
+        MoveFileTo(aside, target);  // a no-op while the target is still there
+    // The line an earlier run left for this target comes back when the target
+    // stays as it was; when it was replaced, that line's copy is older than it.
+    if (replaced || earlier.empty())
+        wininit.Withdraw(shortTarget, wininitWasThere);
+    else
+        wininit.SetRename(shortTarget, earlier, false);
+    if (replaced && !earlier.empty())
+        DeleteFileAt(earlier.c_str());
+    DeleteFileAt(aside);
+    return replaced;
+}
+
+// The step that put the staging copy in place, in words.
+const char* PutInPlaceStep(ReplaceMechanism mechanism)
+{
+    switch (mechanism) {
+    case ReplaceMechanism::MoveNow: return "the move over the target";
+    case ReplaceMechanism::MoveAtRestart: return "the move registered for the restart";
+    case ReplaceMechanism::WininitRename: return "the Wininit.ini line";
+    case ReplaceMechanism::DeleteAndMoveNow: return "the renames in the folder";
+    }
+    return "";
+}
+
+CSysResult PutInPlace(const CFilePlan& plan, const CWininit& wininit)
+{
+    const char* staging = plan.staging.c_str();
+    const char* target = plan.target.c_str();
+    switch (plan.mechanism) {
+    case ReplaceMechanism::MoveNow:
+        return MoveFileWithFlags(staging, target, MOVEFILE_REPLACE_EXISTING);
+    case ReplaceMechanism::MoveAtRestart:
+        return MoveFileWithFlags(staging, target,
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT);
+    case ReplaceMechanism::WininitRename:
+        return RegisterWininitRename(plan, wininit);
+    case ReplaceMechanism::DeleteAndMoveNow: {
+        const CSysResult replaced = ReplaceNowWithWayBack(plan, wininit);
+        if (!replaced)
+            DeleteFileAt(staging);  // a failure must not leave it behind
+        return replaced;
+    }
+    }
+    return CSysResult::Failed(ERROR_INVALID_FUNCTION);
+}
+
+// The step a file fails at when the staging list cannot be written.
+constexpr char kStagingListStep[] = "the staging list";
+
+CFileResult Failure(const std::string& step, DWORD error)
+{
+    CFileResult result;
+    result.failedStep = step;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
+{
+    if (!plan.WillBeTried())
+        return Failure(plan.problem, 0);
+    const char* source = plan.source.c_str();
+    const char* staging = plan.staging.c_str();
+    const char* target = plan.target.c_str();
+    if (plan.folderState == FolderState::WillBeMade)
+        CreateDirectoryA(plan.folder.c_str(), nullptr);  // one level, as planned
+    // The staging name was free when the section was planned; a file that has
+    // taken it since is not ours to overwrite.
+    if (const CSysResult copied = CopyFileTo(source, staging, true); !copied) {
+        // Without its staging copy the file would be reported replaced while nothing
+        // would ever replace it. Whatever a failed copy left under the name is ours.
+        if (copied.Error() != ERROR_FILE_EXISTS && copied.Error() != ERROR_ALREADY_EXISTS)
+            DeleteFileAt(staging);
+        return Failure("the copy beside the target", copied.Error());
+    }
+    // The copy takes the source's attributes; a read-only one could not be moved.
+    constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
+    if (plan.sourceAttributes != INVALID_FILE_ATTRIBUTES && (plan.sourceAttributes & kReadOnly) != 0)
+        SetFileAttributesA(staging, plan.sourceAttributes & ~kReadOnly);
+    // Read-only (hidden, system) targets are made normal so that they can be replaced.
+    constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD targetAttributes = plan.targetAttributes;
+    const bool madeNormal =
+        targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & kInTheWay) != 0 &&
+        SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
+
+    const CSysResult placed = PutInPlace(plan, wininit);
+    if (placed) {
+        CFileResult result;
+        result.ok = true;
+        return result;
+    }
+    // A target that stays as it was keeps its attributes too.
+    if (madeNormal)
+        SetFileAttributesA(target, targetAttributes);
+    return Failure(PutInPlaceStep(plan.mechanism), placed.Error());
+}
+
+bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
+                  std::vector<CFileResult>* results, CRunProgress* progress)
+{
+    // Every name the section will make is listed before the first is made.
+    std::vector<std::string> made;
+    for (const CFilePlan& file : plan.files) {
+        if (file.WillBeTried()) {
+            made.push_back(file.staging);
+            if (!file.aside.empty())
+                made.push_back(file.aside);
+        }
+    }
+    // A copy the list does not name could outlive a stop with nothing to remove
+    // it: when the list cannot be written, no file is tried.
+    const CSysResult listed = CStagingList(context).Add(made);
+
+    const CWininit wininit(context);
+    bool ok = true;
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        const CFilePlan& file = plan.files[i];
+        if (progress != nullptr)
+            progress->StartFile(plan, i);
+        CFileResult result = listed || !file.WillBeTried()
+                                 ? ExecuteFilePlan(file, wininit)
+                                 : Failure(kStagingListStep, listed.Error());
+        if (progress != nullptr)
+            progress->FileDone(file);
+        ok = ok && result.ok;
+        if (results != nullptr)
+            results->push_back(std::move(result));
+    }
+    return ok;
+}
+
+CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context,
+                               CRunProgress* progress)
+{
+    CSectionResult result;
+    if (!plan.unreadable.empty()) {
+        result.outcome = SectionOutcome::Failed;
+        return result;
+    }
+    if (!plan.applies)
+        return result;
+    const bool ok = plan.FilesWillBeTried() && ReplaceFiles(plan, context, &result.files, progress);
+    result.outcome = ok ? SectionOutcome::Applied : SectionOutcome::Failed;
+    return result;
+}
+
+} // namespace vt

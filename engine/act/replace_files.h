@@ -1,0 +1,36 @@
+// The executor: carries out a section's plan exactly. Each file is copied beside
+// its target under its staging name, then put in place the way its plan says
+// (moved now, moved at the restart, a Wininit.ini line, or deleted and moved in
+// now). Nothing is decided here; what became of each file is returned.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/act/wininit.h"
+#include "engine/decide/plan.h"
+#include "engine/run_context.h"
+#include "engine/section_result.h"
+#include "engine/tell/run_progress.h"
+
+namespace vt {
+
+// One file. A failed step leaves the target as it was, and removes the staging
+// copy unless a restart is to use it.
+CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit);
+
+// Every file of the section; a failed file does not stop the others. True when
+// every file was replaced. Every name the section makes beside a target is
+// listed in the staging list first; when the list cannot be written, no file is
+// tried and each fails at "the staging list" with the system's code. progress,
+// unless null, hears of each file before and after.
+bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
+                  std::vector<CFileResult>* results = nullptr, CRunProgress* progress = nullptr);
+
+// What the section comes to once it is carried out.
+CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context,
+                               CRunProgress* progress = nullptr);
+
+} // namespace vt

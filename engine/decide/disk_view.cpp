@@ -1,0 +1,113 @@
+#include "engine/decide/disk_view.h"
+
+#include "platform/handles.h"
+#include "platform/path_parts.h"
+
+namespace vt {
+
+std::string CDiskView::Key(const std::string& path) const
+{
+    return m_rules.FoldAsciiUpper(path);
+}
+
+namespace {
+
+bool IsAscii(const std::string& text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Attributes and size of one name, with calls Windows 95 has: it has no
+// GetFileAttributesExA. The search runs only for a name that is there and is
+// no folder, and a name with a wildcard is never there for GetFileAttributesA,
+// so the search cannot match another file.
+void ReadOneEntry(const std::string& path, DWORD& attributes, DWORD& size)
+{
+    attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    WIN32_FIND_DATAA data;
+    CFindHandle find(FindFirstFileA(path.c_str(), &data));
+    if (find.IsValid())
+        size = data.nFileSizeLow;
+}
+
+} // namespace
+
+void CDiskView::ListFolder(const std::string& folder) const
+{
+    if (folder.empty() || m_rules.EndsWith(folder.c_str(), '\\'))
+        return;
+    const std::string folderKey = Key(folder);
+    if (m_listed.count(folderKey) != 0)
+        return;
+    WIN32_FIND_DATAA data;
+    CFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+    // A folder that cannot be listed is asked name by name.
+    m_listed[folderKey] = find.IsValid();
+    for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
+        const std::string path = folder + "\\" + data.cFileName;
+        OnDiskEntry entry;
+        entry.attributes = data.dwFileAttributes;
+        entry.size = data.nFileSizeLow;
+        m_onDisk[Key(path)] = entry;
+    }
+}
+
+const CDiskView::OnDiskEntry& CDiskView::OnDisk(const std::string& key,
+                                                const std::string& path) const
+{
+    const auto known = m_onDisk.find(key);
+    if (known != m_onDisk.end())
+        return known->second;
+    OnDiskEntry entry;
+    std::string folder;
+    const bool listed = GetFolderOf(path.c_str(), m_rules, folder) && IsAscii(path) &&
+                        m_listed.count(Key(folder)) != 0 && m_listed.at(Key(folder));
+    // In a folder listed whole, a name the listing did not hold is not there.
+    if (!listed && !path.empty())
+        ReadOneEntry(path, entry.attributes, entry.size);
+    return m_onDisk.emplace(key, entry).first->second;
+}
+
+DWORD CDiskView::SizeNow(const std::string& path) const
+{
+    return OnDisk(Key(path), path).size;
+}
+
+DWORD CDiskView::Attributes(const std::string& path) const
+{
+    const std::string key = Key(path);
+    const auto it = m_planned.find(key);
+    if (it == m_planned.end())
+        return OnDisk(key, path).attributes;
+    switch (it->second) {
+    case Entry::None: return INVALID_FILE_ATTRIBUTES;
+    case Entry::File: return FILE_ATTRIBUTE_NORMAL;
+    case Entry::Folder: return FILE_ATTRIBUTE_DIRECTORY;
+    }
+    return INVALID_FILE_ATTRIBUTES;
+}
+
+int CDiskView::FirstUntried(const std::string& pattern) const
+{
+    const auto it = m_takenBelow.find(Key(pattern));
+    return it != m_takenBelow.end() ? it->second : 0;
+}
+
+bool CDiskView::Exists(const std::string& path) const
+{
+    return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool CDiskView::IsFolder(const std::string& path) const
+{
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace vt

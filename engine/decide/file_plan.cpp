@@ -1,0 +1,161 @@
+#include "engine/decide/file_plan.h"
+
+#include <cstring>
+
+#include "platform/handles.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr size_t kPathSize = 260;  // every path of a file: at most 259 characters
+constexpr int kMaxStagingNumber = 1024;
+
+// The folder is made one level deep before the copy, so only a folder whose
+// parent is there can be made. An empty folder is the root of the current
+// drive; a folder without any '\\' is not judged.
+FolderState GetFolderState(const std::string& folder, const CDiskView& disk,
+                           const CCharRules& rules)
+{
+    if (folder.empty() || disk.IsFolder(folder))
+        return FolderState::Present;
+    if (disk.Exists(folder))
+        return FolderState::CannotBeMade;  // a file of that name
+    std::string parent = folder;
+    if (rules.EndsWith(parent.c_str(), '\\') || rules.EndsWith(parent.c_str(), '/'))
+        parent.pop_back();
+    // Windows takes '/' for a separator too.
+    const char* backslash = rules.FindLastChar(parent.c_str(), '\\');
+    const char* forward = rules.FindLastChar(parent.c_str(), '/');
+    const char* slash = forward != nullptr && (backslash == nullptr || forward > backslash)
+                            ? forward
+                            : backslash;
+    if (slash == nullptr)
+        return FolderState::WillBeMade;
+    // The backslash stays, so that the parent of C:\x is the root C:\ and not
+    // the current folder of drive C:.
+    parent.resize(static_cast<size_t>(slash - parent.c_str()) + 1);
+    return disk.IsFolder(parent) ? FolderState::WillBeMade : FolderState::CannotBeMade;
+}
+
+ReplaceMechanism ChooseMechanism(const CRunContext& context, bool targetFound)
+{
+    // The platform decides how renames are done: NT-family systems newer than the
+    // version code knows never read Wininit.ini.
+    if (context.ntPlatform)
+        return context.reboot != 0 ? ReplaceMechanism::MoveAtRestart : ReplaceMechanism::MoveNow;
+    return context.reboot != 0 && targetFound ? ReplaceMechanism::WininitRename
+                                              : ReplaceMechanism::DeleteAndMoveNow;
+}
+
+// What carrying out the plan will leave on the disk when it succeeds.
+void RecordEffects(const CFilePlan& plan, CDiskView& disk)
+{
+    if (plan.folderState == FolderState::WillBeMade)
+        disk.FolderWillExist(plan.folder);
+    switch (plan.mechanism) {
+    case ReplaceMechanism::MoveAtRestart:
+    case ReplaceMechanism::WininitRename:
+        disk.WillExist(plan.staging);  // until the restart
+        break;
+    case ReplaceMechanism::MoveNow:
+    case ReplaceMechanism::DeleteAndMoveNow:
+        disk.WillExist(plan.target);
+        disk.WillBeGone(plan.staging);
+        break;
+    }
+}
+
+} // namespace
+
+bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,
+                    std::string& name)
+{
+    name.clear();
+    // The numbers a search of an earlier item passed over are still taken: the
+    // first free one is the same, found without asking again.
+    const std::string pattern = folder + "\\*_" + base;
+    for (int n = disk.FirstUntried(pattern); n < kMaxStagingNumber; ++n) {
+        char path[kPathSize];
+        // A name that does not fit the path buffer would be another file: no name at all.
+        if (!FormatText(path, sizeof path, "%s\\%d_%s", folder.c_str(), n, base.c_str()))
+            return false;
+        if (!disk.Exists(path)) {
+            disk.TakenBelow(pattern, n);
+            name = path;
+            return true;
+        }
+    }
+    return false;
+}
+
+CFilePlan PlanFile(const std::string& item, const std::string& destination,
+                   const CRunContext& context, CDiskView& disk)
+{
+    const CCharRules& rules = context.rules;
+    CFilePlan plan;
+    plan.item = item;
+    plan.folder = destination;
+    plan.folderState = GetFolderState(destination, disk, rules);
+    const char* slash = rules.FindLastChar(item.c_str(), '\\');
+    const std::string base = slash != nullptr ? std::string(slash + 1) : item;
+
+    char path[kPathSize];
+    if (!FormatText(path, sizeof path, "%s\\%s", context.controlDir.c_str(), item.c_str())) {
+        plan.SetProblem(FileProblem::SourcePathTooLong);
+        return plan;
+    }
+    plan.source = path;
+    std::string sourceFolder;
+    if (GetFolderOf(path, rules, sourceFolder))
+        disk.ListFolder(sourceFolder);
+    disk.ListFolder(destination);
+    const DWORD sourceAttributes = disk.Attributes(plan.source);
+    plan.sourceFound = sourceAttributes != INVALID_FILE_ATTRIBUTES &&
+                       (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    plan.sourceSize = plan.sourceFound ? disk.SizeNow(plan.source) : 0;
+    plan.sourceAttributes = plan.sourceFound ? sourceAttributes : INVALID_FILE_ATTRIBUTES;
+
+    const char* separator = rules.EndsWith(destination.c_str(), '\\') ? "" : "\\";
+    if (!FormatText(path, sizeof path, "%s%s%s", destination.c_str(), separator, base.c_str())) {
+        plan.SetProblem(FileProblem::TargetPathTooLong);
+        return plan;
+    }
+    plan.target = path;
+    plan.targetAttributes = disk.Attributes(plan.target);
+    plan.targetFound = plan.targetAttributes != INVALID_FILE_ATTRIBUTES;
+    plan.mechanism = ChooseMechanism(context, plan.targetFound);
+    if (disk.IsFolder(plan.target)) {
+        plan.SetProblem(FileProblem::TargetIsFolder);
+        return plan;
+    }
+
+    // A wildcard would make the existence tests match other files.
+    if (base.find_first_of("*?") != std::string::npos) {
+        plan.SetProblem(FileProblem::Wildcard);
+        return plan;
+    }
+    if (!GetStagingName(destination, base, disk, plan.staging)) {
+        plan.SetProblem(FileProblem::NoStagingName);
+        return plan;
+    }
+    if (plan.mechanism == ReplaceMechanism::DeleteAndMoveNow && plan.targetFound) {
+        // The old file steps aside under a free name while the staging copy exists.
+        CDiskView withStaging = disk;
+        withStaging.WillExist(plan.staging);
+        if (!GetStagingName(FolderOf(plan.target, rules), base, withStaging, plan.aside)) {
+            plan.SetProblem(FileProblem::NoStagingName);
+            return plan;
+        }
+    }
+    if (!plan.sourceFound) {
+        plan.SetProblem(FileProblem::SourceMissing);
+        return plan;
+    }
+    RecordEffects(plan, disk);
+    return plan;
+}
+
+} // namespace vt

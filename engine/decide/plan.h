@@ -1,0 +1,141 @@
+// What an entry section will do on this machine, decided before anything is
+// done. The executor carries out exactly these decisions; Vtcheck and the run
+// record tell them in words.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/control/entry_section.h"
+#include "engine/decide/destination_trace.h"
+#include "engine/run_tally.h"
+
+namespace vt {
+
+enum class ReplaceMechanism {
+    MoveNow,        // the staging copy is moved over the target at once
+    MoveAtRestart,  // a move registered for the next restart
+    WininitRename,  // a [Rename] line of Wininit.ini, carried out at the next restart
+    // Where no file can be moved over another (Windows 95, 98, Me): the target
+    // is deleted and the staging copy moved in at once, the old file set aside
+    // first with a [Rename] line that brings it back should the run stop between.
+    DeleteAndMoveNow,
+};
+
+// Why a file fails before anything is done for it.
+enum class FileProblem {
+    None,
+    SourcePathTooLong,
+    TargetPathTooLong,
+    Wildcard,        // in the file name: existence tests would match other files
+    NoStagingName,
+    SourceMissing,
+    TargetIsFolder,  // a folder has the target's name: it is never replaced
+};
+
+inline const char* FileProblemText(FileProblem problem)
+{
+    switch (problem) {
+    case FileProblem::None: return "";
+    case FileProblem::SourcePathTooLong:
+        return "the source path would be longer than 259 characters";
+    case FileProblem::TargetPathTooLong:
+        return "the target path would be longer than 259 characters";
+    case FileProblem::Wildcard: return "the file name holds a wildcard character";
+    case FileProblem::NoStagingName:
+        return "no free staging name: 0_ to 1023_ are taken, or the path would be longer than "
+               "259 characters";
+    case FileProblem::SourceMissing: return "the source file is missing";
+    case FileProblem::TargetIsFolder: return "a folder has the target's name";
+    }
+    return "";
+}
+
+// The destination folder as the copy will find it.
+enum class FolderState {
+    Present,
+    WillBeMade,    // its parent is there, and it is made one level deep before the copy
+    CannotBeMade,  // its parent is missing, or a file has its name: the copy fails
+};
+
+struct CFilePlan {
+    std::string item;     // as the File list gives it
+    std::string folder;   // the destination folder
+    std::string source;
+    std::string target;
+    std::string staging;  // the free name it takes
+    // DeleteAndMoveNow over a present target: the free name the old file is
+    // copied aside to.
+    std::string aside;
+    bool sourceFound = false;
+    DWORD sourceSize = 0;
+    DWORD sourceAttributes = INVALID_FILE_ATTRIBUTES;
+    bool targetFound = false;
+    DWORD targetAttributes = INVALID_FILE_ATTRIBUTES;  // as they are before the run
+    ReplaceMechanism mechanism = ReplaceMechanism::MoveNow;
+    // Why the file fails before anything is done for it; empty when it can be tried.
+    std::string problem;
+    FileProblem problemKind = FileProblem::None;
+    // Not a problem the library stops at: the copy is tried and fails.
+    FolderState folderState = FolderState::Present;
+
+    // Nothing known stops the copy from being tried.
+    bool WillBeTried() const { return problem.empty(); }
+
+    void SetProblem(FileProblem kind)
+    {
+        problemKind = kind;
+        problem = FileProblemText(kind);
+    }
+};
+
+struct CSectionPlan {
+    std::string section;
+    CEntrySection entry;  // the section as it was read
+    // A value of the section that does not fit its buffer, in words: the section
+    // fails without being checked, since a cut list could match what its author
+    // never wrote. Empty when every value was read whole.
+    std::string unreadable;
+    // The three checks passed: the section applies to this machine.
+    bool applies = false;
+    // When it does not: the reason the first failed check gives.
+    std::string whySkipped;
+    bool destinationFound = false;
+    std::string destination;
+    // Where the files really land: the destination, or on 64-bit Windows the
+    // 32-bit system folder that a destination in the system folder leads to.
+    // Every path of the files' plans is in it.
+    std::string landingFolder;
+    // How the destination was found: each registry read and each replaced reference.
+    CDestinationTrace destinationTrace;
+    std::vector<CFilePlan> files;
+
+    // Read whole, applies here and found its destination: its files are tried.
+    bool FilesWillBeTried() const { return unreadable.empty() && applies && destinationFound; }
+
+    // Nothing known now stops the section from being applied.
+    bool CanSucceed() const
+    {
+        if (!FilesWillBeTried())
+            return false;
+        for (const CFilePlan& file : files) {
+            if (!file.WillBeTried() || file.folderState == FolderState::CannotBeMade)
+                return false;
+        }
+        return true;
+    }
+
+    // What applying the section would come to, as far as is known now.
+    SectionOutcome Outcome() const
+    {
+        if (!unreadable.empty())
+            return SectionOutcome::Failed;
+        if (!applies)
+            return SectionOutcome::Skipped;
+        return CanSucceed() ? SectionOutcome::Applied : SectionOutcome::Failed;
+    }
+};
+
+} // namespace vt

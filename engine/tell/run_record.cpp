@@ -1,0 +1,91 @@
+#include "engine/tell/run_record.h"
+
+#include "common/run_log.h"
+#include "engine/machine/machine_description.h"
+#include "engine/tell/plan_text.h"
+#include "platform/file_version.h"
+#include "platform/files.h"
+
+namespace vt {
+
+namespace {
+
+const char* ResultMeaning(int result)
+{
+    switch (result) {
+    case kNothingApplied: return "nothing applies";
+    case kAllApplied: return "every section that applies succeeded";
+    default: return "a section failed";
+    }
+}
+
+// The file this code was loaded from: the library in an update, the test
+// program in a test.
+std::string OwnModuleLine()
+{
+    HMODULE module = ModuleOfAddress(reinterpret_cast<const void*>(&OwnModuleLine));
+    char path[MAX_PATH];
+    std::string line = "library: ";
+    line += GetModulePath(module, path, sizeof path) ? path : "(its path cannot be had)";
+    const std::string version = ModuleFileVersion(module);
+    line += version.empty() ? " (no version resource)" : " (file version " + version + ")";
+    return line;
+}
+
+} // namespace
+
+std::string RunResultText(int result, int restartFlag)
+{
+    return std::to_string(result) + " (" + ResultMeaning(result) + "), restart flag " +
+           std::to_string(restartFlag);
+}
+
+std::string LibraryRecordHead(const CRunContext& context, const CMachineFacts& machine)
+{
+    CTextLines out;
+    out.Add(0, OwnModuleLine());
+    AddMachineText(out, DescribeMachine(context, machine));
+    out.Add(0, "sections");
+    return out.Text();
+}
+
+std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag)
+{
+    CTextLines out;
+    out.Add(1, "[" + endsAt + "] ends the list: no Method");
+    out.Add(0, "result: " + RunResultText(result, restartFlag));
+    return out.Text();
+}
+
+CLibraryRecord::CLibraryRecord(const CRunContext& context)
+    : m_path(LogFilePath(context.controlFile.c_str(), context.rules))
+{
+}
+
+void CLibraryRecord::Begin(const CRunContext& context, const CMachineFacts& machine)
+{
+    if (Active())
+        AppendToLog(m_path, LibraryRecordHead(context, machine));
+}
+
+void CLibraryRecord::Section(const CSectionPlan& plan, const CSectionResult& result)
+{
+    if (!Active())
+        return;
+    CTextLines out;
+    AddSectionRecord(out, plan, result);
+    Write(out);
+}
+
+void CLibraryRecord::End(const std::string& endsAt, int result, int restartFlag)
+{
+    if (Active())
+        AppendToLog(m_path, LibraryRecordTail(endsAt, result, restartFlag));
+}
+
+void CLibraryRecord::Write(const CTextLines& lines)
+{
+    AppendToLog(m_path, lines.Text());
+}
+
+} // namespace vt

@@ -1,0 +1,44 @@
+// The library's part of the run record: which library ran, the machine as it
+// read it, each entry section as it was carried out, and the result it
+// returns. The program writes the parts before and after it. Each part is
+// added as soon as it is known, so that a run that stops part-way still leaves
+// what it did; a record that cannot be written changes nothing.
+#pragma once
+
+#include <string>
+
+#include "common/text_lines.h"
+#include "engine/decide/plan.h"
+#include "engine/machine/machine_facts.h"
+#include "engine/run_context.h"
+#include "engine/section_result.h"
+
+namespace vt {
+
+class CLibraryRecord {
+public:
+    // The record [Control] LogFile names for the run's control file; none when
+    // it names nothing.
+    explicit CLibraryRecord(const CRunContext& context);
+
+    bool Active() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
+
+    void Begin(const CRunContext& context, const CMachineFacts& machine);
+    void Section(const CSectionPlan& plan, const CSectionResult& result);
+    void End(const std::string& endsAt, int result, int restartFlag);
+
+private:
+    void Write(const CTextLines& lines);
+
+    std::string m_path;
+};
+
+// The text of the parts, apart from where they go.
+std::string LibraryRecordHead(const CRunContext& context, const CMachineFacts& machine);
+std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag);
+
+// "R (MEANING), restart flag F" for what a run returned.
+std::string RunResultText(int result, int restartFlag);
+
+} // namespace vt

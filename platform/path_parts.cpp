@@ -1,0 +1,28 @@
+#include "platform/path_parts.h"
+
+namespace vt {
+
+bool GetFolderOf(const char* path, const CCharRules& rules, std::string& folder)
+{
+    const char* slash = path != nullptr ? rules.FindLastChar(path, '\\') : nullptr;
+    if (slash == nullptr)
+        return false;
+    folder.assign(path, static_cast<size_t>(slash - path));
+    return true;
+}
+
+std::string FolderOf(const std::string& path, const CCharRules& rules)
+{
+    std::string folder;
+    GetFolderOf(path.c_str(), rules, folder);
+    return folder;
+}
+
+std::string FolderWithoutSeparator(const std::string& folder, const CCharRules& rules)
+{
+    if (rules.EndsWith(folder.c_str(), '\\'))
+        return folder.substr(0, folder.size() - 1);
+    return folder;
+}
+
+} // namespace vt

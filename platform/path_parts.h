@@ -1,0 +1,22 @@
+// The parts of a path, found character by character in the ANSI code page, so
+// that the trail byte of a double-byte character is never taken for a '\'.
+#pragma once
+
+#include <string>
+
+#include "platform/mbcs.h"
+
+namespace vt {
+
+// The folder of path: what stands before its last '\', without it. False, and
+// folder left as it was, when path holds no '\'.
+bool GetFolderOf(const char* path, const CCharRules& rules, std::string& folder);
+
+// The folder of path; empty when it holds no '\'.
+std::string FolderOf(const std::string& path, const CCharRules& rules);
+
+// folder without its last character when that is a '\' of its own: a folder
+// such as C:\能 ends in a trail byte equal to '\', which is part of its name.
+std::string FolderWithoutSeparator(const std::string& folder, const CCharRules& rules);
+
+} // namespace vt
