@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "common/wincode.h"
@@ -11,6 +12,9 @@
 #include "platform/progress_display.h"
 
 namespace vt {
+
+// A wait of the given milliseconds, as Sleep waits; a test counts them instead.
+using PauseFor = std::function<void(DWORD)>;
 
 // What the machine is to the library. The shipped library takes the real one;
 // a test puts a scratch registry key or another system in its place.
@@ -31,6 +35,7 @@ struct CRunEnvironment {
     std::string windowsDir;  // empty: the system's own (Wininit.ini and the staging record)
     ProgressDisplayMaker progressDisplay;  // empty: the progress window
     TickClock clock;                       // empty: GetTickCount
+    PauseFor pause;                        // empty: Sleep
 };
 
 struct CRunContext {
@@ -42,6 +47,7 @@ struct CRunContext {
     HKEY machineRoot = HKEY_LOCAL_MACHINE;
     CCharRules rules;
     std::string windowsDir;  // the Windows folder; empty when it cannot be had
+    PauseFor pause;          // empty: Sleep
 };
 
 // name in the Windows folder; empty when there is no Windows folder or the path

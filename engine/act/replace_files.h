@@ -19,7 +19,7 @@ namespace vt {
 
 // One file. A failed step leaves the target as it was, and removes the staging
 // copy unless a restart is to use it.
-CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit);
+CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit);
 
 // Every file of the section; a failed file does not stop the others. True when
 // every file was replaced. Every name the section makes beside a target is
