@@ -123,6 +123,15 @@ CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit)
 
 // The step a file fails at when the staging list cannot be written.
 constexpr char kStagingListStep[] = "the staging list";
+// The step a file replaced now fails at when the move onto it that an earlier
+// run registered for the restart cannot be taken back.
+constexpr char kEarlierMoveStep[] = "the earlier move registered for the restart";
+
+bool ReplacedNow(ReplaceMechanism mechanism)
+{
+    return mechanism == ReplaceMechanism::MoveNow ||
+           mechanism == ReplaceMechanism::DeleteAndMoveNow;
+}
 
 CFileResult Failure(const std::string& step, DWORD error)
 {
@@ -134,7 +143,7 @@ CFileResult Failure(const std::string& step, DWORD error)
 
 } // namespace
 
-CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit)
+CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves)
 {
     if (!plan.WillBeTried())
         return Failure(plan.problem, 0);
@@ -165,6 +174,11 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit)
 
     const CSysResult placed = PutInPlace(plan, wininit);
     if (placed) {
+        // The restart must not put an earlier update's file back over this one.
+        if (ReplacedNow(plan.mechanism)) {
+            if (const CSysResult withdrawn = moves.Supersede(plan.target); !withdrawn)
+                return Failure(kEarlierMoveStep, withdrawn.Error());
+        }
         CFileResult result;
         result.ok = true;
         return result;
@@ -194,13 +208,14 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
     // The pauses around the section's Wininit.ini changes are paid once, after
     // its last file.
     CWininit wininit(context);
+    CPendingMoves moves(context);
     bool ok = true;
     for (size_t i = 0; i < plan.files.size(); ++i) {
         const CFilePlan& file = plan.files[i];
         if (progress != nullptr)
             progress->StartFile(plan, i);
         CFileResult result = listed || !file.WillBeTried()
-                                 ? ExecuteFilePlan(file, wininit)
+                                 ? ExecuteFilePlan(file, wininit, moves)
                                  : Failure(kStagingListStep, listed.Error());
         if (progress != nullptr)
             progress->FileDone(file);
