@@ -19,6 +19,7 @@ bool MakeRunContext(const char* controlFile, const std::string& defaultDir,
     context = CRunContext();
     context.rules = CCharRules(environment.codePage);
     context.machineRoot = environment.machineRoot;
+    context.pause = environment.pause;
     if (environment.versionQuery != nullptr) {
         context.winVer = GetWindowsVersionCode(environment.versionQuery);
         context.ntPlatform = IsNtPlatform(environment.versionQuery);

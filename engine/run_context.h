@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <functional>
 #include <string>
 
 #include "common/wincode.h"
@@ -14,6 +15,9 @@
 
 namespace vt {
 
+// A wait of the given milliseconds, as Sleep waits; a test counts them instead.
+using PauseFor = std::function<void(DWORD)>;
+
 // What the machine is to the library. The shipped library takes the real one;
 // a test puts a scratch registry key or another system in its place.
 //
@@ -22,7 +26,9 @@ namespace vt {
 // it keeps things:
 // - the folders of %WINDIR% and %WINSYSDIR% in a destination (engine/decide/destination.cpp);
 // - the delayed moves pending for the next restart, under the real
-//   HKEY_LOCAL_MACHINE (PendingRestartSources, engine/act/staging_list.cpp);
+//   HKEY_LOCAL_MACHINE (PendingRestartSources, engine/act/staging_list.cpp),
+//   read and written there when a replacement made now takes back an earlier
+//   one's (CPendingMoves, engine/act/pending_moves.cpp);
 // - %WINDIR% and %TEMP% at the head of [Control] LogFile (common/run_log.cpp);
 // - the program's own folder, where a bare control-file name is first looked for
 //   (CUpdateLibrary, engine/update_run.cpp).
@@ -34,6 +40,7 @@ struct CRunEnvironment {
     ProgressDisplayMaker progressDisplay;  // empty: the progress window
     TickClock clock;                       // empty: GetTickCount
     std::optional<CFsRedirection> redirection;  // unset: the process's own
+    PauseFor pause;                        // empty: Sleep
 };
 
 struct CRunContext {
@@ -48,6 +55,7 @@ struct CRunContext {
     // Where the process's paths really lead: a plan names files by it, since a
     // move at the restart is carried out outside the process's redirection.
     CFsRedirection redirection;
+    PauseFor pause;          // empty: Sleep
 };
 
 // name in the Windows folder; empty when there is no Windows folder or the path

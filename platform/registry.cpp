@@ -4,10 +4,13 @@
 
 namespace vt {
 
-CRegKey OpenRegKey(HKEY root, const char* subkey, REGSAM access)
+CRegKey OpenRegKey(HKEY root, const char* subkey, REGSAM access, DWORD* error)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, subkey, 0, access, &key) != ERROR_SUCCESS)
+    const LONG status = RegOpenKeyExA(root, subkey, 0, access, &key);
+    if (error != nullptr)
+        *error = static_cast<DWORD>(status);
+    if (status != ERROR_SUCCESS)
         return CRegKey();
     return CRegKey(key);
 }
@@ -82,6 +85,43 @@ bool ReadRegMultiText(HKEY key, const char* name, std::vector<std::string>& item
     while (!items.empty() && items.back().empty())
         items.pop_back();
     return true;
+}
+
+CSysResult ReadRegBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data)
+{
+    data.clear();
+    // Another program may change the value between asking its size and reading it.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD bytes = 0;
+        LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes);
+        if (status != ERROR_SUCCESS)
+            return CSysResult::Failed(static_cast<DWORD>(status));
+        data.assign(bytes, 0);
+        DWORD size = bytes;
+        status = RegQueryValueExW(key, name, nullptr, &type, data.empty() ? nullptr : data.data(),
+                                  &size);
+        if (status == ERROR_SUCCESS) {
+            data.resize(size < bytes ? size : bytes);
+            return CSysResult();
+        }
+        if (status != ERROR_MORE_DATA)
+            return CSysResult::Failed(static_cast<DWORD>(status));
+    }
+    data.clear();
+    return CSysResult::Failed(ERROR_MORE_DATA);
+}
+
+CSysResult WriteRegBytes(HKEY key, const wchar_t* name, DWORD type, const std::vector<BYTE>& data)
+{
+    const LONG status = RegSetValueExW(key, name, 0, type, data.empty() ? nullptr : data.data(),
+                                       static_cast<DWORD>(data.size()));
+    return status == ERROR_SUCCESS ? CSysResult() : CSysResult::Failed(static_cast<DWORD>(status));
+}
+
+CSysResult DeleteRegValue(HKEY key, const char* name)
+{
+    const LONG status = RegDeleteValueA(key, name);
+    return status == ERROR_SUCCESS ? CSysResult() : CSysResult::Failed(static_cast<DWORD>(status));
 }
 
 bool WriteRegDefaultText(HKEY key, const char* text)

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/system_error.h"
 
 namespace vt {
 
-// Opens root\subkey with the given access; an invalid owner when that fails.
-CRegKey OpenRegKey(HKEY root, const char* subkey, REGSAM access);
+// Opens root\subkey with the given access; an invalid owner when that fails,
+// and then error, unless null, receives the system's code.
+CRegKey OpenRegKey(HKEY root, const char* subkey, REGSAM access, DWORD* error = nullptr);
 
 // The first of several keys that opens, and which one it was.
 struct CFirstRegKey {
@@ -42,6 +44,15 @@ RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size,
 // The texts of a REG_MULTI_SZ value, however long, empty ones inside the list
 // included; false (items empty) when the value is absent or cannot be read.
 bool ReadRegMultiText(HKEY key, const char* name, std::vector<std::string>& items);
+
+// A value's bytes exactly as stored, through the Unicode functions: on the NT
+// family the ANSI ones turn the texts of a value into the ANSI code page and
+// back, which changes whatever that code page cannot hold. For a value other
+// programs share, such as the restart's pending moves. Names are plain ASCII.
+// Fails with the system's code (ERROR_FILE_NOT_FOUND: there is no such value).
+CSysResult ReadRegBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data);
+CSysResult WriteRegBytes(HKEY key, const wchar_t* name, DWORD type, const std::vector<BYTE>& data);
+CSysResult DeleteRegValue(HKEY key, const char* name);
 
 // Writes the key's default value as REG_SZ; true on success.
 bool WriteRegDefaultText(HKEY key, const char* text);

@@ -27,7 +27,7 @@ CSysResult GetShortPath(const std::string& path, std::string& shortPath)
 }
 
 // A [Rename] line that puts the staging copy over the target at the next start.
-CSysResult RegisterWininitRename(const CFilePlan& plan, const CWininit& wininit)
+CSysResult RegisterWininitRename(const CFilePlan& plan, CWininit& wininit)
 {
     std::string shortTarget;
     std::string shortStaging;
@@ -48,7 +48,7 @@ CSysResult RegisterWininitRename(const CFilePlan& plan, const CWininit& wininit)
 // so the way back is laid first: a copy of the old file, and a [Rename] line
 // that puts it back at the next start; the line is withdrawn once the staging
 // copy is in place. Copying over the target instead could leave it half-written.
-CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, const CWininit& wininit)
+CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, CWininit& wininit)
 {
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
@@ -99,7 +99,7 @@ const char* PutInPlaceStep(ReplaceMechanism mechanism)
     return "";
 }
 
-CSysResult PutInPlace(const CFilePlan& plan, const CWininit& wininit)
+CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit)
 {
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
@@ -123,6 +123,15 @@ CSysResult PutInPlace(const CFilePlan& plan, const CWininit& wininit)
 
 // The step a file fails at when the staging list cannot be written.
 constexpr char kStagingListStep[] = "the staging list";
+// The step a file replaced now fails at when the move onto it that an earlier
+// run registered for the restart cannot be taken back.
+constexpr char kEarlierMoveStep[] = "the earlier move registered for the restart";
+
+bool ReplacedNow(ReplaceMechanism mechanism)
+{
+    return mechanism == ReplaceMechanism::MoveNow ||
+           mechanism == ReplaceMechanism::DeleteAndMoveNow;
+}
 
 CFileResult Failure(const std::string& step, DWORD error)
 {
@@ -134,7 +143,7 @@ CFileResult Failure(const std::string& step, DWORD error)
 
 } // namespace
 
-CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
+CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves)
 {
     if (!plan.WillBeTried())
         return Failure(plan.problem, 0);
@@ -165,6 +174,11 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit)
 
     const CSysResult placed = PutInPlace(plan, wininit);
     if (placed) {
+        // The restart must not put an earlier update's file back over this one.
+        if (ReplacedNow(plan.mechanism)) {
+            if (const CSysResult withdrawn = moves.Supersede(plan.target); !withdrawn)
+                return Failure(kEarlierMoveStep, withdrawn.Error());
+        }
         CFileResult result;
         result.ok = true;
         return result;
@@ -191,14 +205,17 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
     // it: when the list cannot be written, no file is tried.
     const CSysResult listed = CStagingList(context).Add(made);
 
-    const CWininit wininit(context);
+    // The pauses around the section's Wininit.ini changes are paid once, after
+    // its last file.
+    CWininit wininit(context);
+    CPendingMoves moves(context);
     bool ok = true;
     for (size_t i = 0; i < plan.files.size(); ++i) {
         const CFilePlan& file = plan.files[i];
         if (progress != nullptr)
             progress->StartFile(plan, i);
         CFileResult result = listed || !file.WillBeTried()
-                                 ? ExecuteFilePlan(file, wininit)
+                                 ? ExecuteFilePlan(file, wininit, moves)
                                  : Failure(kStagingListStep, listed.Error());
         if (progress != nullptr)
             progress->FileDone(file);
@@ -206,6 +223,7 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
         if (results != nullptr)
             results->push_back(std::move(result));
     }
+    wininit.FinishChanges();
     return ok;
 }
 

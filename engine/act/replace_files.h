@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/act/pending_moves.h"
 #include "engine/act/wininit.h"
 #include "engine/decide/plan.h"
 #include "engine/run_context.h"
@@ -18,8 +19,9 @@
 namespace vt {
 
 // One file. A failed step leaves the target as it was, and removes the staging
-// copy unless a restart is to use it.
-CFileResult ExecuteFilePlan(const CFilePlan& plan, const CWininit& wininit);
+// copy unless a restart is to use it; but a target replaced now whose earlier
+// move for the restart cannot be taken back fails with its new bytes in place.
+CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves);
 
 // Every file of the section; a failed file does not stop the others. True when
 // every file was replaced. Every name the section makes beside a target is

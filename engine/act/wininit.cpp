@@ -17,8 +17,21 @@ constexpr DWORD kProfileSettleMs = 300;
 } // namespace
 
 CWininit::CWininit(const CRunContext& context)
-    : m_file(WindowsFile(context, kWininitName)), m_rules(context.rules)
+    : m_file(WindowsFile(context, kWininitName)), m_rules(context.rules), m_pause(context.pause)
 {
+}
+
+CWininit::~CWininit()
+{
+    FinishChanges();
+}
+
+void CWininit::Pause() const
+{
+    if (m_pause)
+        m_pause(kProfileSettleMs);
+    else
+        Sleep(kProfileSettleMs);
 }
 
 std::string CWininit::Source(const std::string& shortTarget) const
@@ -31,23 +44,29 @@ std::string CWininit::Source(const std::string& shortTarget) const
 }
 
 CSysResult CWininit::SetRename(const std::string& shortTarget, const std::string& shortSource,
-                               bool settle) const
+                               bool settle)
 {
     if (m_file.empty())
         return CSysResult::Failed(ERROR_PATH_NOT_FOUND);
     if (shortTarget.empty() || shortSource.empty())
         return CSysResult::Failed(ERROR_INVALID_PARAMETER);
-    if (!settle)
-        return WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(),
-                                shortSource.c_str());
+    if (settle && !m_settling) {
+        FlushProfile(m_file.c_str());
+        Pause();
+        m_settling = true;
+    }
+    return WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(),
+                            shortSource.c_str());
+}
+
+void CWininit::FinishChanges()
+{
+    if (!m_settling)
+        return;
+    m_settling = false;
+    Pause();
     FlushProfile(m_file.c_str());
-    Sleep(kProfileSettleMs);
-    const CSysResult written =
-        WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(), shortSource.c_str());
-    Sleep(kProfileSettleMs);
-    FlushProfile(m_file.c_str());
-    Sleep(kProfileSettleMs);
-    return written;
+    Pause();
 }
 
 bool CWininit::Exists() const

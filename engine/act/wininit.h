@@ -13,17 +13,26 @@ namespace vt {
 class CWininit {
 public:
     explicit CWininit(const CRunContext& context);
+    ~CWininit();
+    CWininit(const CWininit&) = delete;
+    CWininit& operator=(const CWininit&) = delete;
 
     // The source the line for target names now; empty when there is none.
     std::string Source(const std::string& shortTarget) const;
 
-    // Sets the line for target, in place of any earlier one. settle: pauses
-    // around the write for the system's profile cache, as a restart-time
-    // replacement has always had.
+    // Sets the line for target, in place of any earlier one. settle: the
+    // system's profile cache is given time to settle around the changes, as a
+    // restart-time replacement has always had: a flush and a pause before the
+    // first such write of this object, and a pause, a flush and a pause after
+    // the last (FinishChanges), so a section pays them once, not once a file.
     // Fails with the system's code of the write; without a Windows folder, with
     // ERROR_PATH_NOT_FOUND.
     CSysResult SetRename(const std::string& shortTarget, const std::string& shortSource,
-                         bool settle) const;
+                         bool settle);
+
+    // The pauses after the last settled change; nothing when there was none.
+    // The destructor calls it too, for an owner that did not.
+    void FinishChanges();
 
     // Removes the line for target. A file that was not there before the line
     // was set goes again once it holds nothing else, so that a replacement
@@ -33,8 +42,12 @@ public:
     bool Exists() const;
 
 private:
+    void Pause() const;
+
     std::string m_file;  // empty: no Windows folder
     CCharRules m_rules;
+    PauseFor m_pause;
+    bool m_settling = false;  // a settled change made, its closing pauses not yet paid
 };
 
 } // namespace vt

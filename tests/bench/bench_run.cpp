@@ -226,6 +226,47 @@ void Hashing(const vt_test::TempDir& dir)
                 same ? "same digest" : "DIGESTS DIFFER");
 }
 
+BOOL WINAPI Windows98(OSVERSIONINFOA* record)
+{
+    record->dwMajorVersion = 4;
+    record->dwMinorVersion = 10;
+    record->dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    return TRUE;
+}
+
+// Windows 98 with Reboot 1: each present target gets a [Rename] line of
+// Wininit.ini (the bench's own, in a folder standing for the Windows folder),
+// with the pauses that let the system's profile cache settle around them.
+void RestartRenames(HKEY machineRoot, const vt_test::TempDir& dir)
+{
+    constexpr int kRenameFiles = 50;
+    const std::string destination = dir.Path() + "\\installed98";
+    std::string items;
+    for (int i = 0; i < kRenameFiles; ++i) {
+        dir.Write("update98\\" + Name(i), "new");
+        dir.Write("installed98\\" + Name(i), "old");
+        items += (i > 0 ? "," : "") + Name(i);
+    }
+    const std::string ini = dir.Write("update98\\Vtrefresh.ini",
+                                      "[Control]\r\nReboot=1\r\n[1]\r\nMethod=path\r\npath=" +
+                                          destination + "\r\nOS=ALL\r\nAvailableVer=3.1*\r\nFile=" +
+                                          items + "\r\n");
+    const std::string windows = dir.Path() + "\\windows98";
+    CreateDirectoryA(windows.c_str(), nullptr);
+    vt::CRunEnvironment environment;
+    environment.machineRoot = machineRoot;
+    environment.versionQuery = Windows98;
+    environment.windowsDir = windows;
+    vt::CUpdateLibrary library(environment);
+    int restart = 0;
+    const double start = Seconds();
+    const int result = library.SetUpdateFiles(ini.c_str(), "bench", &restart);
+    const double ms = 1000.0 * (Seconds() - start);
+    std::printf("Replacing %d files at the restart on Windows 98 (Wininit.ini), one section: "
+                "%.1f ms (%.1f ms/file), result %d\n\n",
+                kRenameFiles, ms, ms / kRenameFiles, result);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,7 +283,7 @@ int main(int argc, char** argv)
     vt_test::TempDir dir;
     if (wanted("sha256"))
         Hashing(dir);
-    if (!wanted("sections") && !wanted("files"))
+    if (!wanted("sections") && !wanted("renames") && !wanted("files"))
         return 0;
     vt_test::TempRegKey root("Software\\VtBench\\Machine");
     root.SetText(vt::kGen2VersionKey, "", "3.10");
@@ -250,6 +291,8 @@ int main(int argc, char** argv)
     RegOpenKeyExA(HKEY_CURRENT_USER, root.Subkey().c_str(), 0, KEY_ALL_ACCESS, &hRoot);
     if (wanted("sections"))
         Sections(hRoot, dir);
+    if (wanted("renames"))
+        RestartRenames(hRoot, dir);
     if (wanted("files"))
         Files(hRoot, dir);
     RegCloseKey(hRoot);

@@ -212,6 +212,57 @@ TEST_F(ReplaceFilesTest, DelayedReplacementWithoutNtWritesWininit)
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
 }
 
+// On 95, 98 and Me the profile cache is given time to settle before a
+// section's first [Rename] line and after its last: three pauses of 300 ms for
+// the section, however many of its files wait for the restart, and none for a
+// section that writes no line that way.
+TEST_F(ReplaceFilesTest, WininitPausesArePaidOncePerSection)
+{
+    struct Case {
+        bool nt;
+        int reboot;
+        int files;
+        size_t pauses;
+    };
+    const Case cases[] = {
+        {false, 1, 1, 3},
+        {false, 1, 5, 3},
+        {false, 0, 5, 0},  // replaced at once: the lines are laid and withdrawn unsettled
+        {true, 1, 5, 0},   // delayed moves, no Wininit.ini
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        std::vector<DWORD> pauses;
+        f.context.pause = [&pauses](DWORD ms) { pauses.push_back(ms); };
+        f.context.ntPlatform = c.nt;
+        f.context.reboot = c.reboot;
+        std::string items;
+        std::vector<std::string> targets;
+        for (int i = 0; i < c.files; ++i) {
+            const std::string name = "r" + std::to_string(round) + "f" + std::to_string(i) + ".dll";
+            f.dir.Write(name, "new " + name);
+            targets.push_back(installed.Write(name, "old " + name));
+            items += (i > 0 ? "," : "") + name;
+        }
+        const std::string what = "NT " + std::to_string(c.nt) + ", Reboot " +
+                                 std::to_string(c.reboot) + ", " + std::to_string(c.files) +
+                                 " files";
+        ASSERT_TRUE(Replace(items)) << what;
+        EXPECT_EQ(std::vector<DWORD>(c.pauses, 300), pauses) << what;
+        if (!c.nt && c.reboot != 0) {
+            // Every line is on the disk when the section is done.
+            const std::string wininit = ReadFile(f.windows.File("Wininit.ini"));
+            for (const std::string& target : targets) {
+                char shortTarget[MAX_PATH];
+                GetShortPathNameA(target.c_str(), shortTarget, sizeof shortTarget);
+                EXPECT_NE(std::string::npos, wininit.find(std::string(shortTarget) + "="))
+                    << what << ": " << shortTarget;
+            }
+        }
+        ++round;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -148,7 +148,14 @@ def reg_value(text):
         if kind == 2:
             return "REG_EXPAND_SZ", raw.decode("utf-16-le").rstrip("\0")
         if kind == 7:
-            return "REG_MULTI_SZ", [s for s in raw.decode("utf-16-le").split("\0") if s]
+            # Each text ends in a zero, and the list in one more. An empty text
+            # inside the list counts (a pending delete names no target).
+            text = raw.decode("utf-16-le")
+            if text.endswith("\0\0"):
+                text = text[:-1]
+            if text.endswith("\0"):
+                text = text[:-1]
+            return "REG_MULTI_SZ", text.split("\0") if text else []
         if kind == 4 and len(raw) == 4:
             return "REG_DWORD", int.from_bytes(raw, "little")
         if kind == 1:

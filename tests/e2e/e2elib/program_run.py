@@ -104,6 +104,58 @@ class ProgramRun:
                         f"{signed32(box.retval)}, not {expected_rv}")
         self.clock.phase("run")
 
+    def run_earlier(self, number, run):
+        """An earlier run (earlier_runs), from its own folder to its end, its
+        boxes answered in turn; no restart follows it."""
+        sc = self.sc
+        name = f"earlier{number}"
+        log = RelayLog(self.logs / f"{name}.relay", sc.codepage)
+        proc = self.wine.spawn([self.win_join(run["folder"], sc.program)], name,
+                               cwd=self.host_path(run["folder"]))
+        self.note(f"earlier run #{number} started in {run['folder']}")
+        deadline = time.monotonic() + sc.timeout
+        handled, used_windows, answers = {}, set(), list(run["answers"])
+        try:
+            while True:
+                exited = proc.poll() is not None
+                log.poll()
+                if exited:
+                    break
+                for box in log.open_boxes() if sc.display else []:
+                    state = handled.get(id(box))
+                    if state is None:
+                        if not answers:
+                            self.failures.append(f"earlier run #{number}: a box appeared with no "
+                                                 f"answer left for it: {box.describe()}")
+                            raise GiveUp()
+                        box.answer = answers.pop(0)
+                        state = handled[id(box)] = {"window": None, "sent": 0, "at": 0.0}
+                    self.answer_box(proc, box, state, used_windows)
+                if time.monotonic() > deadline:
+                    self.failures.append(f"earlier run #{number} did not end within {sc.timeout:.0f}s")
+                    raise GiveUp()
+                time.sleep(0.05)
+        except GiveUp:
+            self.screenshot(f"{name}-stuck")
+        finally:
+            if proc.poll() is None:
+                stop_process(proc)
+            log.finish()
+        self.note(f"earlier run #{number} ended with exit code {proc.returncode}")
+        if not log.started:
+            self.failures.append(f"earlier run #{number} never started: "
+                                 + loader_complaints(self.logs / f"{name}.relay"))
+        if answers:
+            self.failures.append(f"earlier run #{number}: answers not used: {answers}")
+        if log.exits:
+            # Wine would carry out the restart's moves at once.
+            self.failures.append(f"earlier run #{number} asked for the restart (answer no): "
+                                 + "; ".join(e.describe() for e in log.exits))
+        self.wait_for_wineboot()
+        if run["boxes"] is not None:
+            self.check_boxes(log.boxes, run["boxes"], f"earlier run #{number}")
+        self.clock.phase(name)
+
     def answer_for(self, box, index):
         """The answer to give the box that opens as the index-th to be answered;
         None when the scenario has none left."""
@@ -139,7 +191,8 @@ class ProgramRun:
         if self.box_screenshots and not state["sent"]:
             # Found by xdotool means mapped; give Wine a moment to paint it.
             time.sleep(0.5)
-            number = self.main_log.boxes.index(box) + 1 if box in self.main_log.boxes else 0
+            boxes = self.main_log.boxes if self.main_log is not None else []
+            number = boxes.index(box) + 1 if box in boxes else 0
             box.screenshot = self.screenshot(f"box-{number}")
         self.note(f"box {box.caption!r}: window {state['window']}, pressing {key} "
                   f"(try {state['sent'] + 1})")

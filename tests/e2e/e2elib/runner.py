@@ -197,6 +197,12 @@ class Runner(ProgramRun, Checks):
             entry = {"lines": sc.control} if isinstance(sc.control, list) else {"text": sc.control}
             self.write_file(self.win_join(sc.folder, sc.control_name),
                             content_bytes(entry, "update.control", sc.codepage, self.binaries))
+        for i, run in enumerate(sc.earlier_runs):
+            self.write_file(self.win_join(run["folder"], sc.program), self.binaries["program"].read_bytes())
+            self.write_file(self.win_join(run["folder"], "Vtswap.dll"), self.binaries["real"].read_bytes())
+            entry = {"lines": run["control"]} if isinstance(run["control"], list) else {"text": run["control"]}
+            self.write_file(self.win_join(run["folder"], sc.control_name),
+                            content_bytes(entry, f"earlier_runs[{i}].control", sc.codepage, self.binaries))
         if sc.generated is not None:
             for path, data in sc.generated.files():
                 self.write_file(path, data)
@@ -323,6 +329,8 @@ class Runner(ProgramRun, Checks):
             self.make_prefix()
             self.lay_out()
             self.start_holders()
+            for i, run in enumerate(self.sc.earlier_runs):
+                self.run_earlier(i + 1, run)
             self.run_program()
             self.check_before_restart()
             self.do_restart()

@@ -29,10 +29,12 @@ PERSONALITIES = {"win95", "win98", "winme", "nt40", "win2k", "winxp", "win2003",
 class Scenario:
     TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
            "registry", "delete", "remove_wine_programs", "hold_open", "answers", "display", "second_copy", "restart",
-           "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window"}
+           "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window",
+           "earlier_runs"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name"}
     FILE = {"path", "readonly", "encoding", "repeat"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes"}
+    EARLIER = {"folder", "control", "answers", "boxes"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
     PROGRESS = {"caption", "close"}
     # What the disk and the registry hold: checked after the run (and the
@@ -163,10 +165,13 @@ class Scenario:
                 raise ScenarioError("progress_window.caption: the window's caption, the control file's Title")
             if not isinstance(self.progress.get("close", False), bool):
                 raise ScenarioError("progress_window.close: true to try closing it as a user would")
-        watched = bool(self.answers) or self.second is not None or self.progress is not None
+        self.earlier_runs = [self._earlier_run(run, i) for i, run in enumerate(data.get("earlier_runs", []))]
+        watched = (bool(self.answers) or self.second is not None or self.progress is not None
+                   or any(run["answers"] for run in self.earlier_runs))
         self.display = data.get("display", watched)
         if watched and not self.display:
-            raise ScenarioError("answers, second_copy and progress_window need \"display\": true")
+            raise ScenarioError("answers, second_copy, progress_window and the answers of "
+                                "earlier_runs need \"display\": true")
         self.restart = bool(data.get("restart", False))
         self.timeout = float(data.get("timeout", 60))
 
@@ -199,6 +204,28 @@ class Scenario:
                 raise ScenarioError(f"expect.exit_windows[{i}].privilege: a privilege's name, or null for none")
             self.expected_exits.append({k: v if k == "privilege" else parse_int(v, f"expect.exit_windows[{i}].{k}")
                                         for k, v in e.items()})
+
+    def _earlier_run(self, run, i):
+        """A run of another update before the scenario's own, with no restart
+        between them: its own folder (the program and the real library are
+        laid out there), its control file, its answers and, when given, the
+        boxes it must show."""
+        what = f"earlier_runs[{i}]"
+        if not isinstance(run, dict):
+            raise ScenarioError(f"{what}: an object with folder and control")
+        check_keys(run, self.EARLIER, what)
+        folder, control = run.get("folder"), run.get("control")
+        if not isinstance(folder, str) or folder.rstrip("\\").lower() == self.folder.rstrip("\\").lower():
+            raise ScenarioError(f"{what}.folder: a folder of its own, not the update's")
+        if not isinstance(control, (str, list)):
+            raise ScenarioError(f"{what}.control: the control file, as text or a list of lines")
+        answers = run.get("answers", [])
+        if not isinstance(answers, list) or any(a not in ANSWERS for a in answers):
+            raise ScenarioError(f"{what}.answers: a list of {sorted(ANSWERS)}")
+        boxes = run.get("boxes")
+        if boxes is not None:
+            boxes = [self._box(b, f"{what}.boxes[{j}]") for j, b in enumerate(boxes)]
+        return {"folder": folder, "control": control, "answers": answers, "boxes": boxes}
 
     def under(self, personality):
         """The scenario as it runs under one personality of its table: that

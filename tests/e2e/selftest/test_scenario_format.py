@@ -49,6 +49,14 @@ class ScenarioFormat(unittest.TestCase):
         ({"progress_window": {}}, "progress_window.caption"),
         ({"progress_window": {"caption": "T", "close": "yes"}}, "progress_window.close"),
         ({"progress_window": {"caption": "T"}, "display": False}, "need \"display\": true"),
+        ({"earlier_runs": [{"folder": "C:\\Update\\", "control": []}]}, "earlier_runs[0].folder"),
+        ({"earlier_runs": [{"folder": "C:\\A"}]}, "earlier_runs[0].control"),
+        ({"earlier_runs": [{"folder": "C:\\A", "control": [], "answers": ["maybe"]}]},
+         "earlier_runs[0].answers"),
+        ({"earlier_runs": [{"folder": "C:\\A", "control": [], "boxes": [{"text": "x"}]}]},
+         "earlier_runs[0].boxes[0]"),
+        ({"earlier_runs": [{"folder": "C:\\A", "control": [], "answers": ["no"]}], "display": False},
+         "need \"display\": true"),
     ]
 
     def test_malformed_is_refused(self):

@@ -1,0 +1,201 @@
+#include "engine/act/pending_moves.h"
+
+#include <cstddef>
+
+#include "engine/act/staging_list.h"
+#include "platform/file_ops.h"
+#include "platform/registry.h"
+
+namespace vt {
+
+namespace {
+
+constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr char kPendingName[] = "PendingFileRenameOperations";
+constexpr wchar_t kPendingNameW[] = L"PendingFileRenameOperations";
+
+// The UTF-16 unit at index of little-endian bytes.
+wchar_t UnitAt(const std::vector<BYTE>& bytes, size_t index)
+{
+    return static_cast<wchar_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+}
+
+// The text from unit at up to its terminating zero, at then past it; false when
+// the bytes end before a zero does.
+bool ReadText(const std::vector<BYTE>& bytes, size_t& at, std::wstring& text)
+{
+    text.clear();
+    const size_t units = bytes.size() / 2;
+    while (at < units) {
+        const wchar_t unit = UnitAt(bytes, at++);
+        if (unit == 0)
+            return true;
+        text += unit;
+    }
+    return false;
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix)
+{
+    return text.compare(0, std::wstring(prefix).size(), prefix) == 0;
+}
+
+bool IsListed(const std::string& path, const std::vector<std::string>& listed,
+              const CCharRules& rules)
+{
+    for (const std::string& entry : listed) {
+        if (rules.EqualNoCase(entry.c_str(), path.c_str()))
+            return true;
+    }
+    return false;
+}
+
+// A pair that moves a file listed in ours onto target.
+bool MovesOursOnto(const CPendingMove& move, const std::string& target,
+                   const std::vector<std::string>& ours, const CCharRules& rules)
+{
+    std::string movedTo;
+    std::string movedFrom;
+    return !move.target.empty() && PendingMovePath(move.target, rules.CodePage(), movedTo) &&
+           rules.EqualNoCase(movedTo.c_str(), target.c_str()) &&
+           PendingMovePath(move.source, rules.CodePage(), movedFrom) &&
+           IsListed(movedFrom, ours, rules);
+}
+
+bool AllZero(const std::vector<BYTE>& bytes)
+{
+    for (BYTE b : bytes) {
+        if (b != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<CPendingMove> ParsePendingMoves(const std::vector<BYTE>& value)
+{
+    std::vector<CPendingMove> moves;
+    const size_t units = value.size() / 2;
+    size_t at = 0;
+    while (at < units) {
+        CPendingMove move;
+        const size_t begin = at;
+        if (!ReadText(value, at, move.source) || move.source.empty())
+            break;
+        if (!ReadText(value, at, move.target))
+            break;
+        move.begin = 2 * begin;
+        move.end = 2 * at;
+        moves.push_back(std::move(move));
+    }
+    return moves;
+}
+
+bool PendingMovePath(const std::wstring& text, UINT codePage, std::string& path)
+{
+    path.clear();
+    std::wstring wide = text;
+    if (StartsWith(wide, L"!"))
+        wide.erase(0, 1);
+    if (StartsWith(wide, L"\\??\\"))
+        wide.erase(0, 4);
+    if (wide.empty())
+        return false;
+    const int length = static_cast<int>(wide.size());
+    const int bytes =
+        WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return false;
+    path.assign(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), length, &path[0], bytes, nullptr, nullptr);
+    // Spelled exactly only when it reads back the same: a character the code
+    // page lacks comes out as a default or a look-alike.
+    const int units = MultiByteToWideChar(codePage, 0, path.data(), bytes, nullptr, 0);
+    std::wstring back(static_cast<size_t>(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(codePage, 0, path.data(), bytes, &back[0], units);
+    if (back != wide) {
+        path.clear();
+        return false;
+    }
+    return true;
+}
+
+std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::string& target,
+                                   const std::vector<std::string>& ours, const CCharRules& rules,
+                                   std::vector<std::string>* removed)
+{
+    std::vector<BYTE> kept;
+    kept.reserve(value.size());
+    size_t copiedTo = 0;
+    for (const CPendingMove& move : ParsePendingMoves(value)) {
+        if (!MovesOursOnto(move, target, ours, rules))
+            continue;
+        kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo),
+                    value.begin() + static_cast<std::ptrdiff_t>(move.begin));
+        copiedTo = move.end;
+        if (removed != nullptr) {
+            std::string source;
+            PendingMovePath(move.source, rules.CodePage(), source);
+            removed->push_back(source);
+        }
+    }
+    kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo), value.end());
+    return kept;
+}
+
+CPendingMoves::CPendingMoves(const CRunContext& context) : m_rules(context.rules)
+{
+    if (!context.ntPlatform)
+        return;
+    CRegKey session = OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_QUERY_VALUE);
+    DWORD type = 0;
+    std::vector<BYTE> value;
+    if (!session || !ReadRegBytes(session.Get(), kPendingNameW, type, value))
+        return;
+    const std::vector<CPendingMove> moves = ParsePendingMoves(value);
+    if (moves.empty())
+        return;
+    m_ours = CStagingList(context).Read();
+    for (const CPendingMove& move : moves) {
+        std::string source;
+        std::string target;
+        if (!move.target.empty() && PendingMovePath(move.source, m_rules.CodePage(), source) &&
+            IsListed(source, m_ours, m_rules) &&
+            PendingMovePath(move.target, m_rules.CodePage(), target))
+            m_targets.push_back(target);
+    }
+}
+
+CSysResult CPendingMoves::Supersede(const std::string& target)
+{
+    if (!IsListed(target, m_targets, m_rules))
+        return CSysResult();
+    DWORD opened = ERROR_SUCCESS;
+    CRegKey session = OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManagerKey,
+                                 KEY_QUERY_VALUE | KEY_SET_VALUE, &opened);
+    if (!session)
+        return CSysResult::Failed(opened);
+    // Read again: another installer may have changed the value since.
+    DWORD type = 0;
+    std::vector<BYTE> value;
+    if (const CSysResult read = ReadRegBytes(session.Get(), kPendingNameW, type, value); !read)
+        return read.Error() == ERROR_FILE_NOT_FOUND ? CSysResult() : read;
+    std::vector<std::string> sources;
+    const std::vector<BYTE> kept = WithoutMovesOnto(value, target, m_ours, m_rules, &sources);
+    if (sources.empty())
+        return CSysResult();
+    // The value goes with its last pair, as after a start that made them all.
+    const CSysResult written = AllZero(kept) ? DeleteRegValue(session.Get(), kPendingName)
+                                             : WriteRegBytes(session.Get(), kPendingNameW, type, kept);
+    if (!written)
+        return written;
+    // Once no restart will use them: a stop before this leaves listed copies
+    // that the next run's sweep removes.
+    for (const std::string& source : sources)
+        DeleteFileAt(source.c_str());
+    return CSysResult();
+}
+
+} // namespace vt

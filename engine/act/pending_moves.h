@@ -1,0 +1,62 @@
+// The moves the NT family makes at its next start, in the registry value
+// PendingFileRenameOperations that every installer shares: UTF-16 texts in
+// pairs, a source (\??\C:\...) and its target, or an empty text for a delete;
+// some writers put '!' before a target. A replacement made now must not be
+// undone by a move of this updater's that an earlier run left for the restart.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/run_context.h"
+#include "platform/system_error.h"
+
+namespace vt {
+
+// One pair of the value: its texts, and where its bytes lie in the value.
+struct CPendingMove {
+    std::wstring source;
+    std::wstring target;  // empty: the source is deleted
+    size_t begin = 0;     // byte offsets in the value: [begin, end)
+    size_t end = 0;
+};
+
+// The pairs of a value's bytes, in order. The list ends at an empty source or
+// where the bytes stop; a pair cut short by the end of the bytes is not one.
+std::vector<CPendingMove> ParsePendingMoves(const std::vector<BYTE>& value);
+
+// The path a text of the value names, without "\??\" (and without the '!'
+// before a target), in the code page's ANSI form; false when the code page
+// cannot spell it exactly, for such a path was never one of this updater's.
+bool PendingMovePath(const std::wstring& text, UINT codePage, std::string& path);
+
+// The value without the pairs that move a file listed in ours onto target
+// (ANSI paths, compared without regard to case); every other byte stays as it
+// was. removed, unless null, receives the sources of the pairs taken out.
+std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::string& target,
+                                   const std::vector<std::string>& ours, const CCharRules& rules,
+                                   std::vector<std::string>* removed = nullptr);
+
+// The pending moves of a section's targets: read once when the section starts,
+// and written only for a target that an earlier run of this updater left a
+// move onto.
+class CPendingMoves {
+public:
+    // Nothing is read off the NT family, which has no such moves.
+    explicit CPendingMoves(const CRunContext& context);
+
+    // target has just been replaced now: each move of a staging copy of this
+    // updater onto it leaves the value, and then the copy goes, so that the
+    // restart does not put the older file back. Fails with the system's code
+    // when the value cannot be written (the move then stays).
+    CSysResult Supersede(const std::string& target);
+
+private:
+    CCharRules m_rules;
+    std::vector<std::string> m_ours;     // the staging list
+    std::vector<std::string> m_targets;  // targets of pending moves of copies in it
+};
+
+} // namespace vt
