@@ -20,7 +20,7 @@ namespace vt {
 // it keeps things:
 // - the folders of %WINDIR% and %WINSYSDIR% in a destination (engine/decide/destination.cpp);
 // - the delayed moves pending for the next restart, under the real
-//   HKEY_LOCAL_MACHINE (PendingRestartSources, engine/act/staging_list.cpp);
+//   HKEY_LOCAL_MACHINE (ReadPendingWork, engine/decide/sweep_plan.cpp);
 // - %WINDIR% and %TEMP% at the head of [Control] LogFile (common/run_log.cpp);
 // - the program's own folder, where a bare control-file name is first looked for
 //   (CUpdateLibrary, engine/update_run.cpp).

@@ -4,6 +4,7 @@
 #include "engine/decide/checks.h"
 #include "engine/decide/destination.h"
 #include "engine/decide/file_plan.h"
+#include "engine/decide/sweep_plan.h"
 
 namespace vt {
 
@@ -60,8 +61,9 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     if (!plan.destinationFound)
         return;
     CDiskView disk(context.rules);
+    const std::vector<std::string> pendingCopies = PendingStagingCopies(context);
     for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(PlanFile(item, plan.destination, context, disk));
+        plan.files.push_back(PlanFile(item, plan.destination, context, disk, &pendingCopies));
 }
 
 } // namespace vt
