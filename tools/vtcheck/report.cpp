@@ -28,6 +28,7 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::ValueTooLong: return "value-too-long";
     case WarningKind::NoProductFolder: return "no-product-folder";
     case WarningKind::TargetIsFolder: return "target-is-folder";
+    case WarningKind::LogFile: return "log-file";
     }
     return "";
 }

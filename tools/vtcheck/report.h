@@ -42,6 +42,7 @@ enum class WarningKind {
     ValueTooLong,          // a list or destination cut by its buffer: the section fails
     NoProductFolder,       // %APPDIR% where no product folder can be read: the section fails
     TargetIsFolder,        // a folder has a target's name
+    LogFile,               // LogFile names one of the update's files, or cannot be written
 };
 
 const char* WarningKindName(WarningKind kind);
