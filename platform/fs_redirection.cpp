@@ -43,21 +43,37 @@ const char* Below(const char* path, const std::string& folder, const CCharRules&
     return rest;
 }
 
+// rest with every run of separators, either slash, as one '\\', stepping over
+// whole characters so that a trail byte equal to '\\' stays as it is.
+std::string WithOneSeparator(const char* rest, const CCharRules& rules)
+{
+    std::string spelled;
+    for (const char* p = rest; *p != '\0';) {
+        const char* next = rules.Next(p);
+        if (next == p + 1 && IsSeparator(*p)) {
+            spelled += '\\';
+            // The separators after it add nothing.
+            while (IsSeparator(*next))
+                ++next;
+        } else {
+            spelled.append(p, static_cast<size_t>(next - p));
+        }
+        p = next;
+    }
+    return spelled;
+}
+
 // Whether rest (below the system folder) is in a subfolder WOW64 leaves alone
-// on this version. Separators may be either slash.
+// on this version; the system compares names, not spellings.
 bool IsLeftAlone(const char* rest, DWORD major, DWORD minor, const CCharRules& rules)
 {
+    const std::string spelled = WithOneSeparator(rest, rules);
     for (const auto& entry : kLeftAlone) {
         if (major < entry.major || (major == entry.major && minor < entry.minor))
             continue;
-        std::string spelled = rest;
-        for (char& c : spelled) {
-            if (c == '/')
-                c = '\\';
-        }
         const size_t n = std::strlen(entry.subfolder);
         if (rules.StartsWithNoCase(spelled.c_str(), entry.subfolder) &&
-            (spelled.size() == n || IsSeparator(spelled[n])))
+            (spelled.size() == n || spelled[n] == '\\'))
             return true;
     }
     return false;

@@ -48,6 +48,7 @@ TEST(FsRedirectionTest, PathsInTheSystemFolderLeadToThe32BitSystemFolder)
         {6, 1, "C:\\Windows\\system32\\catroot2", "C:\\Windows\\system32\\catroot2"},
         {6, 1, "C:\\Windows\\system32\\drivers\\etc\\hosts", "C:\\Windows\\system32\\drivers\\etc\\hosts"},
         {6, 1, "C:\\Windows\\system32\\drivers/ETC", "C:\\Windows\\system32\\drivers/ETC"},
+        {6, 1, "C:\\Windows\\system32\\drivers\\\\etc\\hosts", "C:\\Windows\\system32\\drivers\\\\etc\\hosts"},
         {6, 1, "C:\\Windows\\system32\\LogFiles", "C:\\Windows\\system32\\LogFiles"},
         {6, 1, "C:\\Windows\\system32\\spool\\drivers", "C:\\Windows\\system32\\spool\\drivers"},
         {6, 1, "C:\\Windows\\system32\\DriverStore\\a.inf", "C:\\Windows\\system32\\DriverStore\\a.inf"},
