@@ -26,7 +26,7 @@ using PauseFor = std::function<void(DWORD)>;
 // it keeps things:
 // - the folders of %WINDIR% and %WINSYSDIR% in a destination (engine/decide/destination.cpp);
 // - the delayed moves pending for the next restart, under the real
-//   HKEY_LOCAL_MACHINE (PendingRestartSources, engine/act/staging_list.cpp),
+//   HKEY_LOCAL_MACHINE (ReadPendingWork, engine/decide/sweep_plan.cpp),
 //   read and written there when a replacement made now takes back an earlier
 //   one's (CPendingMoves, engine/act/pending_moves.cpp);
 // - %WINDIR% and %TEMP% at the head of [Control] LogFile (common/run_log.cpp);

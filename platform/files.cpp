@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <cstring>
+
 #include "platform/handles.h"
 
 namespace vt {
@@ -11,6 +13,21 @@ bool PathExists(const char* path)
     WIN32_FIND_DATAA data;
     CFindHandle find(FindFirstFileA(path, &data));
     return find.IsValid();
+}
+
+bool ReadFileStamp(const char* path, CFileStamp& stamp)
+{
+    stamp = CFileStamp();
+    if (path == nullptr || path[0] == '\0' || std::strpbrk(path, "*?") != nullptr)
+        return false;
+    WIN32_FIND_DATAA data;
+    CFindHandle find(FindFirstFileA(path, &data));
+    if (!find.IsValid() || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    return true;
 }
 
 bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text)

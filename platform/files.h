@@ -11,6 +11,17 @@ namespace vt {
 // False for a null or empty path.
 bool PathExists(const char* path);
 
+// What a file's directory entry says of it: enough to tell a copy this updater
+// made from another file that later took its name.
+struct CFileStamp {
+    ULONGLONG size = 0;
+    ULONGLONG lastWrite = 0;  // FILETIME units
+};
+
+// The stamp of the file at path. False when nothing is there, a folder is, or
+// the path holds a wildcard (a search would then answer for another file).
+bool ReadFileStamp(const char* path, CFileStamp& stamp);
+
 // The whole of a file of at most maxSize bytes into text. False (text empty)
 // when it cannot be opened or read, or is larger.
 bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text);

@@ -157,7 +157,7 @@ CPendingMoves::CPendingMoves(const CRunContext& context) : m_rules(context.rules
     const std::vector<CPendingMove> moves = ParsePendingMoves(value);
     if (moves.empty())
         return;
-    m_ours = CStagingList(context).Read();
+    m_ours = CStagingList(context).Read(m_rules);
     for (const CPendingMove& move : moves) {
         std::string source;
         std::string target;

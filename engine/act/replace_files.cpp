@@ -121,6 +121,8 @@ CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit)
     return CSysResult::Failed(ERROR_INVALID_FUNCTION);
 }
 
+constexpr char kCopyStep[] = "the copy beside the target";
+
 // The step a file fails at when the staging list cannot be written.
 constexpr char kStagingListStep[] = "the staging list";
 // The step a file replaced now fails at when the move onto it that an earlier
@@ -159,7 +161,7 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMo
         // would ever replace it. Whatever a failed copy left under the name is ours.
         if (copied.Error() != ERROR_FILE_EXISTS && copied.Error() != ERROR_ALREADY_EXISTS)
             DeleteFileAt(staging);
-        return Failure("the copy beside the target", copied.Error());
+        return Failure(kCopyStep, copied.Error());
     }
     // The copy takes the source's attributes; a read-only one could not be moved.
     constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
@@ -189,21 +191,55 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMo
     return Failure(PutInPlaceStep(plan.mechanism), placed.Error());
 }
 
+namespace {
+
+// The claims of a file's copies, made before them: the staging copy takes the
+// source's size and last-write time, the copy set aside the target's.
+void AddClaims(const CFilePlan& file, std::vector<CStagingClaim>& claims)
+{
+    CStagingClaim staging;
+    staging.path = file.staging;
+    staging.target = file.target;
+    ReadFileStamp(file.source.c_str(), staging.stamp);
+    claims.push_back(staging);
+    if (!file.aside.empty()) {
+        CStagingClaim aside;
+        aside.path = file.aside;
+        aside.target = file.target;
+        ReadFileStamp(file.target.c_str(), aside.stamp);
+        claims.push_back(aside);
+    }
+}
+
+// The claims a file's step leaves nothing for: a copy put in place or removed,
+// and a staging name another file took before the copy (that file is not ours).
+std::vector<std::string> SpentClaims(const CFilePlan& file, const CFileResult& result)
+{
+    std::vector<std::string> spent;
+    const bool nameTaken = !result.ok && result.failedStep == kCopyStep &&
+                           (result.error == ERROR_FILE_EXISTS || result.error == ERROR_ALREADY_EXISTS);
+    if (nameTaken || !PathExists(file.staging.c_str()))
+        spent.push_back(file.staging);
+    if (!file.aside.empty() && !PathExists(file.aside.c_str()))
+        spent.push_back(file.aside);
+    return spent;
+}
+
+} // namespace
+
 bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
                   std::vector<CFileResult>* results, CRunProgress* progress)
 {
-    // Every name the section will make is listed before the first is made.
-    std::vector<std::string> made;
+    // Every name the section will make is claimed before the first is made.
+    std::vector<CStagingClaim> claims;
     for (const CFilePlan& file : plan.files) {
-        if (file.WillBeTried()) {
-            made.push_back(file.staging);
-            if (!file.aside.empty())
-                made.push_back(file.aside);
-        }
+        if (file.WillBeTried())
+            AddClaims(file, claims);
     }
     // A copy the list does not name could outlive a stop with nothing to remove
     // it: when the list cannot be written, no file is tried.
-    const CSysResult listed = CStagingList(context).Add(made);
+    const CStagingList list(context);
+    const CSysResult listed = list.Add(claims);
 
     // The pauses around the section's Wininit.ini changes are paid once, after
     // its last file.
@@ -214,9 +250,14 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
         const CFilePlan& file = plan.files[i];
         if (progress != nullptr)
             progress->StartFile(plan, i);
+        const bool tried = listed && file.WillBeTried();
         CFileResult result = listed || !file.WillBeTried()
                                  ? ExecuteFilePlan(file, wininit, moves)
                                  : Failure(kStagingListStep, listed.Error());
+        // A line that outlived its copy would let a later sweep take a file
+        // that takes the name afterwards.
+        if (tried)
+            list.Withdraw(SpentClaims(file, result));
         if (progress != nullptr)
             progress->FileDone(file);
         ok = ok && result.ok;

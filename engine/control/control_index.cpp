@@ -124,7 +124,7 @@ void CControlIndex::IndexLine(size_t begin, size_t end)
             for (wchar_t& c : folded)
                 c = Fold(c);
             m_firstSection.emplace(std::move(folded), m_sections.size());
-            m_sections.push_back(CSection{m_keys.size(), 0});
+            m_sections.push_back(CSection{name, m_keys.size(), 0});
             return;
         }
     }
@@ -169,6 +169,25 @@ bool CControlIndex::Find(const char* section, const char* key, std::wstring& val
         return true;
     }
     return false;
+}
+
+std::vector<std::pair<std::string, std::string>> CControlIndex::AllLines(const char* section) const
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    const std::wstring name = FoldedName(section);
+    // The lines before the first header have no name that a section can ask for.
+    for (size_t s = 1; s < m_sections.size(); ++s) {
+        if (!Equal(m_sections[s].name, name))
+            continue;
+        for (size_t i = 0; i < m_sections[s].keyCount; ++i) {
+            const CKey& key = m_keys[m_sections[s].firstKey + i];
+            lines.emplace_back(ToAnsi(m_text.data() + key.name.begin, key.name.length),
+                               key.hasValue ? ToAnsi(m_text.data() + key.value.begin,
+                                                     key.value.length)
+                                            : std::string());
+        }
+    }
+    return lines;
 }
 
 std::wstring CControlIndex::DefaultValue(const char* defaultValue)

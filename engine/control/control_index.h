@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vt {
@@ -39,6 +40,12 @@ public:
     // closing quote is counted when the quotes are taken off.
     static std::string BufferText(const std::wstring& value, size_t size);
 
+    // Every line of every section of that name, in file order, as name and value
+    // in the ANSI code page (a line without '=' has an empty value): the whole of
+    // them, where the profile functions give only the first section and cut it
+    // at their buffer.
+    std::vector<std::pair<std::string, std::string>> AllLines(const char* section) const;
+
 private:
     struct CSpan {
         size_t begin = 0;
@@ -50,6 +57,7 @@ private:
         bool hasValue = false;
     };
     struct CSection {
+        CSpan name;
         size_t firstKey = 0;
         size_t keyCount = 0;
     };

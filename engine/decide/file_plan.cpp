@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
@@ -70,6 +71,28 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 
 } // namespace
 
+namespace {
+
+// Wininit.ini and the list may name a file by its short name.
+bool IsOneOf(const std::string& path, const std::vector<std::string>& paths, const CCharRules& rules)
+{
+    if (paths.empty())
+        return false;
+    const std::string shortPath = ShortPath(path);
+    for (const std::string& other : paths) {
+        if (rules.EqualNoCase(other.c_str(), path.c_str()) ||
+            (!shortPath.empty() && rules.EqualNoCase(other.c_str(), shortPath.c_str())))
+            return true;
+        const std::string otherShort = ShortPath(other);
+        if (!otherShort.empty() && !shortPath.empty() &&
+            rules.EqualNoCase(otherShort.c_str(), shortPath.c_str()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,
                     std::string& name)
 {
@@ -92,7 +115,8 @@ bool GetStagingName(const std::string& folder, const std::string& base, CDiskVie
 }
 
 CFilePlan PlanFile(const std::string& item, const std::string& destination,
-                   const CRunContext& context, CDiskView& disk)
+                   const CRunContext& context, CDiskView& disk,
+                   const std::vector<std::string>* pendingCopies)
 {
     const CCharRules& rules = context.rules;
     CFilePlan plan;
@@ -129,6 +153,11 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     plan.mechanism = ChooseMechanism(context, plan.targetFound);
     if (disk.IsFolder(plan.target)) {
         plan.SetProblem(FileProblem::TargetIsFolder);
+        return plan;
+    }
+    if (plan.targetFound && pendingCopies != nullptr &&
+        IsOneOf(plan.target, *pendingCopies, rules)) {
+        plan.SetProblem(FileProblem::TargetIsPendingCopy);
         return plan;
     }
 

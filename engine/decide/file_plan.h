@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/decide/disk_view.h"
 #include "engine/decide/plan.h"
@@ -12,8 +13,11 @@ namespace vt {
 
 // One item of the File list into destination. disk holds what the items planned
 // before it will have done, and receives what this one will do.
+// pendingCopies, unless null, are the staging copies an earlier run left for the
+// next restart to move (PendingStagingCopies): a target among them fails.
 CFilePlan PlanFile(const std::string& item, const std::string& destination,
-                   const CRunContext& context, CDiskView& disk);
+                   const CRunContext& context, CDiskView& disk,
+                   const std::vector<std::string>* pendingCopies = nullptr);
 
 // The first of folder\0_base ... folder\1023_base that is free; false when none
 // is, or the name would be longer than 259 characters.

@@ -33,6 +33,9 @@ enum class FileProblem {
     NoStagingName,
     SourceMissing,
     TargetIsFolder,  // a folder has the target's name: it is never replaced
+    // The target is a copy an earlier run made for the next restart to move:
+    // replaced, the restart would move the wrong file.
+    TargetIsPendingCopy,
 };
 
 inline const char* FileProblemText(FileProblem problem)
@@ -49,6 +52,8 @@ inline const char* FileProblemText(FileProblem problem)
                "259 characters";
     case FileProblem::SourceMissing: return "the source file is missing";
     case FileProblem::TargetIsFolder: return "a folder has the target's name";
+    case FileProblem::TargetIsPendingCopy:
+        return "the target is a copy this updater made for the next restart to move";
     }
     return "";
 }

@@ -4,6 +4,7 @@
 #include "engine/decide/checks.h"
 #include "engine/decide/destination.h"
 #include "engine/decide/file_plan.h"
+#include "engine/decide/sweep_plan.h"
 
 namespace vt {
 
@@ -62,8 +63,9 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
         return;
     plan.landingFolder = context.redirection.RealPath(plan.destination, context.rules);
     CDiskView disk(context.rules);
+    const std::vector<std::string> pendingCopies = PendingStagingCopies(context);
     for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk));
+        plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &pendingCopies));
 }
 
 } // namespace vt

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "tests/unit/restart.h"
 #include "tests/unit/run_fixture.h"
 
 namespace {
@@ -20,6 +21,9 @@ namespace {
 using vt_test::RunFixture;
 using vt_test::ReadFile;
 using vt_test::TempDir;
+using vt_test::Restart;
+using vt_test::Windows98;
+using vt_test::WindowsXp;
 
 struct Stop {};
 int g_operationsLeft = -1;  // stop after this many more operations; -1: never
@@ -28,53 +32,6 @@ void StopAfterCount(const char* /*operation*/, const char* /*path*/)
 {
     if (g_operationsLeft > 0 && --g_operationsLeft == 0)
         throw Stop();
-}
-
-BOOL WINAPI Windows98(OSVERSIONINFOA* record)
-{
-    record->dwMajorVersion = 4;
-    record->dwMinorVersion = 10;
-    record->dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
-    return TRUE;
-}
-
-BOOL WINAPI WindowsXp(OSVERSIONINFOA* record)
-{
-    record->dwMajorVersion = 5;
-    record->dwMinorVersion = 1;
-    record->dwPlatformId = VER_PLATFORM_WIN32_NT;
-    return TRUE;
-}
-
-const char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
-
-// What a start of the system does before any program runs: the delayed moves
-// of the NT family, then the [Rename] lines of Wininit.ini.
-void Restart(const std::string& windowsDir)
-{
-    if (vt::CRegKey session = vt::OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManager, KEY_ALL_ACCESS)) {
-        std::vector<std::string> operations;
-        vt::ReadRegMultiText(session.Get(), "PendingFileRenameOperations", operations);
-        for (size_t i = 0; i + 1 < operations.size(); i += 2) {
-            std::string from = operations[i].substr(4);  // \??\ in front
-            std::string to = operations[i + 1];
-            if (to.empty()) {
-                DeleteFileA(from.c_str());
-                continue;
-            }
-            to = to.substr(to[0] == '!' ? 5 : 4);
-            MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-        }
-        RegDeleteValueA(session.Get(), "PendingFileRenameOperations");
-    }
-    const std::string wininit = windowsDir + "\\Wininit.ini";
-    for (const auto& line : vt::ReadProfileSection(wininit.c_str(), "Rename")) {
-        if (_stricmp(line.first.c_str(), "NUL") == 0)
-            DeleteFileA(line.second.c_str());
-        else
-            MoveFileExA(line.second.c_str(), line.first.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    DeleteFileA(wininit.c_str());
 }
 
 // A target is whole when it holds all of the old bytes or all of the new ones.
@@ -152,7 +109,7 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAStopAtAnyStep)
                 left.push_back(data.cFileName);
         }
         EXPECT_EQ((std::vector<std::string>{"0_help.txt", "a.dll", "b.dll"}), left) << when;
-        EXPECT_TRUE(vt::CStagingList(context).Read().empty()) << when;
+        EXPECT_TRUE(vt::CStagingList(context).Read(context.rules).empty()) << when;
         if (!stopped)
             break;  // the run had fewer operations than stopAfter
         ASSERT_LT(stopAfter, 100) << "the run never ends";
@@ -162,27 +119,5 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAStopAtAnyStep)
 INSTANTIATE_TEST_SUITE_P(BothFamiliesBothReboots, CrashTest,
                          testing::Values(std::make_pair(true, 0), std::make_pair(true, 1),
                                          std::make_pair(false, 0), std::make_pair(false, 1)));
-
-TEST(StagingListTest, OnlyListedFilesThatNoRestartUsesAreRemoved)
-{
-    RunFixture f;
-    TempDir installed;
-    const std::string leftover = installed.Write("0_a.dll", "left by a stopped run");
-    const std::string waiting = installed.Write("0_b.dll", "waits for the restart");
-    const std::string own = installed.Write("0_help.txt", "the product's own file");
-    installed.Write("b.dll", "old b");
-    const std::string gone = installed.File("0_c.dll");
-    const vt::CStagingList record(f.context);
-    ASSERT_TRUE(record.Add({leftover, waiting, gone}));
-    vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
-                         vt::ShortPath(installed.File("b.dll")).c_str(),
-                         vt::ShortPath(waiting).c_str());
-
-    vt::SweepStagingLeftovers(f.context);
-    EXPECT_FALSE(vt::PathExists(leftover.c_str()));
-    EXPECT_EQ("waits for the restart", ReadFile(waiting));
-    EXPECT_EQ("the product's own file", ReadFile(own));  // never listed: never touched
-    EXPECT_EQ(std::vector<std::string>{waiting}, record.Read());
-}
 
 } // namespace

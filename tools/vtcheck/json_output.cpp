@@ -112,6 +112,29 @@ void WriteSection(CJsonWriter& json, const vt::CSectionPlan& plan)
     json.EndObject();
 }
 
+void WriteSweep(CJsonWriter& json, const vt::CSweepPlan& sweep)
+{
+    json.Key("stagingList");
+    json.BeginObject();
+    json.Member("file", sweep.listFile);
+    json.Member("found", sweep.listFound);
+    json.Member("pendingUnreadable", sweep.pendingUnreadable);
+    std::vector<std::string> wouldRemove;
+    for (const vt::CStagingClaim& claim : sweep.toRemove)
+        wouldRemove.push_back(claim.path);
+    json.Member("wouldRemove", wouldRemove);
+    json.Key("lines");
+    json.BeginArray();
+    for (const vt::CSweepItem& item : sweep.items) {
+        json.BeginObject();
+        json.Member("path", item.path);
+        json.Member("verdict", vt::SweepVerdictName(item.verdict));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
 } // namespace
 
 std::string RenderJson(const CCheckReport& report, UINT codePage)
@@ -126,6 +149,7 @@ std::string RenderJson(const CCheckReport& report, UINT codePage)
     if (report.readable) {
         WriteControl(json, report.control);
         WriteMachine(json, report.machine);
+        WriteSweep(json, report.sweep);
         json.Key("sections");
         json.BeginArray();
         for (const vt::CSectionPlan& plan : report.sections)

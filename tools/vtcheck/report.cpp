@@ -28,6 +28,7 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::ValueTooLong: return "value-too-long";
     case WarningKind::NoProductFolder: return "no-product-folder";
     case WarningKind::TargetIsFolder: return "target-is-folder";
+    case WarningKind::TargetIsPendingCopy: return "target-is-pending-copy";
     }
     return "";
 }
@@ -53,6 +54,7 @@ const char* FileProblemName(vt::FileProblem problem)
     case vt::FileProblem::NoStagingName: return "no-staging-name";
     case vt::FileProblem::SourceMissing: return "source-missing";
     case vt::FileProblem::TargetIsFolder: return "target-is-folder";
+    case vt::FileProblem::TargetIsPendingCopy: return "target-is-pending-copy";
     }
     return "";
 }

@@ -9,6 +9,7 @@
 
 #include "common/control_settings.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/sweep_plan.h"
 #include "engine/machine/machine_description.h"
 
 namespace vtcheck {
@@ -42,6 +43,7 @@ enum class WarningKind {
     ValueTooLong,          // a list or destination cut by its buffer: the section fails
     NoProductFolder,       // %APPDIR% where no product folder can be read: the section fails
     TargetIsFolder,        // a folder has a target's name
+    TargetIsPendingCopy,   // a target is a staging copy the next restart is to move
 };
 
 const char* WarningKindName(WarningKind kind);
@@ -61,6 +63,8 @@ struct CCheckReport {
 
     CControlReport control;
     CMachineReport machine;
+    // What the sweep at the start of the next run would do with the staging list.
+    vt::CSweepPlan sweep;
     // The entry sections in the order the library takes them.
     std::vector<vt::CSectionPlan> sections;
     std::string endsAt;  // the first section number without Method

@@ -64,6 +64,7 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
         vt::PathExists(vt::LibraryFileLoaded(library, context.rules).c_str());
     const vt::CMachineFacts machine = vt::ReadMachineFacts(context.machineRoot);
     report.machine = vt::DescribeMachine(context, machine);
+    report.sweep = vt::PlanSweep(context);
     vt::CRunTally tally;
     report.endsAt = control.VisitEntrySections([&](const std::string& section) {
         const vt::CEntrySection entry = vt::ReadEntrySection(control, section, context.rules);

@@ -19,6 +19,24 @@ const char* ResultMeaning(int result)
     }
 }
 
+// The sweep the next run starts with: every line of the staging list and what
+// becomes of it.
+void AddSweepText(vt::CTextLines& out, const vt::CSweepPlan& sweep)
+{
+    if (!sweep.listFound) {
+        out.Add(0, "staging list: " + (sweep.listFile.empty() ? std::string("no Windows folder")
+                                                              : sweep.listFile + " (none)"));
+        return;
+    }
+    out.Add(0, "staging list: " + sweep.listFile);
+    out.Add(1, "the next run's sweep would remove " + std::to_string(sweep.toRemove.size()) +
+                   " file(s)");
+    if (!sweep.pendingUnreadable.empty())
+        out.Add(1, "nothing is removed: " + sweep.pendingUnreadable);
+    for (const vt::CSweepItem& item : sweep.items)
+        out.Add(1, item.path + ": " + vt::SweepVerdictText(item.verdict));
+}
+
 } // namespace
 
 std::string RenderText(const CCheckReport& report)
@@ -32,6 +50,7 @@ std::string RenderText(const CCheckReport& report)
     }
     vt::AddControlText(out, report.control.settings, report.control.libraryFound);
     vt::AddMachineText(out, report.machine);
+    AddSweepText(out, report.sweep);
     out.Add(0, "sections");
     for (const vt::CSectionPlan& plan : report.sections)
         vt::AddSectionText(out, plan);

@@ -153,6 +153,10 @@ void CheckFiles(const std::string& section, const std::string& destination,
         case vt::FileProblem::TargetIsFolder:
             list.Add(WarningKind::TargetIsFolder, section, what + file.target + ": " + file.problem);
             break;
+        case vt::FileProblem::TargetIsPendingCopy:
+            list.Add(WarningKind::TargetIsPendingCopy, section,
+                     what + file.target + ": " + file.problem);
+            break;
         default:
             break;
         }

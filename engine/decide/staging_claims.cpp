@@ -1,0 +1,138 @@
+#include "engine/decide/staging_claims.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/path_parts.h"
+
+namespace vt {
+
+namespace {
+
+constexpr char kWithdrawn[] = "-";
+constexpr int kMaxStagingNumber = 1024;
+constexpr ULONGLONG kTimeSlack = 2ULL * 10000000ULL;  // two seconds in FILETIME units
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos
+                                                                     : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+bool ParseNumber(const std::string& text, int base, ULONGLONG& value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool hex = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit && !(base == 16 && hex))
+            return false;
+    }
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, base);
+    return end != nullptr && *end == '\0';
+}
+
+// The file name after the last '\'.
+std::string NameOf(const std::string& path, const CCharRules& rules)
+{
+    const char* slash = rules.FindLastChar(path.c_str(), '\\');
+    return slash != nullptr ? std::string(slash + 1) : path;
+}
+
+bool IsStagingNameOf(const std::string& path, const std::string& target, const CCharRules& rules)
+{
+    std::string folder;
+    std::string targetFolder;
+    if (!GetFolderOf(path.c_str(), rules, folder) || !GetFolderOf(target.c_str(), rules, targetFolder) ||
+        !rules.EqualNoCase(folder.c_str(), targetFolder.c_str()))
+        return false;
+    const std::string name = NameOf(path, rules);
+    const std::string base = NameOf(target, rules);
+    const size_t underscore = name.find('_');
+    if (underscore == std::string::npos || underscore == 0 || underscore > 4)
+        return false;
+    ULONGLONG number = 0;
+    if (!ParseNumber(name.substr(0, underscore), 10, number) || number >= kMaxStagingNumber)
+        return false;
+    // The number as the planner writes it: no leading zero.
+    if (underscore > 1 && name[0] == '0')
+        return false;
+    return !base.empty() && rules.EqualNoCase(name.c_str() + underscore + 1, base.c_str());
+}
+
+} // namespace
+
+std::string ClaimLine(const CStagingClaim& claim)
+{
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "\t%llu\t%016llX\t", claim.stamp.size,
+                  claim.stamp.lastWrite);
+    return claim.path + numbers + claim.target + "\r\n";
+}
+
+std::string WithdrawalLine(const std::string& path)
+{
+    return std::string(kWithdrawn) + "\t" + path + "\r\n";
+}
+
+CStagingListText ParseStagingList(const std::string& text, const CCharRules& rules)
+{
+    CStagingListText list;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty())
+            continue;
+        const std::vector<std::string> fields = SplitTabs(line);
+        if (fields.size() == 2 && fields[0] == kWithdrawn && !fields[1].empty()) {
+            ++list.withdrawals;
+            for (size_t i = 0; i < list.claims.size();) {
+                if (rules.EqualNoCase(list.claims[i].path.c_str(), fields[1].c_str())) {
+                    list.claims.erase(list.claims.begin() + static_cast<std::ptrdiff_t>(i));
+                    ++list.withdrawals;
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        CStagingClaim claim;
+        if (fields.size() != 4 || fields[0].empty() || fields[3].empty() ||
+            fields[2].size() != 16 || !ParseNumber(fields[1], 10, claim.stamp.size) ||
+            !ParseNumber(fields[2], 16, claim.stamp.lastWrite)) {
+            list.unprovable.push_back(line);
+            continue;
+        }
+        claim.path = fields[0];
+        claim.target = fields[3];
+        list.claims.push_back(std::move(claim));
+    }
+    return list;
+}
+
+bool AnswersToClaim(const CStagingClaim& claim, const CFileStamp& found, const CCharRules& rules)
+{
+    if (found.size != claim.stamp.size)
+        return false;
+    const ULONGLONG a = found.lastWrite;
+    const ULONGLONG b = claim.stamp.lastWrite;
+    if ((a > b ? a - b : b - a) > kTimeSlack)
+        return false;
+    return IsStagingNameOf(claim.path, claim.target, rules);
+}
+
+} // namespace vt

@@ -1,0 +1,43 @@
+// The lines of the staging list (VtStaged.lst in the Windows folder). Each copy
+// this updater makes beside a target is claimed there before it is made:
+//   path TAB size TAB last-write time (16 hex digits) TAB the target it stands for
+// A copy copied with CopyFile keeps its source's size and last-write time, so
+// both are known before the copy exists. A line "- TAB path" withdraws the
+// claims of path before it: the copy was put in place or removed. A later sweep
+// deletes a listed file only when it still answers to its claim.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/mbcs.h"
+
+namespace vt {
+
+struct CStagingClaim {
+    std::string path;
+    CFileStamp stamp;
+    std::string target;
+};
+
+struct CStagingListText {
+    std::vector<CStagingClaim> claims;  // those no later line withdrew, in list order
+    std::vector<std::string> unprovable;  // lines of no claim's form (earlier versions, edits)
+    size_t withdrawals = 0;  // "-" lines, and the claims they withdrew
+};
+
+std::string ClaimLine(const CStagingClaim& claim);
+std::string WithdrawalLine(const std::string& path);
+
+// The list's text as claims; rules compare paths (ASCII letters fold).
+CStagingListText ParseStagingList(const std::string& text, const CCharRules& rules);
+
+// The file at path could be the copy claimed: it is named N_NAME (N below 1024)
+// beside the claim's target NAME, and has the claimed size and last-write time
+// (a time within two seconds: FAT keeps times to two seconds).
+bool AnswersToClaim(const CStagingClaim& claim, const CFileStamp& found, const CCharRules& rules);
+
+} // namespace vt

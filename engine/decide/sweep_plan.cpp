@@ -1,0 +1,219 @@
+#include "engine/decide/sweep_plan.h"
+
+#include "engine/control/control_index.h"
+#include "platform/handles.h"
+
+namespace vt {
+
+namespace {
+
+constexpr char kListName[] = "VtStaged.lst";
+constexpr char kWininitName[] = "Wininit.ini";
+constexpr char kRenameSection[] = "Rename";
+constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr DWORD kListMax = 16 * 1024 * 1024;  // far more lines than any update makes
+
+// A delayed move names its files as \??\C:\...; the list names them C:\...
+std::string WithoutNtPrefix(const std::string& path)
+{
+    return path.compare(0, 4, "\\??\\") == 0 ? path.substr(4) : path;
+}
+
+enum class ValueRead { Absent, Whole, NotWhole };
+
+// A list of texts of the registry, the whole of it or nothing: a value that
+// grows between the two reads, or a read that fails, is not whole.
+ValueRead ReadMultiText(HKEY key, const char* name, std::vector<std::string>& items)
+{
+    items.clear();
+    DWORD bytes = 0;
+    DWORD type = 0;
+    LONG status = RegQueryValueExA(key, name, nullptr, &type, nullptr, &bytes);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return ValueRead::Absent;
+    if (status != ERROR_SUCCESS)
+        return ValueRead::NotWhole;
+    // Two zeros more than asked for end the last text even when the data do not.
+    std::vector<char> data(static_cast<size_t>(bytes) + 2, '\0');
+    DWORD size = bytes;
+    status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return ValueRead::Absent;
+    if (status != ERROR_SUCCESS || size > bytes)
+        return ValueRead::NotWhole;
+    for (size_t at = 0; at < size;) {
+        items.emplace_back(&data[at]);
+        at += items.back().size() + 1;
+    }
+    return ValueRead::Whole;
+}
+
+bool IsPending(const std::string& path, const std::vector<std::string>& pending,
+               const CCharRules& rules)
+{
+    // Wininit.ini names files by their short names.
+    const std::string shortPath = ShortPath(path);
+    for (const std::string& source : pending) {
+        if (rules.EqualNoCase(source.c_str(), path.c_str()) ||
+            (!shortPath.empty() && rules.EqualNoCase(source.c_str(), shortPath.c_str())))
+            return true;
+    }
+    return false;
+}
+
+bool ReadListText(const std::string& file, std::string& text)
+{
+    text.clear();
+    return !file.empty() && ReadWholeFile(file.c_str(), kListMax, text);
+}
+
+} // namespace
+
+std::string StagingListFile(const CRunContext& context)
+{
+    return WindowsFile(context, kListName);
+}
+
+CPendingWork ReadPendingWork(const CRunContext& context)
+{
+    CPendingWork pending;
+    HKEY opened = nullptr;
+    const LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ, &opened);
+    const CRegKey session(status == ERROR_SUCCESS ? opened : nullptr);
+    if (session) {
+        for (const char* value : {"PendingFileRenameOperations", "PendingFileRenameOperations2"}) {
+            std::vector<std::string> operations;
+            if (ReadMultiText(session.Get(), value, operations) == ValueRead::NotWhole) {
+                pending.unreadable = std::string(value) + " cannot be read whole";
+                continue;
+            }
+            // Pairs of source and destination.
+            for (size_t i = 0; i < operations.size(); i += 2)
+                pending.sources.push_back(WithoutNtPrefix(operations[i]));
+        }
+    } else if (status != ERROR_FILE_NOT_FOUND) {
+        pending.unreadable = std::string("the key of the delayed moves cannot be opened");
+    }
+    const std::string wininit = WindowsFile(context, kWininitName);
+    if (!wininit.empty() && GetFileAttributesA(wininit.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::string text;
+        if (!ReadWholeFile(wininit.c_str(), kListMax, text)) {
+            if (pending.unreadable.empty())
+                pending.unreadable = "Wininit.ini cannot be read whole";
+        } else {
+            // The profile functions cut a section at 32 KiB on the 95 family: the
+            // file is read whole here, every [Rename] section of it.
+            for (const auto& line : CControlIndex(text).AllLines(kRenameSection))
+                pending.sources.push_back(line.second);
+        }
+    }
+    return pending;
+}
+
+const char* SweepVerdictText(SweepVerdict verdict)
+{
+    switch (verdict) {
+    case SweepVerdict::Remove: return "removed: a copy this updater made, used by no restart";
+    case SweepVerdict::WaitsForRestart: return "kept: the next restart is to use it";
+    case SweepVerdict::Gone: return "line dropped: the file is gone";
+    case SweepVerdict::NotProved:
+        return "line dropped, file kept: it is not the copy this updater made";
+    case SweepVerdict::Unprovable:
+        return "line dropped, file kept: the line is not of the form that can be proved";
+    case SweepVerdict::PendingUnreadable:
+        return "kept: the work pending for the restart cannot be read whole";
+    }
+    return "";
+}
+
+const char* SweepVerdictName(SweepVerdict verdict)
+{
+    switch (verdict) {
+    case SweepVerdict::Remove: return "remove";
+    case SweepVerdict::WaitsForRestart: return "waits-for-restart";
+    case SweepVerdict::Gone: return "gone";
+    case SweepVerdict::NotProved: return "not-proved";
+    case SweepVerdict::Unprovable: return "unprovable";
+    case SweepVerdict::PendingUnreadable: return "pending-unreadable";
+    }
+    return "";
+}
+
+CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
+                       const StampReader& stamps, const CCharRules& rules)
+{
+    CSweepPlan plan;
+    const CStagingListText list = ParseStagingList(listText, rules);
+    plan.pendingUnreadable = pending.unreadable;
+    plan.rewrite = list.withdrawals > 0 || !list.unprovable.empty();
+    for (const std::string& line : list.unprovable)
+        plan.items.push_back(CSweepItem{line, SweepVerdict::Unprovable});
+    for (const CStagingClaim& claim : list.claims) {
+        CFileStamp found;
+        SweepVerdict verdict = SweepVerdict::Gone;
+        if (!stamps(claim.path, found))
+            verdict = SweepVerdict::Gone;
+        else if (!AnswersToClaim(claim, found, rules))
+            verdict = SweepVerdict::NotProved;
+        else if (!pending.unreadable.empty())
+            verdict = SweepVerdict::PendingUnreadable;
+        else if (IsPending(claim.path, pending.sources, rules))
+            verdict = SweepVerdict::WaitsForRestart;
+        else
+            verdict = SweepVerdict::Remove;
+        plan.items.push_back(CSweepItem{claim.path, verdict});
+        switch (verdict) {
+        case SweepVerdict::WaitsForRestart:
+        case SweepVerdict::PendingUnreadable:
+            plan.kept.push_back(claim);
+            break;
+        case SweepVerdict::Remove:
+            plan.toRemove.push_back(claim);
+            plan.rewrite = true;
+            break;
+        default:
+            plan.rewrite = true;
+            break;
+        }
+    }
+    return plan;
+}
+
+CSweepPlan PlanSweep(const CRunContext& context)
+{
+    const std::string file = StagingListFile(context);
+    std::string text;
+    const bool found = ReadListText(file, text);
+    if (!found || text.empty()) {
+        CSweepPlan plan;
+        plan.listFile = file;
+        plan.listFound = found;
+        return plan;
+    }
+    CSweepPlan plan = DecideSweep(
+        text, ReadPendingWork(context),
+        [](const std::string& path, CFileStamp& stamp) { return ReadFileStamp(path.c_str(), stamp); },
+        context.rules);
+    plan.listFile = file;
+    plan.listFound = true;
+    return plan;
+}
+
+std::vector<std::string> PendingStagingCopies(const CRunContext& context)
+{
+    std::vector<std::string> copies;
+    std::string text;
+    if (!ReadListText(StagingListFile(context), text) || text.empty())
+        return copies;
+    const CStagingListText list = ParseStagingList(text, context.rules);
+    if (list.claims.empty())
+        return copies;
+    const CPendingWork pending = ReadPendingWork(context);
+    for (const CStagingClaim& claim : list.claims) {
+        if (!pending.unreadable.empty() || IsPending(claim.path, pending.sources, context.rules))
+            copies.push_back(claim.path);
+    }
+    return copies;
+}
+
+} // namespace vt

@@ -1,0 +1,77 @@
+// What the sweep at the start of a run will do with the staging list: which
+// listed files it removes, and which lines it drops and why. A listed file is
+// removed only when it still answers to its claim and no restart is to use it;
+// nothing is removed while a list of the work pending for the restart cannot be
+// read whole. Deciding changes nothing: the run carries the plan out
+// (engine/act/staging_list.h), Vtcheck tells it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/decide/staging_claims.h"
+#include "engine/run_context.h"
+
+namespace vt {
+
+// The files the system will move or delete at its next start: the sources of
+// the delayed moves of the NT family and of the [Rename] lines of Wininit.ini.
+struct CPendingWork {
+    std::vector<std::string> sources;
+    // Empty when every list was read whole; otherwise the list that was not, in
+    // words.
+    std::string unreadable;
+};
+
+CPendingWork ReadPendingWork(const CRunContext& context);
+
+enum class SweepVerdict {
+    Remove,            // the copy this updater made, used by no restart
+    WaitsForRestart,   // kept, and its line
+    Gone,              // nothing there: the line goes
+    NotProved,         // the file there is not the copy claimed: the line goes, the file stays
+    Unprovable,        // a line of no claim's form: it goes, any file it names stays
+    PendingUnreadable, // kept, and its line: the pending work could not be read whole
+};
+
+struct CSweepItem {
+    std::string path;  // for an unprovable line, the line
+    SweepVerdict verdict = SweepVerdict::Gone;
+};
+
+struct CSweepPlan {
+    std::string listFile;  // empty: no Windows folder
+    bool listFound = false;
+    std::string pendingUnreadable;  // as CPendingWork::unreadable
+    std::vector<CSweepItem> items;
+    // The claims the list keeps; a file to be removed keeps its claim only
+    // when the removal fails.
+    std::vector<CStagingClaim> kept;
+    std::vector<CStagingClaim> toRemove;
+    // The list is written anew (or removed when nothing is left).
+    bool rewrite = false;
+};
+
+const char* SweepVerdictText(SweepVerdict verdict);
+const char* SweepVerdictName(SweepVerdict verdict);  // stable, for scripts
+
+// A claimed file as the sweep finds it: false when it is not there.
+using StampReader = std::function<bool(const std::string& path, CFileStamp& stamp)>;
+
+// The decision itself, on a list's text, the pending work and the files' stamps.
+CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
+                       const StampReader& stamps, const CCharRules& rules);
+
+// The list and the pending work as this machine has them.
+CSweepPlan PlanSweep(const CRunContext& context);
+
+// The claimed copies the next restart is to use (or, when the pending work cannot
+// be read whole, every claimed copy that is there): none of them is ever
+// overwritten as a target, since the restart would then move the wrong file.
+std::vector<std::string> PendingStagingCopies(const CRunContext& context);
+
+// The staging list's path; empty when there is no Windows folder.
+std::string StagingListFile(const CRunContext& context);
+
+} // namespace vt

@@ -1,0 +1,167 @@
+// The staging list across runs and restarts: a listed file is removed only when
+// it is the copy this updater made and no restart is to use it; a file that
+// later takes a listed name, or a name a hand edit added, is never touched.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/product_keys.h"
+#include "engine/act/staging_list.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/profile.h"
+#include "tests/unit/restart.h"
+#include "tests/unit/run_fixture.h"
+
+namespace {
+
+using vt_test::ReadFile;
+using vt_test::Restart;
+using vt_test::RunFixture;
+using vt_test::TempDir;
+
+std::string Update(const std::string& destination, int reboot, const std::string& files)
+{
+    return "[Control]\r\nReboot=" + std::to_string(reboot) + "\r\n[1]\r\nMethod=path\r\npath=" +
+           destination + "\r\nAvailableVer=3\r\nFile=" + files + "\r\n";
+}
+
+int RunUpdate(const RunFixture& f, const TempDir& update, const std::string& text, bool nt)
+{
+    const std::string ini = update.Write("u.ini", text);
+    vt::CRunEnvironment environment = f.Environment();
+    environment.versionQuery = nt ? vt_test::WindowsXp : vt_test::Windows98;
+    return vt::CUpdateLibrary(environment).SetUpdateFiles(ini.c_str(), "t", nullptr);
+}
+
+vt::CStagingClaim ClaimOf(const std::string& path, const std::string& target)
+{
+    vt::CStagingClaim claim{path, vt::CFileStamp(), target};
+    vt::ReadFileStamp(path.c_str(), claim.stamp);
+    return claim;
+}
+
+class StagingAcrossRunsTest : public testing::TestWithParam<bool> {};
+
+// The update ships a file named as a staging copy of another: the copy put in
+// place leaves no line behind, so the next run keeps the product's file.
+TEST_P(StagingAcrossRunsTest, AFileNamedLikeAStagingCopySurvivesTheNextRun)
+{
+    const bool nt = GetParam();
+    RunFixture f;
+    TempDir installed;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("0_a.dll", "the product's 0_a");
+    installed.Write("a.dll", "old a");
+    const std::string update = Update(installed.Path(), 0, "a.dll, 0_a.dll");
+    ASSERT_EQ(1, RunUpdate(f, f.dir, update, nt));
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+    ASSERT_EQ("the product's 0_a", ReadFile(installed.File("0_a.dll")));
+
+    ASSERT_EQ(1, RunUpdate(f, f.dir, update, nt));
+    EXPECT_EQ("the product's 0_a", ReadFile(installed.File("0_a.dll")));
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+}
+
+// Update A leaves 0_a.dll for the restart to move over a.dll; update B, run
+// before the restart, ships a real 0_a.dll. B must not take A's copy (the
+// restart would move B's file over a.dll); after the restart B installs it,
+// and the run after keeps it.
+TEST_P(StagingAcrossRunsTest, APendingCopyIsNeverATarget)
+{
+    const bool nt = GetParam();
+    RunFixture f;
+    TempDir installed;
+    TempDir updateB;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.dir.Write("a.dll", "A's a");
+    updateB.Write("0_a.dll", "B's 0_a");
+    installed.Write("a.dll", "old a");
+    const std::string a = Update(installed.Path(), 1, "a.dll");
+    const std::string b = Update(installed.Path(), 0, "0_a.dll");
+    ASSERT_EQ(1, RunUpdate(f, f.dir, a, nt));
+    ASSERT_EQ("A's a", ReadFile(installed.File("0_a.dll")));
+
+    EXPECT_EQ(2, RunUpdate(f, updateB, b, nt));
+    EXPECT_EQ("A's a", ReadFile(installed.File("0_a.dll")));
+
+    Restart(f.windows.Path());
+    EXPECT_EQ("A's a", ReadFile(installed.File("a.dll")));
+    ASSERT_EQ(1, RunUpdate(f, updateB, b, nt));
+    EXPECT_EQ("B's 0_a", ReadFile(installed.File("0_a.dll")));
+    ASSERT_EQ(1, RunUpdate(f, updateB, b, nt));
+    EXPECT_EQ("B's 0_a", ReadFile(installed.File("0_a.dll")));
+    EXPECT_EQ("A's a", ReadFile(installed.File("a.dll")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, StagingAcrossRunsTest, testing::Values(true, false));
+
+// A list edited by hand, or left by an earlier version in the old form, names
+// files this updater never made: a run in which nothing applies deletes none.
+TEST(StagingSweepTest, FilesTheListCannotProveAreKept)
+{
+    RunFixture f;
+    TempDir data;
+    TempDir installed;
+    const std::string report = data.Write("report.doc", "a letter");
+    const std::string product = installed.Write("a.dll", "the product's a");
+    const std::string winIni = f.windows.Write("win.ini", "[windows]\r\n");
+    const std::string looksOurs = installed.Write("0_a.dll", "not ours");
+    vt::CStagingClaim forged = ClaimOf(looksOurs, installed.File("a.dll"));
+    forged.stamp.size += 1;
+    std::string list = report + "\r\n" + product + "\r\n" + winIni + "\r\n";
+    list += vt::ClaimLine(ClaimOf(report, report)) + vt::ClaimLine(ClaimOf(winIni, winIni)) +
+            vt::ClaimLine(forged);
+    f.windows.Write("VtStaged.lst", list);
+    f.Reg(vt::kGen2VersionKey, "", "2.00");  // nothing applies
+    f.dir.Write("a.dll", "new a");
+    ASSERT_EQ(0, RunUpdate(f, f.dir, Update(installed.Path(), 0, "a.dll"), true));
+
+    EXPECT_EQ("a letter", ReadFile(report));
+    EXPECT_EQ("the product's a", ReadFile(product));
+    EXPECT_EQ("[windows]\r\n", ReadFile(winIni));
+    EXPECT_EQ("not ours", ReadFile(looksOurs));
+    EXPECT_FALSE(vt::PathExists(f.windows.File("VtStaged.lst").c_str()));  // every line dropped
+}
+
+// Wininit.ini's [Rename] section read whole, however long: a copy it names
+// stays. One it cannot read leaves every listed file in place.
+TEST(StagingSweepTest, NothingGoesWhileThePendingWorkIsNotReadWhole)
+{
+    RunFixture f;
+    TempDir installed;
+    installed.Write("a.dll", "old a");
+    const std::string waiting = installed.Write("0_a.dll", "waits for the restart");
+    const std::string leftover = installed.Write("1_a.dll", "left by a stopped run");
+    const vt::CStagingList list(f.context);
+    ASSERT_TRUE(list.Add({ClaimOf(waiting, installed.File("a.dll")),
+                          ClaimOf(leftover, installed.File("a.dll"))}));
+    // Other installers' lines first, far past the 32 KiB the profile functions read.
+    std::string wininit = "[Rename]\r\n";
+    for (int i = 0; i < 1200; ++i)
+        wininit += "C:\\OTHER\\VENDOR\\F" + std::to_string(i) + ".DLL=C:\\OTHER\\VENDOR\\0_F" +
+                   std::to_string(i) + ".DLL\r\n";
+    wininit += vt::ShortPath(installed.File("a.dll")) + "=" + vt::ShortPath(waiting) + "\r\n";
+    const std::string wininitFile = f.windows.Write("Wininit.ini", wininit);
+
+    {
+        vt::CKernelHandle locked(CreateFileA(wininitFile.c_str(), GENERIC_READ, 0, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(locked.IsValid());
+        const vt::CSweepPlan plan = vt::PlanSweep(f.context);
+        EXPECT_TRUE(plan.toRemove.empty());
+        EXPECT_EQ("Wininit.ini cannot be read whole", plan.pendingUnreadable);
+        vt::SweepStagingLeftovers(f.context);
+        EXPECT_TRUE(vt::PathExists(leftover.c_str()));
+        EXPECT_TRUE(vt::PathExists(waiting.c_str()));
+    }
+
+    vt::SweepStagingLeftovers(f.context);
+    EXPECT_FALSE(vt::PathExists(leftover.c_str()));
+    EXPECT_EQ("waits for the restart", ReadFile(waiting));
+    EXPECT_EQ(std::vector<std::string>{waiting}, list.Read(f.context.rules));
+}
+
+} // namespace
