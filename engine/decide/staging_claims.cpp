@@ -1,8 +1,5 @@
 #include "engine/decide/staging_claims.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/path_parts.h"
 
 namespace vt {
@@ -27,19 +24,28 @@ std::vector<std::string> SplitTabs(const std::string& line)
     }
 }
 
+// Digits only, no sign or blank, and no more than 64 bits can hold.
 bool ParseNumber(const std::string& text, int base, ULONGLONG& value)
 {
+    value = 0;
     if (text.empty() || text.size() > 20)
         return false;
     for (const char c : text) {
-        const bool digit = c >= '0' && c <= '9';
-        const bool hex = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!digit && !(base == 16 && hex))
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
             return false;
+        const ULONGLONG next = value * static_cast<ULONGLONG>(base) + static_cast<ULONGLONG>(digit);
+        if ((next - static_cast<ULONGLONG>(digit)) / static_cast<ULONGLONG>(base) != value)
+            return false;  // past 64 bits
+        value = next;
     }
-    char* end = nullptr;
-    value = std::strtoull(text.c_str(), &end, base);
-    return end != nullptr && *end == '\0';
+    return true;
 }
 
 // The file name after the last '\'.
@@ -70,14 +76,26 @@ bool IsStagingNameOf(const std::string& path, const std::string& target, const C
     return !base.empty() && rules.EqualNoCase(name.c_str() + underscore + 1, base.c_str());
 }
 
+// A number in base 10 or 16 (upper-case letters), at least width digits: written
+// here rather than by a printf, whose 64-bit forms the oldest C runtimes lack.
+std::string Digits(ULONGLONG value, unsigned base, size_t width)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789ABCDEF"[value % base]);
+        value /= base;
+    } while (value != 0);
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
 } // namespace
 
 std::string ClaimLine(const CStagingClaim& claim)
 {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "\t%llu\t%016llX\t", claim.stamp.size,
-                  claim.stamp.lastWrite);
-    return claim.path + numbers + claim.target + "\r\n";
+    return claim.path + "\t" + Digits(claim.stamp.size, 10, 1) + "\t" +
+           Digits(claim.stamp.lastWrite, 16, 16) + "\t" + claim.target + "\r\n";
 }
 
 std::string WithdrawalLine(const std::string& path)

@@ -8,11 +8,15 @@
 
 #include "common/product_keys.h"
 #include "engine/act/staging_list.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/profile.h"
 #include "tests/unit/restart.h"
 #include "tests/unit/run_fixture.h"
+#include "tests/unit/vtcheck_fixture.h"
+#include "tools/vtcheck/json_output.h"
+#include "tools/vtcheck/text_output.h"
 
 namespace {
 
@@ -162,6 +166,49 @@ TEST(StagingSweepTest, NothingGoesWhileThePendingWorkIsNotReadWhole)
     EXPECT_FALSE(vt::PathExists(leftover.c_str()));
     EXPECT_EQ("waits for the restart", ReadFile(waiting));
     EXPECT_EQ(std::vector<std::string>{waiting}, list.Read(f.context.rules));
+}
+
+// Vtcheck tells what the next run's sweep would remove, and fails a section
+// whose target is a copy waiting for the restart.
+TEST(StagingSweepTest, VtcheckTellsTheNextSweep)
+{
+    vt_test::CheckFixture f;
+    const std::string leftover = f.product.Write("0_a.dll", "left by a stopped run");
+    const std::string waiting = f.product.Write("0_b.dll", "waits for the restart");
+    const std::string other = f.product.Write("1_a.dll", "the product's own");
+    vt::CStagingClaim forged = ClaimOf(other, f.product.File("a.dll"));
+    forged.stamp.lastWrite += 100000000ULL;  // ten seconds off
+    ASSERT_TRUE(vt::CStagingList(f.context).Add(
+        {ClaimOf(leftover, f.product.File("a.dll")), ClaimOf(waiting, f.product.File("b.dll")),
+         forged}));
+    f.product.Write("b.dll", "old b");
+    vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
+                         vt::ShortPath(f.product.File("b.dll")).c_str(),
+                         vt::ShortPath(waiting).c_str());
+    f.dir.Write("0_b.dll", "new");
+    const vtcheck::CCheckReport report = f.Check(
+        "[1]\r\nMethod=path\r\npath=" + f.product.Path() + "\r\nAvailableVer=3\r\nFile=0_b.dll\r\n");
+
+    const std::string text = vtcheck::RenderText(report);
+    EXPECT_NE(std::string::npos, text.find("the next run's sweep would remove 1 file(s)")) << text;
+    EXPECT_NE(std::string::npos,
+              text.find(leftover + ": removed: a copy this updater made, used by no restart"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find(waiting + ": kept: the next restart is to use it"))
+        << text;
+    EXPECT_NE(std::string::npos,
+              text.find(other + ": line dropped, file kept: it is not the copy this updater made"))
+        << text;
+    ASSERT_EQ(1u, report.sections.size());
+    ASSERT_EQ(1u, report.sections[0].files.size());
+    EXPECT_EQ(vt::FileProblem::TargetIsPendingCopy, report.sections[0].files[0].problemKind);
+    EXPECT_EQ(2, report.result);
+    const std::string json = vtcheck::RenderJson(report, CP_ACP);
+    EXPECT_NE(std::string::npos, json.find("\"wouldRemove\"")) << json;
+    EXPECT_NE(std::string::npos, json.find("\"not-proved\"")) << json;
+    // Telling changed nothing.
+    EXPECT_TRUE(vt::PathExists(leftover.c_str()));
+    EXPECT_TRUE(vt::PathExists(other.c_str()));
 }
 
 } // namespace
