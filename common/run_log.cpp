@@ -63,6 +63,27 @@ std::string ResolveLogFilePath(const std::string& value, const std::string& cont
     return path;
 }
 
+std::string SystemWindowsFolder(const CCharRules& rules)
+{
+    return SystemFolder(false, rules);
+}
+
+void MarkRecordStopped()
+{
+    SetEnvironmentVariableA(kRecordStoppedVariable, "1");
+}
+
+void ClearRecordStopped()
+{
+    SetEnvironmentVariableA(kRecordStoppedVariable, nullptr);
+}
+
+bool RecordStopped()
+{
+    char value[4];
+    return GetEnvironmentVariableA(kRecordStoppedVariable, value, sizeof value) != 0;
+}
+
 std::string LogFilePath(const char* controlFile, const CCharRules& rules)
 {
     if (controlFile == nullptr || controlFile[0] == '\0')

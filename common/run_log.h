@@ -26,6 +26,18 @@ std::string LogFilePath(const char* controlFile, const CCharRules& rules);
 std::string ResolveLogFilePath(const std::string& value, const std::string& controlDir,
                                const CCharRules& rules);
 
+// The system's Windows folder, without a trailing '\'; empty when it cannot be had.
+std::string SystemWindowsFolder(const CCharRules& rules);
+
+// The library, which alone knows the update's targets, sets this process
+// environment variable (to "1") when the record is one of them: from then on
+// neither it nor the program, in the same process, adds to the record. The
+// program clears it before it calls the library.
+constexpr const char kRecordStoppedVariable[] = "VT_RUN_RECORD_STOPPED";
+void MarkRecordStopped();
+void ClearRecordStopped();
+bool RecordStopped();
+
 // Adds text to the record at path; nothing at all when path is empty or the
 // file cannot be written.
 void AppendToLog(const std::string& path, const std::string& text);

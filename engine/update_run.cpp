@@ -56,9 +56,6 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
 
     const CControlReader control(context.controlFile);
     const CMachineFacts machine = ReadMachineFacts(context.machineRoot);
-    CLibraryRecord record(context);
-    record.Begin(context, machine);
-
     // Every section is decided before the first file is copied, so that the bytes
     // of the whole run are known. A decision holds until a section changes the
     // disk; the sections after that one are decided again, on the disk as it
@@ -69,6 +66,11 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
         plans.push_back(PlanEntrySection(section, control, context, machine));
         progress.Planned(plans.back());
     });
+    // The record starts once the targets are known: it is never one of them.
+    CLibraryRecord record(context);
+    for (const CSectionPlan& plan : plans)
+        record.StopIfTarget(plan);
+    record.Begin(context, machine);
 
     CRunTally tally;
     bool diskChanged = false;
@@ -78,6 +80,7 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
             CSectionPlan again = PlanEntrySection(plan.section, control, context, machine);
             progress.Replanned(plan, again);
             plan = std::move(again);
+            record.StopIfTarget(plan);
         }
         const CSectionResult result = CarryOutSection(plan, context, &progress);
         diskChanged = diskChanged || ChangesTheDisk(plan);

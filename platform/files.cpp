@@ -73,6 +73,16 @@ std::string ShortPath(const std::string& path)
     return n > 0 && n < sizeof shortPath ? std::string(shortPath, n) : std::string();
 }
 
+std::string FullPath(const std::string& path)
+{
+    if (path.empty())
+        return std::string();
+    char full[MAX_PATH];
+    char* name = nullptr;
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, &name);
+    return n > 0 && n < sizeof full ? std::string(full, n) : std::string();
+}
+
 bool GetModulePath(HMODULE module, char* buffer, DWORD size)
 {
     if (buffer == nullptr || size == 0)

@@ -31,6 +31,10 @@ bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text);
 // opened or not all of it was written.
 bool AppendToEnd(const char* path, const char* data, DWORD size, bool flush);
 
+// The full path of path (relative parts, '/', '.' and '..' resolved by the
+// system); empty when it cannot be had or would be 260 characters or more.
+std::string FullPath(const std::string& path);
+
 // The short (8.3) form of an existing file's path; empty when it cannot be had.
 std::string ShortPath(const std::string& path);
 

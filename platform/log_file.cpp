@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/handles.h"
+#include "platform/path_parts.h"
 #include "platform/text.h"
 
 namespace vt {
@@ -9,6 +10,26 @@ namespace vt {
 namespace {
 
 constexpr char kAsideSuffix[] = ".old";
+
+bool IsReadOnly(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// True when path exists and its last byte is not a line end.
+bool LastLineOpen(const char* path)
+{
+    CKernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    if (SetFilePointer(file.Get(), -1, nullptr, FILE_END) == INVALID_SET_FILE_POINTER)
+        return false;  // an empty file
+    char last = '\n';
+    DWORD read = 0;
+    return ReadFile(file.Get(), &last, 1, &read, nullptr) && read == 1 && last != '\n';
+}
 
 } // namespace
 
@@ -18,11 +39,14 @@ bool AppendLogText(const char* path, const std::string& text)
         return false;
     // Windows refuses to open a read-only file for writing; a system that would
     // not (or an administrator's rights) must not write a record made read-only.
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if (IsReadOnly(path))
         return false;
     std::string lines;
-    lines.reserve(text.size() + text.size() / 16);
+    lines.reserve(2 + text.size() + text.size() / 16);
+    // Someone else's text, or a line cut short, ends the file: the block still
+    // starts on a line of its own.
+    if (LastLineOpen(path))
+        lines += "\r\n";
     for (char c : text) {
         if (c == '\n')
             lines += '\r';
@@ -31,24 +55,81 @@ bool AppendLogText(const char* path, const std::string& text)
     return AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), false);
 }
 
-void RollLogAside(const char* path, DWORD limit)
+bool MakeRoomInLog(const char* path, DWORD limit)
 {
     if (path == nullptr || path[0] == '\0')
-        return;
+        return false;
     WIN32_FIND_DATAA data;
     {
         CFindHandle find(FindFirstFileA(path, &data));
         if (!find)
-            return;
+            return true;
+    }
+    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return false;
+    {
+        // A record its folder or its rights keep from being written is skipped
+        // whatever its size.
+        CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return false;
     }
     if (data.nFileSizeHigh == 0 && data.nFileSizeLow <= limit)
-        return;
+        return true;
+    const std::string aside = std::string(path) + kAsideSuffix;
+    if (aside.size() >= MAX_PATH || IsReadOnly(aside.c_str()))
+        return false;
+    // MoveFileA never replaces a file, and MoveFileExA is missing on Windows 9x.
+    if (PathExists(aside.c_str()) && !DeleteFileA(aside.c_str()))
+        return false;
+    return MoveFileA(path, aside.c_str()) != FALSE;
+}
+
+std::string LogWriteProblem(const char* path, DWORD limit)
+{
+    if (path == nullptr || path[0] == '\0')
+        return std::string();
+    const CCharRules rules;
+    const std::string folder = FolderOf(path, rules);
+    const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
+    if (!folder.empty() && (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+                            (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0))
+        return "its folder " + folder + " is missing";
+    WIN32_FIND_DATAA data;
+    {
+        CFindHandle find(FindFirstFileA(path, &data));
+        if (!find) {
+            if (folderAttributes != INVALID_FILE_ATTRIBUTES &&
+                (folderAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+                return "its folder " + folder + " is read-only";
+            return std::string();
+        }
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return "it is a folder";
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return "the file is read-only";
+    {
+        CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return "the file cannot be opened for writing";
+    }
+    if (data.nFileSizeHigh == 0 && data.nFileSizeLow <= limit)
+        return std::string();
+    const std::string over = "it is larger than " + std::to_string(limit) + " bytes";
     const std::string aside = std::string(path) + kAsideSuffix;
     if (aside.size() >= MAX_PATH)
-        return;
-    // MoveFileA never replaces a file, and MoveFileExA is missing on Windows 9x.
-    DeleteFileA(aside.c_str());
-    MoveFileA(path, aside.c_str());
+        return over + " and " + aside + " would be too long a path";
+    if (IsReadOnly(aside.c_str()))
+        return over + " and " + aside +
+               ", which the roll-over replaces, is read-only";
+    if (folderAttributes != INVALID_FILE_ATTRIBUTES &&
+        (folderAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return over + " and its folder " + folder +
+               " is read-only, so it cannot be rolled aside";
+    return std::string();
 }
 
 std::string LocalTimeStamp()

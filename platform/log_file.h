@@ -8,14 +8,26 @@
 
 namespace vt {
 
-// Appends text to path (made when absent), each "\n" written as CR LF.
+// Appends text to path (made when absent), each "\n" written as CR LF, on a
+// line of its own: a file whose last line lacks its end gets one first.
 // False when the file is read-only, cannot be opened, or not all of it was written.
 bool AppendLogText(const char* path, const std::string& text);
 
-// When path is larger than limit bytes it is renamed to path + ".old", which
-// replaces the generation kept before. Nothing happens when the file is absent,
-// not larger, or the other name would be 260 characters or more.
-void RollLogAside(const char* path, DWORD limit);
+// Whether a run may add to the record at path, after making room: a record
+// that cannot be written (read-only, or its folder refuses it) is never
+// rolled; one larger than limit bytes is renamed to path + ".old", replacing
+// the generation kept before. False, with nothing changed, when the record
+// cannot be written, or is too large and cannot be rolled aside (the earlier
+// generation is read-only or cannot be replaced, the other name would be 260
+// characters or more): the record is then skipped rather than let grow.
+// True for an absent record.
+bool MakeRoomInLog(const char* path, DWORD limit);
+
+// Why the record at path could not be written by a run, in words (empty when
+// it could), found without changing anything: its folder is missing or
+// read-only, the file is a folder, read-only or cannot be opened for writing,
+// or it is larger than limit bytes and cannot be rolled aside.
+std::string LogWriteProblem(const char* path, DWORD limit);
 
 // The local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string LocalTimeStamp();

@@ -59,7 +59,10 @@ void CProgramRecord::Start(const std::string& stamp, const std::string& programP
 {
     if (!Active())
         return;
-    RollLogAside(m_path.c_str(), kLogRollSize);
+    if (!MakeRoomInLog(m_path.c_str(), kLogRollSize)) {
+        m_path.clear();
+        return;
+    }
     CTextLines out;
     out.Add(0, "Vtrefresh run: " + stamp);
     out.Add(1, "program: " + programPath +
@@ -89,7 +92,9 @@ void CProgramRecord::Letter(int result, char letter, LetterStamp stamp)
 
 void CProgramRecord::Finish()
 {
-    if (!Active())
+    // The library found the record among the update's targets: the file is
+    // the new one now, and is left as the update made it.
+    if (!Active() || RecordStopped())
         return;
     CTextLines out;
     out.Add(0, "outcome");

@@ -20,8 +20,9 @@ public:
     void Open(const std::string& path) { m_path = path; }
     bool Active() const { return !m_path.empty(); }
 
-    // Rolls an overgrown record aside, then adds the run's head: written
-    // before the library is called, whose part follows it.
+    // Makes room in the record (MakeRoomInLog: a record that cannot be
+    // written or rolled aside is none for this run), then adds the run's head:
+    // written before the library is called, whose part follows it.
     void Start(const std::string& stamp, const std::string& programPath,
                const std::string& programVersion, const std::string& controlFile,
                const CControlSettings& settings, bool libraryFound);
@@ -32,7 +33,8 @@ public:
     void Box(const std::string& text, int answer);
     void Letter(int result, char letter, LetterStamp stamp);
 
-    // Adds the outcome and ends the run's block.
+    // Adds the outcome and ends the run's block; nothing when the library
+    // stopped the record (RecordStopped).
     void Finish();
 
 private:

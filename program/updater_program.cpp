@@ -2,6 +2,8 @@
 
 #include "common/control_settings.h"
 #include "common/library_path.h"
+#include "common/record_guard.h"
+#include "common/run_log.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
@@ -88,7 +90,14 @@ void CUpdaterProgram::RunUpdate()
 void CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
                                   const CControlSettings& settings, const CCharRules& rules)
 {
-    m_record.Open(settings.logFile);
+    // A record that would be written into one of the update's own files is
+    // none; the library stops it too when it finds it among the targets.
+    ClearRecordStopped();
+    const bool ownFile = !UpdateFilesGuard(controlFile, SystemWindowsFolder(rules),
+                                           HKEY_LOCAL_MACHINE, rules)
+                              .Forbids(settings.logFile)
+                              .empty();
+    m_record.Open(ownFile ? std::string() : settings.logFile);
     if (!m_record.Active())
         return;
     const bool libraryFound =

@@ -1,7 +1,7 @@
 #include "engine/control/entry_section.h"
 
 #include "common/control_file.h"
-#include "engine/control/lists.h"
+#include "common/lists.h"
 
 namespace vt {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "common/quote.h"
-#include "engine/control/lists.h"
+#include "common/lists.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "platform/system_error.h"

@@ -1,10 +1,12 @@
 #include "engine/tell/run_record.h"
 
+#include "common/record_guard.h"
 #include "common/run_log.h"
 #include "engine/machine/machine_description.h"
 #include "engine/tell/plan_text.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
+#include "platform/log_file.h"
 
 namespace vt {
 
@@ -58,8 +60,27 @@ std::string LibraryRecordTail(const std::string& endsAt, int result, int restart
 }
 
 CLibraryRecord::CLibraryRecord(const CRunContext& context)
-    : m_path(LogFilePath(context.controlFile.c_str(), context.rules))
+    : m_path(LogFilePath(context.controlFile.c_str(), context.rules)), m_rules(context.rules)
 {
+    if (!Active())
+        return;
+    const CRecordGuard guard =
+        UpdateFilesGuard(context.controlFile, context.windowsDir, context.machineRoot, m_rules);
+    if (!guard.Forbids(m_path).empty() || !MakeRoomInLog(m_path.c_str(), kLogRollSize))
+        m_path.clear();
+}
+
+void CLibraryRecord::StopIfTarget(const CSectionPlan& plan)
+{
+    if (!Active())
+        return;
+    for (const CFilePlan& file : plan.files) {
+        if (SameFile(m_path, file.target, m_rules)) {
+            m_path.clear();
+            MarkRecordStopped();
+            return;
+        }
+    }
 }
 
 void CLibraryRecord::Begin(const CRunContext& context, const CMachineFacts& machine)

@@ -18,8 +18,14 @@ namespace vt {
 class CLibraryRecord {
 public:
     // The record [Control] LogFile names for the run's control file; none when
-    // it names nothing.
+    // it names nothing, names one of the update's own files (common/record_guard.h),
+    // cannot be written or cannot be rolled aside (MakeRoomInLog).
     explicit CLibraryRecord(const CRunContext& context);
+
+    // Once the sections are planned: a record that is a target of one of them is
+    // not written again, by the library or (told through kRecordStoppedVariable)
+    // by the program.
+    void StopIfTarget(const CSectionPlan& plan);
 
     bool Active() const { return !m_path.empty(); }
     const std::string& Path() const { return m_path; }
@@ -32,6 +38,7 @@ private:
     void Write(const CTextLines& lines);
 
     std::string m_path;
+    CCharRules m_rules;
 };
 
 // The text of the parts, apart from where they go.

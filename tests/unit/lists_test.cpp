@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/lists.h"
+#include "common/lists.h"
 
 namespace {
 

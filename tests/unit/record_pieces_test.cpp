@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "common/product_keys.h"
 #include "common/product_version.h"
+#include "common/record_guard.h"
 #include "common/run_log.h"
 #include "engine/tell/plan_text.h"
 #include "platform/file_version.h"
@@ -14,6 +16,7 @@
 #include "platform/system_error.h"
 #include "program/program_record.h"
 #include "tests/unit/fixtures.h"
+#include "tests/unit/run_fixture.h"
 
 namespace {
 
@@ -118,27 +121,111 @@ TEST(RecordFileTest, AFileThatCannotBeWrittenIsLeftAlone)
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(RecordFileTest, PastTheLimitTheFileIsRolledAsideOneGenerationKept)
+TEST(RecordFileTest, EachBlockStartsOnALineOfItsOwn)
 {
     TempDir dir;
-    const std::string log = dir.File("run.log");
-    const std::string old = log + ".old";
-    struct Case { std::string contents; bool rolled; };
+    struct Case { std::string before; std::string after; };
     const Case cases[] = {
-        {std::string(16, 'a'), false},  // at the limit: stays
-        {std::string(17, 'b'), true},
-        {std::string(40, 'c'), true},   // replaces the generation kept before
+        {"", "x\r\n"},
+        {"File=a.dll", "File=a.dll\r\nx\r\n"},  // a last line without its end
+        {"cut\r", "cut\r\r\nx\r\n"},
+        {"whole\r\n", "whole\r\nx\r\n"},
+        {"unix\n", "unix\nx\r\n"},
     };
-    dir.Write("run.log.old", "oldest");
     for (const Case& c : cases) {
-        const std::string before = vt::PathExists(old.c_str()) ? ReadFile(old) : "";
-        dir.Write("run.log", c.contents);
-        vt::RollLogAside(log.c_str(), 16);
-        EXPECT_EQ(!c.rolled, vt::PathExists(log.c_str())) << c.contents;
-        EXPECT_EQ(c.rolled ? c.contents : before, ReadFile(old)) << c.contents;
+        const std::string log = dir.Write("run.log", c.before);
+        EXPECT_TRUE(vt::AppendLogText(log.c_str(), "x\n"));
+        EXPECT_EQ(c.after, ReadFile(log)) << c.before;
     }
-    vt::RollLogAside(dir.File("absent.log").c_str(), 0);
+}
+
+// One rule for a record past the limit and for one that cannot be written: a
+// record that cannot be written is skipped whatever its size and never rolled;
+// one past the limit is rolled aside, replacing the earlier generation, and
+// skipped when that generation cannot be replaced.
+TEST(RecordFileTest, OneRuleForRollingAsideAndSkipping)
+{
+    struct Case {
+        const char* what;
+        size_t size;
+        bool readOnly;
+        const char* old;  // null: no earlier generation
+        bool oldReadOnly;
+        bool mayWrite, rolled;
+    };
+    const Case cases[] = {
+        {"small", 16, false, nullptr, false, true, false},
+        {"past the limit", 17, false, nullptr, false, true, true},
+        {"past the limit, replacing the earlier one", 40, false, "oldest", false, true, true},
+        {"small, read-only", 4, true, nullptr, false, false, false},
+        {"past the limit, read-only: never rolled", 40, true, nullptr, false, false, false},
+        {"past the limit, the earlier one read-only: skipped", 40, false, "kept", true, false,
+         false},
+        {"small, the earlier one read-only", 4, false, "kept", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string log = dir.Write("run.log", std::string(c.size, 'r'));
+        const std::string old = log + ".old";
+        if (c.old != nullptr)
+            dir.Write("run.log.old", c.old);
+        if (c.readOnly)
+            SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.oldReadOnly)
+            SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(c.mayWrite, vt::MakeRoomInLog(log.c_str(), 16));
+        EXPECT_EQ(!c.rolled, vt::PathExists(log.c_str()));
+        if (c.rolled)
+            EXPECT_EQ(std::string(c.size, 'r'), ReadFile(old));
+        else if (c.old != nullptr)
+            EXPECT_EQ(c.old, ReadFile(old));
+        else
+            EXPECT_FALSE(vt::PathExists(old.c_str()));
+        SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    TempDir dir;
+    EXPECT_TRUE(vt::MakeRoomInLog(dir.File("absent.log").c_str(), 0));
     EXPECT_FALSE(vt::PathExists(dir.File("absent.log.old").c_str()));
+}
+
+TEST(RecordGuardTest, TheRecordIsNeverOneOfTheUpdatesOwnFiles)
+{
+    vt_test::RunFixture f;
+    vt_test::TempDir product;
+    f.Reg(vt::kGen2RootDirectoryKey, "", product.Path());
+    f.Control("[Control]\r\nLogFile=x\r\n"
+              "[1]\r\nMethod=path\r\npath=C:\\\r\nFile=a.dll, Sub Folder\\b.dll\r\n"
+              "[2]\r\nMethod=path\r\npath=C:\\\r\nFile=c.dll\r\n"
+              "[4]\r\nMethod=path\r\npath=C:\\\r\nFile=unread.dll\r\n");
+    const std::string dir = f.dir.Path();
+    const std::string sub = f.dir.Write("Sub Folder\\b.dll", "b");
+    const std::string shortSub = vt::ShortPath(sub);
+    f.dir.Write("a-long-name.dll", "x");
+    const vt::CRecordGuard guard =
+        vt::UpdateFilesGuard(f.context.controlFile, f.windows.Path(), f.Root(), f.context.rules);
+    struct Case { std::string record; std::string what; };
+    const Case cases[] = {
+        {f.context.controlFile, "the control file"},
+        {dir + "\\U.INI", "the control file"},
+        {dir + "\\Sub\\..\\u.ini", "the control file"},
+        {dir + "/u.ini", "the control file"},
+        {dir + "\\a.dll", "a source of the update ([1] \"a.dll\")"},
+        {dir + "\\sub folder\\B.dll", "a source of the update ([1] \"Sub Folder\\b.dll\")"},
+        {shortSub, "a source of the update ([1] \"Sub Folder\\b.dll\")"},
+        {dir + "\\c.dll", "a source of the update ([2] \"c.dll\")"},
+        {product.File("VtAbout.ini"), "the About file"},
+        {f.windows.File("WININIT.INI"), "Wininit.ini"},
+        {f.windows.File("VtStaged.lst"), "the staging list (VtStaged.lst)"},
+        // Not the update's: [4] is never read, the rest are other files.
+        {dir + "\\unread.dll", ""},
+        {dir + "\\run.log", ""},
+        {dir + "\\a-long-name.dll", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.what, guard.Forbids(c.record)) << c.record;
 }
 
 TEST(RecordTextTest, WhatBecameOfAFile)

@@ -133,6 +133,45 @@ TEST(LibraryRecordTest, WithoutLogFileNothingIsWritten)
     EXPECT_FALSE(find.IsValid());
 }
 
+// LogFile naming a file of the update: the run goes on as without a record,
+// and the file is what the update makes of it, byte for byte.
+TEST(LibraryRecordTest, TheRecordIsNeverWrittenIntoTheUpdate)
+{
+    struct Case { const char* what; const char* logFile; };
+    const Case cases[] = {
+        {"the control file, its last line without a line end", "u.ini"},
+        {"a source", "a.dll"},
+        {"a target", "TARGET"},
+        {"the staging list", "WINDOWS\\VtStaged.lst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::ClearRecordStopped();
+        vt_test::RunFixture f;
+        TempDir installed;
+        f.Reg(vt::kGen2VersionKey, "", "3.10");
+        f.dir.Write("a.dll", "new a");
+        const std::string target = installed.Write("a.dll", "old a");
+        std::string logFile = c.logFile;
+        if (logFile == "TARGET")
+            logFile = target;
+        else if (logFile.rfind("WINDOWS\\", 0) == 0)
+            logFile = f.windows.File(logFile.substr(8));
+        const std::string control = "[Control]\r\nReboot=0\r\nLogFile=" + logFile +
+                                    "\r\n[1]\r\nMethod=path\r\npath=" + installed.Path() +
+                                    "\r\nAvailableVer=3.1\r\nFile=a.dll";
+        const std::string ini = f.dir.Write("u.ini", control);
+        int restart = -1;
+        EXPECT_EQ(1, vt::CUpdateLibrary(f.Environment()).SetUpdateFiles(ini.c_str(), "t", &restart));
+        EXPECT_EQ(control, ReadFile(ini));
+        EXPECT_EQ("new a", ReadFile(f.dir.File("a.dll")));
+        EXPECT_EQ("new a", ReadFile(target));
+        EXPECT_EQ(logFile == target, vt::RecordStopped());
+        EXPECT_EQ(std::string::npos, ReadFile(f.windows.File("VtStaged.lst")).find("library:"));
+    }
+    vt::ClearRecordStopped();
+}
+
 class ProgramRecordTest : public ScriptedProgramTest {
 protected:
     std::vector<Box> Run(const std::string& control)
@@ -236,6 +275,37 @@ TEST_F(ProgramRecordTest, ARecordThatCannotBeWrittenChangesNothing)
         EXPECT_EQ(requests, host.restartRequests);
     }
     EXPECT_FALSE(vt::PathExists(dir.File("missing").c_str()));
+}
+
+TEST_F(ProgramRecordTest, TheRecordIsNeverWrittenIntoTheUpdate)
+{
+    host.result = 1;
+    const std::string sourced = "\r\n[1]\r\nMethod=path\r\npath=C:\\\r\nFile=a.dll";
+    dir.Write("a.dll", "new a");
+    // The control file, without a final line end; a source of the update.
+    const std::string controls[] = {"[Control]\r\nReboot=0\r\nLogFile=Vtrefresh.ini" + sourced,
+                                    "[Control]\r\nReboot=0\r\nLogFile=a.dll" + sourced};
+    for (const std::string& control : controls) {
+        SCOPED_TRACE(control);
+        Run(control);
+        EXPECT_EQ(control, ReadFile(dir.File("Vtrefresh.ini")));
+        EXPECT_EQ("new a", ReadFile(dir.File("a.dll")));
+    }
+}
+
+TEST_F(ProgramRecordTest, ARecordTheLibraryStoppedGetsNoOutcome)
+{
+    host.result = 1;
+    host.libraryStopsRecord = true;
+    Run("[Control]\r\nReboot=0\r\nLogFile=run.log\r\n");
+    const std::string text = ReadFile(dir.File("run.log"));
+    EXPECT_EQ(0u, text.rfind("Vtrefresh run: ", 0));
+    EXPECT_EQ(std::string::npos, text.find("outcome"));
+
+    // The next run starts afresh: the mark of the one before is not taken over.
+    host.libraryStopsRecord = false;
+    Run("[Control]\r\nReboot=0\r\nLogFile=run.log\r\n");
+    EXPECT_NE(std::string::npos, ReadFile(dir.File("run.log")).find("end of run"));
 }
 
 TEST_F(ProgramRecordTest, AnOvergrownRecordIsRolledAsideBeforeTheRun)

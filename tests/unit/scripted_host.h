@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/run_log.h"
 #include "program/host.h"
 #include "program/updater_program.h"
 #include "tests/unit/fixtures.h"
@@ -66,6 +67,8 @@ public:
         calledControlFile = controlFile;
         calledTitle = title;
         *restartFlag = restart;
+        if (libraryStopsRecord)
+            vt::MarkRecordStopped();
         return result;
     }
     int ShowMessage(const char* text, const char* caption, UINT style) override
@@ -98,6 +101,7 @@ public:
     std::deque<int> answers;
     bool privilegeGranted = true;
     bool restartAccepted = true;
+    bool libraryStopsRecord = false;  // as the library does when the record is a target
 
     // What the run did.
     int probes = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_log.h"
 #include "tests/unit/vtcheck_fixture.h"
 
 namespace {
@@ -95,11 +96,26 @@ TEST(VtcheckWarningsTest, EachFaultOfTheControlFileIsToldAndNothingElse)
          "gives no library to load"},
         {"a letter that is none", "[Control]\nVersionAddChar=12\n[1]\n" + good,
          {"version-add-char"}, "VersionAddChar \"12\" holds no letter"},
+        {"clean, with a run record", "[Control]\nLogFile=run.log\n[1]\n" + good, {}, nullptr},
+        {"a record in the control file", "[Control]\nLogFile=Vtrefresh.ini\n[1]\n" + good,
+         {"log-file"},
+         "Vtrefresh.ini is the control file: the run record is never written into the update"},
+        {"a record in a source", "[Control]\nLogFile=A.DLL\n[1]\n" + good, {"log-file"},
+         "A.DLL is a source of the update ([1] \"a.dll\")"},
+        {"a record in a target", "[Control]\nLogFile=DEST\\a.dll\n[1]\n" + good, {"log-file"},
+         "LogFile DEST\\a.dll is a target of the update ([1] \"a.dll\")"},
+        {"a record in a target of a section that does not apply here",
+         "[Control]\nLogFile=DEST\\b.dll\n[1]\n" + good + "[2]\n" + fits +
+             "OS=95\nFile=b.dll\n",
+         {"log-file"}, "LogFile DEST\\b.dll is a target of the update ([2] \"b.dll\")"},
+        {"a record whose folder is missing", "[Control]\nLogFile=nowhere\\run.log\n[1]\n" + good,
+         {"log-file"}, "nowhere is missing: the run record is not written"},
     };
     for (const Case& c : cases) {
         CheckFixture f;
         f.dir.Write("a.dll", "new");
         f.dir.Write("sub\\a.dll", "new too");
+        f.dir.Write("b.dll", "new b");
         const vtcheck::CCheckReport report = f.Check(WithDest(c.control, f.product.Path()));
         ASSERT_TRUE(report.readable) << c.what;
         EXPECT_EQ(c.kinds, Kinds(report)) << c.what << "\n" << Texts(report);
@@ -109,6 +125,47 @@ TEST(VtcheckWarningsTest, EachFaultOfTheControlFileIsToldAndNothingElse)
                       report.warnings[0].text.find(WithDest(c.fragment, f.product.Path())))
                 << c.what << "\n" << Texts(report);
         }
+    }
+}
+
+TEST(VtcheckWarningsTest, ARecordThatCannotBeWrittenIsTold)
+{
+    struct Case {
+        const char* what;
+        size_t size;
+        bool readOnly, oldReadOnly;
+        const char* fragment;  // null: no warning
+    };
+    const Case cases[] = {
+        {"writable", 10, false, false, nullptr},
+        {"read-only", 10, true, false, "run.log: the file is read-only: the run record is not written"},
+        {"past the roll-over size", vt::kLogRollSize + 1, false, false, nullptr},
+        {"past the roll-over size, the earlier one read-only", vt::kLogRollSize + 1, false, true,
+         "run.log.old, which the roll-over replaces, is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckFixture f;
+        f.dir.Write("a.dll", "new");
+        const std::string log = f.dir.Write("run.log", std::string(c.size, 'r'));
+        const std::string old = f.dir.Write("run.log.old", "o");
+        if (c.readOnly)
+            SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.oldReadOnly)
+            SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_READONLY);
+        const vtcheck::CCheckReport report = f.Check(
+            WithDest("[Control]\nLogFile=run.log\n[1]\n" + std::string(kGood) + "File=a.dll\n",
+                     f.product.Path()));
+        SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (c.fragment == nullptr) {
+            EXPECT_TRUE(report.warnings.empty()) << Texts(report);
+            continue;
+        }
+        ASSERT_EQ(1u, report.warnings.size()) << Texts(report);
+        EXPECT_EQ(WarningKind::LogFile, report.warnings[0].kind);
+        EXPECT_NE(std::string::npos, report.warnings[0].text.find(c.fragment)) << Texts(report);
+        EXPECT_EQ(std::string(c.size, 'r'), vt_test::ReadFile(log));  // nothing changed
     }
 }
 

@@ -29,6 +29,7 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::NoProductFolder: return "no-product-folder";
     case WarningKind::TargetIsFolder: return "target-is-folder";
     case WarningKind::TargetIsPendingCopy: return "target-is-pending-copy";
+    case WarningKind::LogFile: return "log-file";
     }
     return "";
 }

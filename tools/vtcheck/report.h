@@ -44,6 +44,7 @@ enum class WarningKind {
     NoProductFolder,       // %APPDIR% where no product folder can be read: the section fails
     TargetIsFolder,        // a folder has a target's name
     TargetIsPendingCopy,   // a target is a staging copy the next restart is to move
+    LogFile,               // LogFile names one of the update's files, or cannot be written
 };
 
 const char* WarningKindName(WarningKind kind);

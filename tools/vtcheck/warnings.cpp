@@ -5,10 +5,13 @@
 
 #include "common/control_file.h"
 #include "common/quote.h"
+#include "common/record_guard.h"
+#include "common/run_log.h"
 #include "common/wincode.h"
 #include "engine/decide/file_plan.h"
 #include "engine/decide/os_match.h"
 #include "engine/decide/section_plan.h"
+#include "platform/log_file.h"
 #include "platform/profile.h"
 
 namespace vtcheck {
@@ -249,6 +252,37 @@ void CheckNeverRead(const CCheckReport& report, const std::vector<std::string>& 
     }
 }
 
+// The run record where LogFile points: never one of the update's own files
+// (the program and the library leave it alone), and able to be written, since
+// support asks for it first.
+void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
+                 const std::vector<vt::CSectionPlan>& whatIf, CWarningList& list)
+{
+    const std::string& record = report.control.settings.logFile;
+    if (record.empty())
+        return;
+    vt::CRecordGuard guard = vt::UpdateFilesGuard(context.controlFile, context.windowsDir,
+                                                  context.machineRoot, context.rules);
+    for (const vt::CSectionPlan& plan : whatIf) {
+        if (!plan.destinationFound)
+            continue;
+        for (const vt::CFilePlan& file : plan.files)
+            guard.Forbid(file.target, "a target of the update (" + Bracket(plan.section) + " " +
+                                          vt::Quote(file.item) + ")");
+    }
+    const std::string what = guard.Forbids(record);
+    if (!what.empty()) {
+        list.Add(WarningKind::LogFile, "",
+                 "LogFile " + record + " is " + what +
+                     ": the run record is never written into the update, so there is none");
+        return;
+    }
+    const std::string problem = vt::LogWriteProblem(record.c_str(), vt::kLogRollSize);
+    if (!problem.empty())
+        list.Add(WarningKind::LogFile, "",
+                 "LogFile " + record + ": " + problem + ": the run record is not written");
+}
+
 // The section's destination and files as they would be if it applied here:
 // every section the updater reads is checked, whatever this machine is. Files
 // are planned into the empty folder when no destination is found.
@@ -298,6 +332,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
                    plan.files, context.rules, list);
     }
     CheckSameTargetAcrossSections(report.sections, context.rules, list);
+    CheckRecord(report, context, whatIf, list);
     return list.Take();
 }
 

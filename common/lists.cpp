@@ -1,4 +1,4 @@
-#include "engine/control/lists.h"
+#include "common/lists.h"
 
 #include <cstring>
 

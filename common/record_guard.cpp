@@ -1,0 +1,99 @@
+#include "common/record_guard.h"
+
+#include "common/about_file.h"
+#include "common/control_file.h"
+#include "common/lists.h"
+#include "common/product_folder.h"
+#include "platform/files.h"
+#include "platform/path_parts.h"
+#include "platform/profile.h"
+
+namespace vt {
+
+namespace {
+
+// Entry sections are numbered from 1; a control file never holds this many.
+constexpr int kMaxEntrySections = 100000;
+
+std::string ReadValue(const std::string& file, const std::string& section, const char* key,
+                      size_t size)
+{
+    std::string value(size, '\0');
+    const DWORD n = ReadProfileText(file.c_str(), section.c_str(), key, "", &value[0],
+                                    static_cast<DWORD>(size));
+    value.resize(n);
+    return value;
+}
+
+void ForbidAboutFile(CRecordGuard& guard, const CProductFolder& folder, const CCharRules& rules)
+{
+    char about[MAX_PATH];
+    if (folder.status == RegRead::Ok &&
+        MakeAboutFilePath(folder.text.c_str(), about, sizeof about, rules))
+        guard.Forbid(about, "the About file");
+}
+
+std::string InFolder(const std::string& folder, const char* name, const CCharRules& rules)
+{
+    if (folder.empty())
+        return std::string();
+    return folder + (rules.EndsWith(folder.c_str(), '\\') ? "" : "\\") + name;
+}
+
+} // namespace
+
+bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules)
+{
+    if (a.empty() || b.empty())
+        return false;
+    const std::string fullA = FullPath(a);
+    const std::string fullB = FullPath(b);
+    if (rules.EqualNoCase((fullA.empty() ? a : fullA).c_str(),
+                          (fullB.empty() ? b : fullB).c_str()))
+        return true;
+    const std::string shortA = ShortPath(a);
+    const std::string shortB = ShortPath(b);
+    return !shortA.empty() && !shortB.empty() && rules.EqualNoCase(shortA.c_str(), shortB.c_str());
+}
+
+void CRecordGuard::Forbid(const std::string& path, const std::string& what)
+{
+    if (!path.empty())
+        m_files.push_back(CFile{path, what});
+}
+
+std::string CRecordGuard::Forbids(const std::string& path) const
+{
+    for (const CFile& file : m_files) {
+        if (SameFile(path, file.path, m_rules))
+            return file.what;
+    }
+    return std::string();
+}
+
+CRecordGuard UpdateFilesGuard(const std::string& controlFile, const std::string& windowsDir,
+                              HKEY machineRoot, const CCharRules& rules)
+{
+    CRecordGuard guard(rules);
+    guard.Forbid(controlFile, "the control file");
+    const std::string controlDir = FolderOf(controlFile, rules);
+    for (int n = 1; n < kMaxEntrySections; ++n) {
+        const std::string section = std::to_string(n);
+        if (ReadValue(controlFile, section, kKeyMethod, kMethodSize).empty())
+            break;
+        const std::string files = ReadValue(controlFile, section, kKeyFile, kFileListSize);
+        for (const std::string& item : SplitList(files.c_str(), kNameItemSize, rules)) {
+            if (!item.empty())
+                guard.Forbid(controlDir + "\\" + item,
+                             "a source of the update ([" + section + "] \"" + item + "\")");
+        }
+    }
+    ForbidAboutFile(guard, ReadAppDirectory(machineRoot), rules);
+    ForbidAboutFile(guard, ReadProgramFolder(machineRoot), rules);
+    guard.Forbid(InFolder(windowsDir, kWininitFileName, rules), kWininitFileName);
+    guard.Forbid(InFolder(windowsDir, kStagingListFileName, rules),
+                 std::string("the staging list (") + kStagingListFileName + ")");
+    return guard;
+}
+
+} // namespace vt

@@ -1,0 +1,51 @@
+// The files the run record is never written into: the update's own files,
+// which a LogFile naming one of them would change under the run. The program
+// and the library each keep the record out of them; Vtcheck warns of them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/mbcs.h"
+
+namespace vt {
+
+constexpr const char kWininitFileName[] = "Wininit.ini";
+constexpr const char kStagingListFileName[] = "VtStaged.lst";
+
+// Whether a and b name one file: their full paths (the system resolving '.',
+// '..' and '/') equal without regard to case, or, where both exist, their short
+// (8.3) forms equal.
+bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
+
+class CRecordGuard {
+public:
+    explicit CRecordGuard(const CCharRules& rules) : m_rules(rules) {}
+
+    // path, in words what it is ("the control file"); an empty path is no file.
+    void Forbid(const std::string& path, const std::string& what);
+
+    // What the record at path would be written into, in words; empty when it
+    // may be written (or path is empty).
+    std::string Forbids(const std::string& path) const;
+
+private:
+    struct CFile {
+        std::string path;
+        std::string what;
+    };
+    CCharRules m_rules;
+    std::vector<CFile> m_files;
+};
+
+// The update's files known before any section is decided: the control file
+// (a full path), each File item of every entry section joined with the
+// control file's folder, the About file in the product folder registered
+// under machineRoot, and Wininit.ini and the staging list in windowsDir (none
+// when it is empty). The targets are added by the library once it has planned.
+CRecordGuard UpdateFilesGuard(const std::string& controlFile, const std::string& windowsDir,
+                              HKEY machineRoot, const CCharRules& rules);
+
+} // namespace vt
