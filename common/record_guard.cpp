@@ -42,20 +42,6 @@ std::string InFolder(const std::string& folder, const char* name, const CCharRul
 
 } // namespace
 
-bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules)
-{
-    if (a.empty() || b.empty())
-        return false;
-    const std::string fullA = FullPath(a);
-    const std::string fullB = FullPath(b);
-    if (rules.EqualNoCase((fullA.empty() ? a : fullA).c_str(),
-                          (fullB.empty() ? b : fullB).c_str()))
-        return true;
-    const std::string shortA = ShortPath(a);
-    const std::string shortB = ShortPath(b);
-    return !shortA.empty() && !shortB.empty() && rules.EqualNoCase(shortA.c_str(), shortB.c_str());
-}
-
 void CRecordGuard::Forbid(const std::string& path, const std::string& what)
 {
     if (!path.empty())

@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/mbcs.h"
 
 namespace vt {
 
 constexpr const char kWininitFileName[] = "Wininit.ini";
 constexpr const char kStagingListFileName[] = "VtStaged.lst";
-
-// Whether a and b name one file: their full paths (the system resolving '.',
-// '..' and '/') equal without regard to case, or, where both exist, their short
-// (8.3) forms equal.
-bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
 
 class CRecordGuard {
 public:

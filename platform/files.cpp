@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/handles.h"
+#include "platform/path_parts.h"
 
 namespace vt {
 
@@ -81,6 +82,72 @@ std::string FullPath(const std::string& path)
     char* name = nullptr;
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, &name);
     return n > 0 && n < sizeof full ? std::string(full, n) : std::string();
+}
+
+std::string NormalFolder(const std::string& folder, const CCharRules& rules)
+{
+    const std::string spelled = WithOneSeparator(folder.c_str(), rules);
+    if (spelled.empty())
+        return spelled;
+    // Longer than any folder a file of the update may be placed in.
+    constexpr DWORD kFullSize = 4096;
+    std::string full(kFullSize, '\0');
+    char* name = nullptr;
+    const DWORD n = GetFullPathNameA(spelled.c_str(), kFullSize, &full[0], &name);
+    if (n == 0 || n >= kFullSize)
+        return spelled;
+    full.resize(n);
+    full = WithOneSeparator(full.c_str(), rules);
+    // A drive's root keeps its separator: "C:" alone would name the drive's
+    // current folder.
+    const bool root = full.size() == 3 && full[1] == ':';
+    return root ? full : FolderWithoutSeparator(full, rules);
+}
+
+namespace {
+
+// A path's two forms, each had once however many others it is held against.
+struct CPathForms {
+    std::string full;   // or the path as spelled, when it has no full form
+    std::string brief;  // the short form; empty when the file is not there
+};
+
+CPathForms FormsOf(const std::string& path)
+{
+    CPathForms forms;
+    forms.full = FullPath(path);
+    if (forms.full.empty())
+        forms.full = path;
+    forms.brief = ShortPath(path);
+    return forms;
+}
+
+bool SameForms(const CPathForms& a, const CPathForms& b, const CCharRules& rules)
+{
+    return rules.EqualNoCase(a.full.c_str(), b.full.c_str()) ||
+           (!a.brief.empty() && !b.brief.empty() && rules.EqualNoCase(a.brief.c_str(), b.brief.c_str()));
+}
+
+} // namespace
+
+bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules)
+{
+    if (a.empty() || b.empty())
+        return false;
+    return SameForms(FormsOf(a), FormsOf(b), rules);
+}
+
+const std::string* FindSameFile(const std::string& path, const std::vector<std::string>& paths,
+                                const CCharRules& rules)
+{
+    if (path.empty() || paths.empty())
+        return nullptr;
+    const CPathForms forms = FormsOf(path);
+    for (const std::string& other : paths) {
+        if (!other.empty() && SameForms(forms, FormsOf(other), rules))
+            return &other;
+    }
+    return nullptr;
 }
 
 bool GetModulePath(HMODULE module, char* buffer, DWORD size)

@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/mbcs.h"
 
 namespace vt {
 
@@ -37,6 +40,23 @@ std::string FullPath(const std::string& path);
 
 // The short (8.3) form of an existing file's path; empty when it cannot be had.
 std::string ShortPath(const std::string& path);
+
+// The one spelling of a folder that plans, records and the system's lists are
+// compared in: full (relative parts, '/', '.' and '..' resolved), each run of
+// separators one '\\', and no '\\' at the end but a drive's own ("C:\\"). A
+// folder whose full form cannot be had (too long) keeps its own spelling, its
+// separators made one, so that a later length check still sees all of it.
+std::string NormalFolder(const std::string& folder, const CCharRules& rules);
+
+// Whether a and b name one file: their full paths equal without regard to case,
+// or, where both exist, their short (8.3) forms equal (Wininit.ini and some
+// installers store short forms).
+bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
+
+// The first of paths that names path's file (as SameFile), in its own spelling;
+// null when none does.
+const std::string* FindSameFile(const std::string& path, const std::vector<std::string>& paths,
+                                const CCharRules& rules);
 
 // The full path of a module's file (null: the process's program). False, with an
 // empty buffer, when it cannot be had or does not fit.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/path_parts.h"
+
 namespace vt {
 
 namespace {
@@ -41,26 +43,6 @@ const char* Below(const char* path, const std::string& folder, const CCharRules&
     while (IsSeparator(*rest))
         ++rest;
     return rest;
-}
-
-// rest with every run of separators, either slash, as one '\\', stepping over
-// whole characters so that a trail byte equal to '\\' stays as it is.
-std::string WithOneSeparator(const char* rest, const CCharRules& rules)
-{
-    std::string spelled;
-    for (const char* p = rest; *p != '\0';) {
-        const char* next = rules.Next(p);
-        if (next == p + 1 && IsSeparator(*p)) {
-            spelled += '\\';
-            // The separators after it add nothing.
-            while (IsSeparator(*next))
-                ++next;
-        } else {
-            spelled.append(p, static_cast<size_t>(next - p));
-        }
-        p = next;
-    }
-    return spelled;
 }
 
 // Whether rest (below the system folder) is in a subfolder WOW64 leaves alone

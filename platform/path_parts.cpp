@@ -25,4 +25,37 @@ std::string FolderWithoutSeparator(const std::string& folder, const CCharRules& 
     return folder;
 }
 
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+} // namespace
+
+std::string WithOneSeparator(const char* path, const CCharRules& rules)
+{
+    std::string spelled;
+    const char* p = path;
+    if (IsSeparator(p[0]) && IsSeparator(p[1])) {
+        spelled = "\\\\";
+        while (IsSeparator(*p))
+            ++p;
+    }
+    while (*p != '\0') {
+        const char* next = rules.Next(p);
+        if (next == p + 1 && IsSeparator(*p)) {
+            spelled += '\\';
+            // The separators after it add nothing.
+            while (IsSeparator(*next))
+                ++next;
+        } else {
+            spelled.append(p, static_cast<size_t>(next - p));
+        }
+        p = next;
+    }
+    return spelled;
+}
+
 } // namespace vt

@@ -19,4 +19,9 @@ std::string FolderOf(const std::string& path, const CCharRules& rules);
 // such as C:\能 ends in a trail byte equal to '\', which is part of its name.
 std::string FolderWithoutSeparator(const std::string& folder, const CCharRules& rules);
 
+// path with every run of separators ('\\' or '/') as one '\\', stepping over whole
+// characters so that a trail byte equal to '\\' stays as it is. A run at the very
+// start of two or more is kept as the two of a network path (\\server\share).
+std::string WithOneSeparator(const char* path, const CCharRules& rules);
+
 } // namespace vt

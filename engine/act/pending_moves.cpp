@@ -4,6 +4,7 @@
 
 #include "engine/act/staging_list.h"
 #include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 
 namespace vt {
@@ -43,11 +44,7 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix)
 bool IsListed(const std::string& path, const std::vector<std::string>& listed,
               const CCharRules& rules)
 {
-    for (const std::string& entry : listed) {
-        if (rules.EqualNoCase(entry.c_str(), path.c_str()))
-            return true;
-    }
-    return false;
+    return FindSameFile(path, listed, rules) != nullptr;
 }
 
 // A pair that moves a file listed in ours onto target.
@@ -57,7 +54,7 @@ bool MovesOursOnto(const CPendingMove& move, const std::string& target,
     std::string movedTo;
     std::string movedFrom;
     return !move.target.empty() && PendingMovePath(move.target, rules.CodePage(), movedTo) &&
-           rules.EqualNoCase(movedTo.c_str(), target.c_str()) &&
+           SameFile(movedTo, target, rules) &&
            PendingMovePath(move.source, rules.CodePage(), movedFrom) &&
            IsListed(movedFrom, ours, rules);
 }
@@ -145,7 +142,8 @@ std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::st
     return kept;
 }
 
-CPendingMoves::CPendingMoves(const CRunContext& context) : m_rules(context.rules)
+CPendingMoves::CPendingMoves(const CRunContext& context)
+    : m_rules(context.rules), m_ours(CStagingList(context).Read(context.rules))
 {
     if (!context.ntPlatform)
         return;
@@ -157,7 +155,6 @@ CPendingMoves::CPendingMoves(const CRunContext& context) : m_rules(context.rules
     const std::vector<CPendingMove> moves = ParsePendingMoves(value);
     if (moves.empty())
         return;
-    m_ours = CStagingList(context).Read(m_rules);
     for (const CPendingMove& move : moves) {
         std::string source;
         std::string target;
@@ -193,9 +190,27 @@ CSysResult CPendingMoves::Supersede(const std::string& target)
         return written;
     // Once no restart will use them: a stop before this leaves listed copies
     // that the next run's sweep removes.
-    for (const std::string& source : sources)
-        DeleteFileAt(source.c_str());
+    for (const std::string& source : sources) {
+        const std::string* claimed = FindSameFile(source, m_ours, m_rules);
+        if (DeleteFileAt(source.c_str()))
+            m_removed.push_back(claimed != nullptr ? *claimed : source);
+    }
     return CSysResult();
+}
+
+void CPendingMoves::RemoveEarlierCopy(const std::string& path)
+{
+    // Wininit.ini names it by its short form; its claim is withdrawn as written.
+    const std::string* claimed = path.empty() ? nullptr : FindSameFile(path, m_ours, m_rules);
+    if (claimed != nullptr && DeleteFileAt(path.c_str()))
+        m_removed.push_back(*claimed);
+}
+
+std::vector<std::string> CPendingMoves::TakeRemoved()
+{
+    std::vector<std::string> removed;
+    removed.swap(m_removed);
+    return removed;
 }
 
 } // namespace vt

@@ -39,12 +39,13 @@ std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::st
                                    const std::vector<std::string>& ours, const CCharRules& rules,
                                    std::vector<std::string>* removed = nullptr);
 
-// The pending moves of a section's targets: read once when the section starts,
-// and written only for a target that an earlier run of this updater left a
-// move onto.
+// The restart work earlier runs of this updater left for a section's targets:
+// read once when the section starts, and changed only for a target that such a
+// run left a move onto.
 class CPendingMoves {
 public:
-    // Nothing is read off the NT family, which has no such moves.
+    // The moves are read on the NT family only, which alone has them; the
+    // staging list everywhere.
     explicit CPendingMoves(const CRunContext& context);
 
     // target has just been replaced now: each move of a staging copy of this
@@ -53,9 +54,18 @@ public:
     // when the value cannot be written (the move then stays).
     CSysResult Supersede(const std::string& target);
 
+    // A copy that a Wininit.ini line named before this run replaced the line:
+    // nothing will use it any more. It goes only when the staging list claims
+    // it, for the line may have been another installer's, naming its own file.
+    void RemoveEarlierCopy(const std::string& path);
+
+    // The copies removed since the last call, whose claims are spent.
+    std::vector<std::string> TakeRemoved();
+
 private:
     CCharRules m_rules;
     std::vector<std::string> m_ours;     // the staging list
+    std::vector<std::string> m_removed;  // copies removed, claims not yet withdrawn
     std::vector<std::string> m_targets;  // targets of pending moves of copies in it
 };
 

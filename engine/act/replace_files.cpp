@@ -13,10 +13,11 @@ namespace {
 // Another staging copy that an earlier run registered for this target is
 // replaced by this one: the line that named it is gone, so nothing would ever
 // use or remove it.
-void RemoveReplacedSource(const std::string& earlier, const std::string& now)
+void RemoveReplacedSource(const std::string& earlier, const std::string& now,
+                          CPendingMoves& moves)
 {
     if (!earlier.empty() && !now.empty() && ShortPath(earlier) != now)
-        DeleteFileAt(earlier.c_str());
+        moves.RemoveEarlierCopy(earlier);
 }
 
 // The short form of path, or the failure of the system's call that had to give it.
@@ -27,7 +28,7 @@ CSysResult GetShortPath(const std::string& path, std::string& shortPath)
 }
 
 // A [Rename] line that puts the staging copy over the target at the next start.
-CSysResult RegisterWininitRename(const CFilePlan& plan, CWininit& wininit)
+CSysResult RegisterWininitRename(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves)
 {
     std::string shortTarget;
     std::string shortStaging;
@@ -38,7 +39,7 @@ CSysResult RegisterWininitRename(const CFilePlan& plan, CWininit& wininit)
     const std::string earlier = wininit.Source(shortTarget);
     if (const CSysResult set = wininit.SetRename(shortTarget, shortStaging, true); !set)
         return set;
-    RemoveReplacedSource(earlier, shortStaging);
+    RemoveReplacedSource(earlier, shortStaging, moves);
     return CSysResult();
 }
 
@@ -48,7 +49,7 @@ CSysResult RegisterWininitRename(const CFilePlan& plan, CWininit& wininit)
 // so the way back is laid first: a copy of the old file, and a [Rename] line
 // that puts it back at the next start; the line is withdrawn once the staging
 // copy is in place. Copying over the target instead could leave it half-written.
-CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, CWininit& wininit)
+CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves)
 {
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
@@ -82,7 +83,7 @@ CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, CWininit& wininit)
     else
         wininit.SetRename(shortTarget, earlier, false);
     if (replaced && !earlier.empty())
-        DeleteFileAt(earlier.c_str());
+        moves.RemoveEarlierCopy(earlier);
     DeleteFileAt(aside);
     return replaced;
 }
@@ -99,7 +100,7 @@ const char* PutInPlaceStep(ReplaceMechanism mechanism)
     return "";
 }
 
-CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit)
+CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves)
 {
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
@@ -110,9 +111,9 @@ CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit)
         return MoveFileWithFlags(staging, target,
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT);
     case ReplaceMechanism::WininitRename:
-        return RegisterWininitRename(plan, wininit);
+        return RegisterWininitRename(plan, wininit, moves);
     case ReplaceMechanism::DeleteAndMoveNow: {
-        const CSysResult replaced = ReplaceNowWithWayBack(plan, wininit);
+        const CSysResult replaced = ReplaceNowWithWayBack(plan, wininit, moves);
         if (!replaced)
             DeleteFileAt(staging);  // a failure must not leave it behind
         return replaced;
@@ -174,7 +175,7 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMo
         targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & kInTheWay) != 0 &&
         SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
 
-    const CSysResult placed = PutInPlace(plan, wininit);
+    const CSysResult placed = PutInPlace(plan, wininit, moves);
     if (placed) {
         // The restart must not put an earlier update's file back over this one.
         if (ReplacedNow(plan.mechanism)) {
@@ -211,11 +212,13 @@ void AddClaims(const CFilePlan& file, std::vector<CStagingClaim>& claims)
     }
 }
 
-// The claims a file's step leaves nothing for: a copy put in place or removed,
-// and a staging name another file took before the copy (that file is not ours).
-std::vector<std::string> SpentClaims(const CFilePlan& file, const CFileResult& result)
+// The claims a file's step leaves nothing for: a copy put in place or removed
+// (an earlier run's among them), and a staging name another file took before
+// the copy (that file is not ours).
+std::vector<std::string> SpentClaims(const CFilePlan& file, const CFileResult& result,
+                                     CPendingMoves& moves)
 {
-    std::vector<std::string> spent;
+    std::vector<std::string> spent = moves.TakeRemoved();
     const bool nameTaken = !result.ok && result.failedStep == kCopyStep &&
                            (result.error == ERROR_FILE_EXISTS || result.error == ERROR_ALREADY_EXISTS);
     if (nameTaken || !PathExists(file.staging.c_str()))
@@ -257,7 +260,7 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
         // A line that outlived its copy would let a later sweep take a file
         // that takes the name afterwards.
         if (tried)
-            list.Withdraw(SpentClaims(file, result));
+            list.Withdraw(SpentClaims(file, result, moves));
         if (progress != nullptr)
             progress->FileDone(file);
         ok = ok && result.ok;

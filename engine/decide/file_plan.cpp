@@ -73,24 +73,6 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 
 namespace {
 
-// Wininit.ini and the list may name a file by its short name.
-bool IsOneOf(const std::string& path, const std::vector<std::string>& paths, const CCharRules& rules)
-{
-    if (paths.empty())
-        return false;
-    const std::string shortPath = ShortPath(path);
-    for (const std::string& other : paths) {
-        if (rules.EqualNoCase(other.c_str(), path.c_str()) ||
-            (!shortPath.empty() && rules.EqualNoCase(other.c_str(), shortPath.c_str())))
-            return true;
-        const std::string otherShort = ShortPath(other);
-        if (!otherShort.empty() && !shortPath.empty() &&
-            rules.EqualNoCase(otherShort.c_str(), shortPath.c_str()))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,
@@ -156,7 +138,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         return plan;
     }
     if (plan.targetFound && pendingCopies != nullptr &&
-        IsOneOf(plan.target, *pendingCopies, rules)) {
+        FindSameFile(plan.target, *pendingCopies, rules) != nullptr) {
         plan.SetProblem(FileProblem::TargetIsPendingCopy);
         return plan;
     }
@@ -166,7 +148,9 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         plan.SetProblem(FileProblem::Wildcard);
         return plan;
     }
-    if (!GetStagingName(destination, base, disk, plan.staging)) {
+    // Beside the target in its own spelling: a drive's root keeps its '\\', and
+    // a second one would give a name the system stores otherwise.
+    if (!GetStagingName(FolderOf(plan.target, rules), base, disk, plan.staging)) {
         plan.SetProblem(FileProblem::NoStagingName);
         return plan;
     }

@@ -5,6 +5,7 @@
 #include "engine/decide/destination.h"
 #include "engine/decide/file_plan.h"
 #include "engine/decide/sweep_plan.h"
+#include "platform/files.h"
 
 namespace vt {
 
@@ -61,7 +62,11 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     plan.landingFolder.clear();
     if (!plan.destinationFound)
         return;
-    plan.landingFolder = context.redirection.RealPath(plan.destination, context.rules);
+    // One spelling for every path made from it: the system stores its own form
+    // of what it is handed, and the staging list, the sweep and the restart's
+    // lists are compared with each other.
+    plan.landingFolder =
+        context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
     CDiskView disk(context.rules);
     const std::vector<std::string> pendingCopies = PendingStagingCopies(context);
     for (const std::string& item : plan.entry.file.items)

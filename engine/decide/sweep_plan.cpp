@@ -1,6 +1,7 @@
 #include "engine/decide/sweep_plan.h"
 
 #include "engine/control/control_index.h"
+#include "platform/files.h"
 #include "platform/handles.h"
 
 namespace vt {
@@ -46,19 +47,6 @@ ValueRead ReadMultiText(HKEY key, const char* name, std::vector<std::string>& it
         at += items.back().size() + 1;
     }
     return ValueRead::Whole;
-}
-
-bool IsPending(const std::string& path, const std::vector<std::string>& pending,
-               const CCharRules& rules)
-{
-    // Wininit.ini names files by their short names.
-    const std::string shortPath = ShortPath(path);
-    for (const std::string& source : pending) {
-        if (rules.EqualNoCase(source.c_str(), path.c_str()) ||
-            (!shortPath.empty() && rules.EqualNoCase(source.c_str(), shortPath.c_str())))
-            return true;
-    }
-    return false;
 }
 
 bool ReadListText(const std::string& file, std::string& text)
@@ -157,7 +145,7 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
             verdict = SweepVerdict::NotProved;
         else if (!pending.unreadable.empty())
             verdict = SweepVerdict::PendingUnreadable;
-        else if (IsPending(claim.path, pending.sources, rules))
+        else if (FindSameFile(claim.path, pending.sources, rules) != nullptr)
             verdict = SweepVerdict::WaitsForRestart;
         else
             verdict = SweepVerdict::Remove;
@@ -210,7 +198,8 @@ std::vector<std::string> PendingStagingCopies(const CRunContext& context)
         return copies;
     const CPendingWork pending = ReadPendingWork(context);
     for (const CStagingClaim& claim : list.claims) {
-        if (!pending.unreadable.empty() || IsPending(claim.path, pending.sources, context.rules))
+        if (!pending.unreadable.empty() ||
+            FindSameFile(claim.path, pending.sources, context.rules) != nullptr)
             copies.push_back(claim.path);
     }
     return copies;

@@ -168,7 +168,7 @@ TEST_F(PendingMovesOnTheMachine, AReplacementNowTakesBackOurEarlierMoveOntoIt)
     TempDir installed;
     const std::string target = installed.Write("a.dll", "older, from before");
     const std::string earlier = installed.Write("0_a.dll", "an earlier update's, for the restart");
-    ASSERT_TRUE(vt::CStagingList(f.context).Add({earlier}));
+    ASSERT_TRUE(vt::CStagingList(f.context).Add({{earlier, {}, target}}));
     auto nt = [](const std::string& path) { return L"\\??\\" + std::wstring(path.begin(), path.end()); };
     const std::vector<std::wstring> others = {kTheirs, kTheirsTo, L"\\??\\C:\\Tmp\\gone.tmp", L""};
     std::vector<std::wstring> texts = {kTheirs, kTheirsTo, nt(earlier), L"!" + nt(target),
@@ -183,6 +183,8 @@ TEST_F(PendingMovesOnTheMachine, AReplacementNowTakesBackOurEarlierMoveOntoIt)
 
     EXPECT_EQ("this update's", ReadFile(target));
     EXPECT_FALSE(vt::PathExists(earlier.c_str()));
+    // Its claim went with it: a file that takes the name later is not ours.
+    EXPECT_EQ(std::vector<std::string>(), vt::CStagingList(f.context).Read(f.context.rules));
     DWORD type = 0;
     const std::vector<BYTE> after = Get(&type);
     EXPECT_EQ(Value(others), after) << Show(after);
@@ -190,7 +192,7 @@ TEST_F(PendingMovesOnTheMachine, AReplacementNowTakesBackOurEarlierMoveOntoIt)
 
     // Our move alone: the value goes with it.
     const std::string again = installed.Write("1_a.dll", "another earlier one");
-    ASSERT_TRUE(vt::CStagingList(f.context).Add({again}));
+    ASSERT_TRUE(vt::CStagingList(f.context).Add({{again, {}, target}}));
     Set(Value({nt(again), L"!" + nt(target)}));
     ASSERT_TRUE(f.ReplaceFiles(installed.Path()));
     Get(&type);
