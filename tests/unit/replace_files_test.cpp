@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/act/staging_list.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "tests/unit/run_fixture.h"
@@ -210,6 +212,37 @@ TEST_F(ReplaceFilesTest, DelayedReplacementWithoutNtWritesWininit)
     EXPECT_EQ(after.find(shortTarget), after.rfind(shortTarget)) << after;
     // The copy the replaced line named is ours, and nothing would use it any more.
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
+}
+
+// A [Rename] line for the same target that another installer wrote names its
+// own file: replacing the line (at the restart) or the target (now) must not
+// delete that file, which the staging list does not claim. Ours the list
+// claims goes, and its claim with it.
+TEST_F(ReplaceFilesTest, WithoutNtAnEarlierLinesFileGoesOnlyWhenClaimed)
+{
+    f.context.ntPlatform = false;
+    f.dir.Write("a.dll", "new a");
+    struct Case {
+        int reboot;
+        bool claimed;
+    } const cases[] = {{1, false}, {0, false}, {1, true}, {0, true}};
+    for (const Case& c : cases) {
+        const TempDir other;
+        const std::string theirs = other.Write("THEIRS.TMP", "another installer's");
+        const std::string target = installed.Write("a.dll", "old a");
+        if (c.claimed)
+            ASSERT_TRUE(vt::CStagingList(f.context).Add({{theirs, {}, target}}));
+        const std::string wininit = f.windows.File("Wininit.ini");
+        vt::DeleteFileAt(wininit.c_str());
+        ASSERT_TRUE(vt::WriteProfileText(wininit.c_str(), "Rename", vt::ShortPath(target).c_str(),
+                                         vt::ShortPath(theirs).c_str()));
+        f.context.reboot = c.reboot;
+        ASSERT_TRUE(Replace("a.dll"));
+        EXPECT_EQ(!c.claimed, vt::PathExists(theirs.c_str())) << c.reboot << c.claimed;
+        for (const std::string& listed : vt::CStagingList(f.context).Read(f.context.rules))
+            EXPECT_FALSE(vt::SameFile(listed, theirs, f.context.rules)) << c.reboot << c.claimed;
+        vt::DeleteFileAt(installed.File("0_a.dll").c_str());
+    }
 }
 
 // On 95, 98 and Me the profile cache is given time to settle before a
