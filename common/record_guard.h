@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/staging_claims.h"
 #include "platform/files.h"
 #include "platform/mbcs.h"
 
 namespace vt {
 
 constexpr const char kWininitFileName[] = "Wininit.ini";
-constexpr const char kStagingListFileName[] = "VtStaged.lst";
 
 class CRecordGuard {
 public:

@@ -90,6 +90,19 @@ void CProgramRecord::Letter(int result, char letter, LetterStamp stamp)
     Note("letter: " + LetterText(result, letter, stamp));
 }
 
+void CProgramRecord::AboutCopies(char letter, const std::vector<CAboutCopy>& copies)
+{
+    for (const CAboutCopy& copy : copies) {
+        // The words of the build version's own stamp, said of the copy.
+        std::string text = LetterText(1, letter, copy.stamp);
+        const std::string said = "the build version";
+        const size_t at = text.find(said);
+        if (at != std::string::npos)
+            text.replace(at, said.size(), "the About file the next restart puts in place");
+        Note("letter: " + text + " (" + copy.path + ")");
+    }
+}
+
 void CProgramRecord::Finish()
 {
     // The library found the record among the update's targets: the file is

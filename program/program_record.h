@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "common/control_settings.h"
 #include "common/text_lines.h"
@@ -32,6 +33,8 @@ public:
     void Returned(int result, int restartFlag);
     void Box(const std::string& text, int answer);
     void Letter(int result, char letter, LetterStamp stamp);
+    // The About file's copies that the next restart puts in place.
+    void AboutCopies(char letter, const std::vector<CAboutCopy>& copies);
 
     // Adds the outcome and ends the run's block; nothing when the library
     // stopped the record (RecordStopped).

@@ -4,6 +4,7 @@
 #include "common/library_path.h"
 #include "common/record_guard.h"
 #include "common/run_log.h"
+#include "common/staging_claims.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
@@ -69,8 +70,12 @@ void CUpdaterProgram::RunUpdate()
     m_record.Returned(result, restartFlag);
 
     if (result == 1) {
-        m_record.Letter(result, settings.letter,
-                        StampVersionChar(settings.letter, HKEY_LOCAL_MACHINE, rules));
+        std::vector<CAboutCopy> aboutCopies;
+        const LetterStamp stamp = StampVersionChar(
+            settings.letter, HKEY_LOCAL_MACHINE, rules,
+            StagingListIn(SystemWindowsFolder(rules), rules), &aboutCopies);
+        m_record.Letter(result, settings.letter, stamp);
+        m_record.AboutCopies(settings.letter, aboutCopies);
         if (restartFlag == 0) {
             m_record.Note("restart: not needed (Reboot=0)");
             ShowText(IDS_UPDATE_DONE, MB_SYSTEMMODAL);

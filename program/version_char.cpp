@@ -5,6 +5,9 @@
 #include "common/about_file.h"
 #include "common/product_folder.h"
 #include "common/product_keys.h"
+#include "common/staging_claims.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -24,6 +27,49 @@ LetterStamp AppendLetter(char* version, char letter, const CCharRules& rules)
         return LetterStamp::AlreadyLast;
     const char add[2] = {letter, '\0'};
     return AppendText(version, kVersionSize, add) ? LetterStamp::Stamped : LetterStamp::NoRoom;
+}
+
+// The letter appended to an About file's Release.
+LetterStamp StampAboutFile(const char* path, char letter, const CCharRules& rules)
+{
+    char version[kVersionSize];
+    if (ReadProfileText(path, kAboutSection, kAboutRelease, "", version, sizeof version) == 0)
+        return LetterStamp::NoBuildVersion;
+    const LetterStamp appended = AppendLetter(version, letter, rules);
+    if (appended != LetterStamp::Stamped)
+        return appended;
+    return WriteProfileText(path, kAboutSection, kAboutRelease, version) ? LetterStamp::Stamped
+                                                                         : LetterStamp::WriteFailed;
+}
+
+constexpr DWORD kStagingListMax = 16 * 1024 * 1024;
+
+std::vector<CAboutCopy> StampAboutCopies(const std::string& aboutFile, char letter,
+                                         const std::string& stagingList, const CCharRules& rules)
+{
+    std::vector<CAboutCopy> copies;
+    std::string text;
+    if (stagingList.empty() || !ReadWholeFile(stagingList.c_str(), kStagingListMax, text))
+        return copies;
+    for (const CStagingClaim& claim : ParseStagingList(text, rules).claims) {
+        CFileStamp found;
+        if (!SameFile(claim.target, aboutFile, rules) ||
+            !ReadFileStamp(claim.path.c_str(), found) || !AnswersToClaim(claim, found, rules))
+            continue;
+        CAboutCopy copy;
+        copy.path = claim.path;
+        copy.stamp = StampAboutFile(claim.path.c_str(), letter, rules);
+        if (copy.stamp == LetterStamp::Stamped) {
+            // The 95 family's profile cache holds the write until told.
+            FlushProfile(claim.path.c_str());
+            CStagingClaim fresh = claim;
+            if (ReadFileStamp(claim.path.c_str(), fresh.stamp))
+                AppendToFile(stagingList.c_str(),
+                             (WithdrawalLine(claim.path) + ClaimLine(fresh)).c_str());
+        }
+        copies.push_back(copy);
+    }
+    return copies;
 }
 
 } // namespace
@@ -47,7 +93,8 @@ int AddVersionChar(char letter, HKEY machineRoot, const CCharRules& rules)
     return stamp == LetterStamp::Stamped || stamp == LetterStamp::NoLetter ? 1 : 0;
 }
 
-LetterStamp StampVersionChar(char letter, HKEY machineRoot, const CCharRules& rules)
+LetterStamp StampVersionChar(char letter, HKEY machineRoot, const CCharRules& rules,
+                             const std::string& stagingList, std::vector<CAboutCopy>* copies)
 {
     if (letter == '\0')
         return LetterStamp::NoLetter;
@@ -73,13 +120,10 @@ LetterStamp StampVersionChar(char letter, HKEY machineRoot, const CCharRules& ru
     char path[kAboutPathSize];
     if (!MakeAboutFilePath(about, path, sizeof path, rules))
         return LetterStamp::NoBuildVersion;
-    if (ReadProfileText(path, kAboutSection, kAboutRelease, "", version, sizeof version) == 0)
-        return LetterStamp::NoBuildVersion;
-    const LetterStamp appended = AppendLetter(version, letter, rules);
-    if (appended != LetterStamp::Stamped)
-        return appended;
-    return WriteProfileText(path, kAboutSection, kAboutRelease, version) ? LetterStamp::Stamped
-                                                                         : LetterStamp::WriteFailed;
+    const LetterStamp stamp = StampAboutFile(path, letter, rules);
+    if (copies != nullptr && (stamp == LetterStamp::Stamped || stamp == LetterStamp::AlreadyLast))
+        *copies = StampAboutCopies(path, letter, stagingList, rules);
+    return stamp;
 }
 
 } // namespace vt

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -25,9 +28,23 @@ enum class LetterStamp {
     WriteFailed,
 };
 
-// AddVersionChar, telling why nothing was written.
+// A copy of the About file that the next restart puts in place, and what
+// became of the letter on it.
+struct CAboutCopy {
+    std::string path;
+    LetterStamp stamp = LetterStamp::NoLetter;
+};
+
+// AddVersionChar, telling why nothing was written. Where the letter goes to the
+// About file, the copies of it that an update left for the next restart to put
+// in place are stamped too (else the restart would put a file without the
+// letter over the stamped one), each only when the staging list at stagingList
+// proves it is the copy this updater made; its claim is then written anew, its
+// size and time having changed. copies, unless null, receives them.
 LetterStamp StampVersionChar(char letter, HKEY machineRoot = HKEY_LOCAL_MACHINE,
-                             const CCharRules& rules = CCharRules());
+                             const CCharRules& rules = CCharRules(),
+                             const std::string& stagingList = std::string(),
+                             std::vector<CAboutCopy>* copies = nullptr);
 
 // The generation-3 product folder ("ProgramFolder"): its length when it could be
 // read, copied into buffer only when shorter than size; 0 when it cannot be read.

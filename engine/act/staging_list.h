@@ -1,5 +1,5 @@
 // The files this updater makes beside targets (staging copies, old files set
-// aside), claimed in a list in the Windows folder (engine/decide/staging_claims.h
+// aside), claimed in a list in the Windows folder (common/staging_claims.h
 // gives the line's form). A later run removes those that no restart will use
 // any more, and only when the file still answers to its claim: a product may
 // ship a file called 0_help.txt, and anyone may edit the list.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decide/staging_claims.h"
+#include "common/staging_claims.h"
 #include "engine/decide/sweep_plan.h"
 #include "engine/run_context.h"
 #include "platform/system_error.h"

@@ -8,7 +8,6 @@ namespace vt {
 
 namespace {
 
-constexpr char kListName[] = "VtStaged.lst";
 constexpr char kWininitName[] = "Wininit.ini";
 constexpr char kRenameSection[] = "Rename";
 constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
@@ -59,7 +58,7 @@ bool ReadListText(const std::string& file, std::string& text)
 
 std::string StagingListFile(const CRunContext& context)
 {
-    return WindowsFile(context, kListName);
+    return WindowsFile(context, kStagingListFileName);
 }
 
 CPendingWork ReadPendingWork(const CRunContext& context)

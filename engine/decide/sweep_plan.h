@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decide/staging_claims.h"
+#include "common/staging_claims.h"
 #include "engine/run_context.h"
 
 namespace vt {

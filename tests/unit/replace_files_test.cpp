@@ -239,8 +239,9 @@ TEST_F(ReplaceFilesTest, WithoutNtAnEarlierLinesFileGoesOnlyWhenClaimed)
         f.context.reboot = c.reboot;
         ASSERT_TRUE(Replace("a.dll"));
         EXPECT_EQ(!c.claimed, vt::PathExists(theirs.c_str())) << c.reboot << c.claimed;
-        for (const std::string& listed : vt::CStagingList(f.context).Read(f.context.rules))
+        for (const std::string& listed : vt::CStagingList(f.context).Read(f.context.rules)) {
             EXPECT_FALSE(vt::SameFile(listed, theirs, f.context.rules)) << c.reboot << c.claimed;
+        }
         vt::DeleteFileAt(installed.File("0_a.dll").c_str());
     }
 }

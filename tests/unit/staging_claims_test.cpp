@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/control/control_index.h"
-#include "engine/decide/staging_claims.h"
+#include "common/staging_claims.h"
 #include "engine/decide/sweep_plan.h"
 
 namespace {

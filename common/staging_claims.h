@@ -17,6 +17,11 @@
 
 namespace vt {
 
+constexpr const char kStagingListFileName[] = "VtStaged.lst";
+
+// The staging list in windowsDir; empty when windowsDir is.
+std::string StagingListIn(const std::string& windowsDir, const CCharRules& rules);
+
 struct CStagingClaim {
     std::string path;
     CFileStamp stamp;

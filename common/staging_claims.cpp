@@ -1,4 +1,4 @@
-#include "engine/decide/staging_claims.h"
+#include "common/staging_claims.h"
 
 #include "platform/path_parts.h"
 
@@ -91,6 +91,14 @@ std::string Digits(ULONGLONG value, unsigned base, size_t width)
 }
 
 } // namespace
+
+std::string StagingListIn(const std::string& windowsDir, const CCharRules& rules)
+{
+    if (windowsDir.empty())
+        return std::string();
+    return windowsDir + (rules.EndsWith(windowsDir.c_str(), '\\') ? "" : "\\") +
+           kStagingListFileName;
+}
 
 std::string ClaimLine(const CStagingClaim& claim)
 {
