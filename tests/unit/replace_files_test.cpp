@@ -230,8 +230,9 @@ TEST_F(ReplaceFilesTest, WithoutNtAnEarlierLinesFileGoesOnlyWhenClaimed)
         const TempDir other;
         const std::string theirs = other.Write("THEIRS.TMP", "another installer's");
         const std::string target = installed.Write("a.dll", "old a");
-        if (c.claimed)
+        if (c.claimed) {
             ASSERT_TRUE(vt::CStagingList(f.context).Add({{theirs, {}, target}}));
+        }
         const std::string wininit = f.windows.File("Wininit.ini");
         vt::DeleteFileAt(wininit.c_str());
         ASSERT_TRUE(vt::WriteProfileText(wininit.c_str(), "Rename", vt::ShortPath(target).c_str(),
