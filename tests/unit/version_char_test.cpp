@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "common/control_settings.h"
 #include "common/product_keys.h"
+#include "common/staging_claims.h"
 #include "platform/registry.h"
 #include "program/version_char.h"
 #include "tests/unit/fixtures.h"
@@ -151,6 +153,69 @@ TEST_F(VersionCharTest, ProgramFolderIsCopiedOnlyWhenItFits)
     EXPECT_STREQ("xxxxxxx", buf);
     EXPECT_EQ(5, vt::GetProgramFolder(buf, 6, hRoot));
     EXPECT_STREQ("C:\\V4", buf);
+}
+
+} // namespace
+
+namespace {
+
+// The About file replaced at the next restart: the copy that the restart puts in
+// place gets the letter too, but only when the staging list proves it ours; its
+// claim is written anew so that a later sweep still knows it.
+TEST_F(VersionCharTest, TheAboutFilesCopyForTheRestartIsStampedWhenProvedOurs)
+{
+    struct Case {
+        const char* name;
+        const char* copyRelease;
+        bool claimed;
+        bool changedSinceClaim;
+        const char* releaseAfter;  // of the copy
+        size_t copiesTold;
+    } const cases[] = {
+        {"a claimed copy", "4011", true, false, "4011b", 1},
+        {"a copy that already has the letter", "4011b", true, false, "4011b", 1},
+        {"a copy the list does not claim", "4011", false, false, "4011", 0},
+        {"a copy changed since it was claimed", "4011", true, true, "4011 changed", 0},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        InstallAbout("4010a");
+        const std::string about = product.File("VtAbout.ini");
+        // A name of its own in each case, which no profile cache has seen.
+        const std::string name = std::to_string(number++) + "_VtAbout.ini";
+        const std::string copy =
+            product.Write(name, std::string("[Version]\r\nRelease=") + c.copyRelease + "\r\n");
+        const std::string list = dir.File("VtStaged.lst");
+        DeleteFileA(list.c_str());
+        if (c.claimed) {
+            vt::CStagingClaim claim{copy, {}, about};
+            ASSERT_TRUE(vt::ReadFileStamp(copy.c_str(), claim.stamp));
+            std::string text = vt::ClaimLine(claim);
+            dir.Write("VtStaged.lst", text);
+        }
+        if (c.changedSinceClaim)
+            product.Write(name, "[Version]\r\nRelease=4011 changed\r\n");
+
+        std::vector<vt::CAboutCopy> copies;
+        EXPECT_EQ(vt::LetterStamp::Stamped,
+                  vt::StampVersionChar('b', hRoot, vt::CCharRules(), list, &copies))
+            << c.name;
+        EXPECT_EQ("4010ab", AboutRelease()) << c.name;
+        char release[64];
+        GetPrivateProfileStringA("Version", "Release", "", release, sizeof release, copy.c_str());
+        EXPECT_EQ(std::string(c.releaseAfter), release) << c.name;
+        ASSERT_EQ(c.copiesTold, copies.size()) << c.name;
+        if (c.claimed && !c.changedSinceClaim) {
+            // Still provably ours after the letter changed its size and time.
+            const vt::CStagingListText after =
+                vt::ParseStagingList(ReadFile(list), vt::CCharRules());
+            ASSERT_EQ(1u, after.claims.size()) << c.name;
+            vt::CFileStamp found;
+            ASSERT_TRUE(vt::ReadFileStamp(copy.c_str(), found));
+            EXPECT_TRUE(vt::AnswersToClaim(after.claims[0], found, vt::CCharRules())) << c.name;
+        }
+        DeleteFileA(copy.c_str());
+    }
 }
 
 } // namespace
