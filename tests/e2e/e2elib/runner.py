@@ -3,6 +3,7 @@ scenario lays out, the files held open, the restart, and the order of it all.
 Running the program and answering its boxes, and the checks afterwards, are
 in program_run and checks."""
 
+import datetime
 import os
 import re
 import shutil
@@ -102,13 +103,18 @@ class Runner(ProgramRun, Checks):
     def win_join(folder, name):
         return folder.rstrip("\\") + "\\" + name
 
-    def write_file(self, winpath, data, readonly=False):
+    def write_file(self, winpath, data, readonly=False, written=None):
         host = self.host_path(winpath)
         host.parent.mkdir(parents=True, exist_ok=True)
         if host.exists() or host.is_symlink():
             host.unlink()        # never write through a link into the cached prefix
         host.write_bytes(data)
         self.laid_out[str(host)] = data
+        if written is not None:
+            # A last-write time known in advance, for a file a scenario names by it.
+            stamp = datetime.datetime.strptime(written, "%Y-%m-%dT%H:%M:%SZ")
+            seconds = stamp.replace(tzinfo=datetime.timezone.utc).timestamp()
+            os.utime(host, (seconds, seconds))
         if readonly:
             host.chmod(host.stat().st_mode & ~0o222)
 
@@ -208,7 +214,8 @@ class Runner(ProgramRun, Checks):
                 self.write_file(path, data)
         for i, entry in enumerate(sc.files):
             data = content_bytes(entry, f"files[{i}]", sc.codepage, self.binaries)
-            self.write_file(entry["path"], data, readonly=bool(entry.get("readonly")))
+            self.write_file(entry["path"], data, readonly=bool(entry.get("readonly")),
+                            written=entry.get("written"))
         for name in sc.remove_wine_programs:
             windows = self.prefix / "drive_c" / "windows"
             found = [windows / folder / name for folder in ("system32", "syswow64")

@@ -32,7 +32,7 @@ class Scenario:
            "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window",
            "earlier_runs"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name"}
-    FILE = {"path", "readonly", "encoding", "repeat"} | set(CONTENT_FIELDS)
+    FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes"}
     EARLIER = {"folder", "control", "answers", "boxes"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
