@@ -171,6 +171,23 @@ bool CControlIndex::Find(const char* section, const char* key, std::wstring& val
     return false;
 }
 
+std::vector<std::pair<std::string, std::string>> CControlIndex::Lines(const char* section) const
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    const auto found = m_firstSection.find(FoldedName(section));
+    if (found == m_firstSection.end())
+        return lines;
+    const CSection& entries = m_sections[found->second];
+    for (size_t i = 0; i < entries.keyCount; ++i) {
+        const CKey& entry = m_keys[entries.firstKey + i];
+        lines.emplace_back(ToAnsi(m_text.data() + entry.name.begin, entry.name.length),
+                           entry.hasValue
+                               ? ToAnsi(m_text.data() + entry.value.begin, entry.value.length)
+                               : std::string());
+    }
+    return lines;
+}
+
 std::wstring CControlIndex::DefaultValue(const char* defaultValue)
 {
     if (defaultValue == nullptr)

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vt {
@@ -38,6 +39,12 @@ public:
     // exactly size - 1 characters loses its last one although it would fit: the
     // closing quote is counted when the quotes are taken off.
     static std::string BufferText(const std::wstring& value, size_t size);
+
+    // Every line of the first section named section, in the file's order, as
+    // name and value in the ANSI code page (blanks around them gone, quotes
+    // kept); a line without '=' has an empty value. Empty when there is no such
+    // section.
+    std::vector<std::pair<std::string, std::string>> Lines(const char* section) const;
 
 private:
     struct CSpan {

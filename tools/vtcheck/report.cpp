@@ -53,6 +53,9 @@ const char* FileProblemName(vt::FileProblem problem)
     case vt::FileProblem::NoStagingName: return "no-staging-name";
     case vt::FileProblem::SourceMissing: return "source-missing";
     case vt::FileProblem::TargetIsFolder: return "target-is-folder";
+    case vt::FileProblem::HashMissing: return "hash-missing";
+    case vt::FileProblem::HashFailed: return "hash-failed";
+    case vt::FileProblem::HashNotChecked: return "hash-not-checked";
     }
     return "";
 }
