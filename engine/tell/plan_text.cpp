@@ -187,6 +187,8 @@ std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result)
 {
     if (result.ok)
         return RestartMechanism(plan.mechanism) ? "staged, replaced at the restart" : "replaced";
+    if (!result.detail.empty())
+        return "failed at " + result.failedStep + ": " + result.detail;
     if (result.error == 0)
         return "not tried: " + (result.failedStep.empty() ? plan.problem : result.failedStep);
     return "failed at " + result.failedStep + ": error " + std::to_string(result.error) + ": " +

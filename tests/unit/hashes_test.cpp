@@ -7,6 +7,7 @@
 #include "engine/control/hash_list.h"
 #include "engine/decide/source_hashes.h"
 #include "engine/update_run.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/sha256.h"
@@ -33,6 +34,11 @@ std::string Upper(std::string text)
     for (char& c : text)
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return text;
+}
+
+void Append(const std::string& path, const char* bytes)
+{
+    ASSERT_TRUE(vt::AppendToEnd(path.c_str(), bytes, static_cast<DWORD>(strlen(bytes)), true));
 }
 
 // The [Hashes] lines of a control file, as the run reads them.
@@ -128,6 +134,23 @@ TEST(HashListTest, RequireHashesAndWhetherTheRunChecksAtAll)
     }
 }
 
+// The staging copies damaged, right after each is made (the run's file
+// operations tell each as it returns), by a byte appended: those whose name
+// ends in g_damageOnly, or all when it is empty.
+std::vector<std::string> g_damaged;
+std::string g_damageOnly;
+
+void DamageStagingCopies(const char* operation, const char* path)
+{
+    const std::string target = path;
+    if (std::strcmp(operation, "CopyFileA") != 0 ||
+        target.size() < g_damageOnly.size() ||
+        target.compare(target.size() - g_damageOnly.size(), g_damageOnly.size(), g_damageOnly) != 0)
+        return;
+    g_damaged.push_back(target);
+    Append(target, "!");
+}
+
 // A whole run on the test's machine (Windows NT family, files replaced at once),
 // with an update folder, two destination folders and the run record beside the
 // control file.
@@ -135,6 +158,8 @@ class HashedRun : public testing::Test {
 protected:
     void SetUp() override
     {
+        g_damaged.clear();
+        g_damageOnly.clear();
         f.Reg(vt::kGen2VersionKey, "", "3.10");
         f.dir.Write("a.dll", "new a");
         f.dir.Write("Bin\\b.dll", "new b");
@@ -152,11 +177,15 @@ protected:
                "\r\nAvailableVer=3\r\nFile=Bin\\b.dll\r\n";
     }
 
-    int Run(const std::string& control)
+    // damage, unless null, is told of each file operation of the run as it returns.
+    int Run(const std::string& control, vt::FileOperationObserver damage = nullptr)
     {
         const std::string ini = f.dir.Write("u.ini", control);
         restart = -1;
-        return vt::CUpdateLibrary(f.Environment()).SetUpdateFiles(ini.c_str(), "t", &restart);
+        vt::SetFileOperationObserver(damage);
+        const int result = vt::CUpdateLibrary(f.Environment()).SetUpdateFiles(ini.c_str(), "t", &restart);
+        vt::SetFileOperationObserver(nullptr);
+        return result;
     }
 
     std::string Record() const { return ReadFile(f.dir.File("run.log")); }
@@ -242,6 +271,31 @@ TEST_F(HashedRun, ItemsWithoutAHashAreCopiedUncheckedUnlessHashesAreRequired)
     EXPECT_EQ("old b", ReadFile(second.File("b.dll")));
     EXPECT_NE(std::string::npos,
               Record().find("problem: " + std::string(vt::FileProblemText(vt::FileProblem::HashMissing))));
+}
+
+TEST_F(HashedRun, WithoutHashesNothingIsCheckedOrSaid)
+{
+    const std::string control = "[Control]\r\nReboot=0\r\nLogFile=run.log\r\n[1]\r\nMethod=path\r\npath=" +
+                                first.Path() + "\r\nAvailableVer=3\r\nFile=a.dll\r\n";
+    EXPECT_EQ(1, Run(control, DamageStagingCopies));  // damage that nothing checks
+    ASSERT_EQ(1u, g_damaged.size());
+    EXPECT_EQ("new a!", ReadFile(first.File("a.dll")));
+    EXPECT_EQ(std::string::npos, Record().find("hash:"));
+}
+
+// The staging copy of a source that matched is checked before it is used: one
+// changed in between is removed, its file fails, its target stays as it was.
+TEST_F(HashedRun, AStagingCopyChangedBeforeItIsUsedIsRemovedAndItsFileFails)
+{
+    g_damageOnly = "0_b.dll";
+    EXPECT_EQ(2, Run(Control(aLine + bLine), DamageStagingCopies));
+    ASSERT_EQ(1u, g_damaged.size());
+    EXPECT_FALSE(vt::PathExists(g_damaged[0].c_str()));
+    EXPECT_EQ("old b", ReadFile(second.File("b.dll")));
+    EXPECT_EQ("new a", ReadFile(first.File("a.dll")));  // its own copy was whole
+    EXPECT_NE(std::string::npos,
+              Record().find("outcome: failed at the check of the copy beside the target: its SHA-256 is " +
+                            HexOf("new b!") + ", expected " + HexOf("new b")));
 }
 
 // A section decided again after the first copy copies only sources hashed
