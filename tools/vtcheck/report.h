@@ -42,6 +42,9 @@ enum class WarningKind {
     ValueTooLong,          // a list or destination cut by its buffer: the section fails
     NoProductFolder,       // %APPDIR% where no product folder can be read: the section fails
     TargetIsFolder,        // a folder has a target's name
+    HashFailed,            // a source fails its check against [Hashes]: nothing is copied
+    HashMissing,           // RequireHashes is set and an item has no hash
+    HashUnused,            // a line of [Hashes] names no item of any entry section
 };
 
 const char* WarningKindName(WarningKind kind);
@@ -66,6 +69,8 @@ struct CCheckReport {
     std::string endsAt;  // the first section number without Method
     int result = 0;  // what SetUpdateFiles would return: 0, 1 or 2
     int restartFlag = 0;
+    // A source fails its check against [Hashes]: the run would copy nothing.
+    bool hashesFail = false;
     std::vector<CWarning> warnings;
 
     // 2: unreadable, or a section would fail; 1: warnings; 0: clean.
@@ -76,6 +81,7 @@ struct CCheckReport {
 const char* MechanismName(vt::ReplaceMechanism mechanism);
 const char* FileProblemName(vt::FileProblem problem);
 const char* FolderStateName(vt::FolderState state);
+const char* HashStatusName(vt::HashStatus status);
 const char* OutcomeName(vt::SectionOutcome outcome);
 
 } // namespace vtcheck
