@@ -97,9 +97,17 @@ vt::CSysResult ReplaceWhole(const std::string& path, const std::string& folder,
                  done != data.size() || !FlushFileBuffers(file.Get()))
             written = vt::CSysResult::Failed(GetLastError());
     }
-    if (written)
+    if (written) {
         written = vt::MoveFileWithFlags(fresh, path.c_str(),
                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        // Windows 95, 98 and Me move no file over another: the old one goes
+        // first, and a stop between leaves the new one under its temporary name.
+        if (!written && written.Error() == ERROR_CALL_NOT_IMPLEMENTED) {
+            written = vt::DeleteFileAt(path.c_str());
+            if (written)
+                return vt::MoveFileTo(fresh, path.c_str());  // on failure, the new file stays
+        }
+    }
     if (!written)
         vt::DeleteFileAt(fresh);
     return written;
