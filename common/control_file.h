@@ -11,6 +11,11 @@ constexpr const char kKeyDllName[] = "DllName";
 constexpr const char kKeyVersionAddChar[] = "VersionAddChar";
 constexpr const char kKeyReboot[] = "Reboot";
 constexpr const char kDefaultDllName[] = "Vtswap.dll";
+// Non-zero: every file an update copies must have its hash in [Hashes].
+constexpr const char kKeyRequireHashes[] = "RequireHashes";
+
+// The SHA-256 of each source, keyed by the item as File lists it.
+constexpr const char kHashesSection[] = "Hashes";
 
 // A control file's path is read into a buffer of this size, terminating zero
 // included: a longer path is refused, since a path cut short would name another file.

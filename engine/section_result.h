@@ -18,6 +18,8 @@ struct CFileResult {
     // plan's problem; empty when ok.
     std::string failedStep;
     DWORD error = 0;  // the system's error code of that step; 0 when there is none
+    // How the step failed when the system gave no error for it; empty otherwise.
+    std::string detail;
 };
 
 // What became of a section: its outcome and each file's result, in the plan's order.

@@ -6,6 +6,8 @@
 #include "engine/act/replace_files.h"
 #include "engine/act/staging_list.h"
 #include "engine/control/entry_section.h"
+#include "engine/control/hash_list.h"
+#include "engine/decide/source_hashes.h"
 #include "engine/decide/section_plan.h"
 #include "engine/tell/run_progress.h"
 #include "engine/tell/run_record.h"
@@ -19,6 +21,22 @@ CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& 
 {
     const CEntrySection entry = ReadEntrySection(control, section, context.rules);
     return PlanSection(entry, control, context, machine);
+}
+
+CSectionResult NothingCopied(const CSectionPlan& plan)
+{
+    CSectionResult result;
+    if (plan.unreadable.empty() && !plan.applies)
+        return result;
+    result.outcome = SectionOutcome::Failed;
+    if (!plan.FilesWillBeTried())
+        return result;
+    for (const CFilePlan& file : plan.files) {
+        CFileResult failed;
+        failed.failedStep = file.WillBeTried() ? kAnotherSourceFailed : file.problem;
+        result.files.push_back(failed);
+    }
+    return result;
 }
 
 bool ChangesTheDisk(const CSectionPlan& plan)
@@ -73,11 +91,25 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     record.Begin(context, machine);
 
     CRunTally tally;
+    // Every source is checked before the first copy: one that fails, and the
+    // run copies nothing at all, rather than leave the product half updated.
+    const CHashList hashList = ReadHashList(control, context.rules);
+    CSourceHashes hashes(context.rules);
+    if (!CheckSourcesBeforeCopy(plans, hashList, hashes)) {
+        for (const CSectionPlan& plan : plans) {
+            const CSectionResult result = NothingCopied(plan);
+            record.Section(plan, result);
+            tally.Add(result.outcome);
+        }
+        record.End(endsAt, tally.Result(), 0);
+        return tally.Result();
+    }
     bool diskChanged = false;
     for (CSectionPlan& plan : plans) {
         if (diskChanged) {
             progress.Checking(plan.section);
             CSectionPlan again = PlanEntrySection(plan.section, control, context, machine);
+            CheckSourcesAfterCopyBegan(again, hashList, hashes);
             progress.Replanned(plan, again);
             plan = std::move(again);
             record.StopIfTarget(plan);

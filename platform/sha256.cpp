@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/handles.h"
+#include "platform/sha256_ext.h"
 
 namespace vt {
 
@@ -83,6 +84,12 @@ void CSha256::Init()
 
 void CSha256::CompressBlocks(const unsigned char* blocks, size_t count)
 {
+    if (count == 0)
+        return;
+    if (Sha256ExtensionsPresent()) {
+        Sha256CompressWithExtensions(m_state, blocks, count);
+        return;
+    }
     uint32_t w[64];
     for (; count > 0; --count, blocks += kBlockSize) {
         for (int i = 0; i < 16; ++i)

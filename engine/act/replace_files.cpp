@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/act/staging_check.h"
 #include "engine/act/staging_list.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -168,6 +169,10 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMo
     constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
     if (plan.sourceAttributes != INVALID_FILE_ATTRIBUTES && (plan.sourceAttributes & kReadOnly) != 0)
         SetFileAttributesA(staging, plan.sourceAttributes & ~kReadOnly);
+    if (CFileResult checked = CheckStagingCopy(plan); !checked.ok) {
+        DeleteFileAt(staging);
+        return checked;
+    }
     // Read-only (hidden, system) targets are made normal so that they can be replaced.
     constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD targetAttributes = plan.targetAttributes;

@@ -21,6 +21,8 @@ namespace vt {
 // One file. A failed step leaves the target as it was, and removes the staging
 // copy unless a restart is to use it; but a target replaced now whose earlier
 // move for the restart cannot be taken back fails with its new bytes in place.
+// A staging copy of a source that matched its hash is checked against it before
+// it is used: one that differs is removed and the file fails.
 CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves);
 
 // Every file of the section; a failed file does not stop the others. True when

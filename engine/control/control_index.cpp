@@ -171,22 +171,36 @@ bool CControlIndex::Find(const char* section, const char* key, std::wstring& val
     return false;
 }
 
+void CControlIndex::AddLines(const CSection& section,
+                             std::vector<std::pair<std::string, std::string>>& lines) const
+{
+    for (size_t i = 0; i < section.keyCount; ++i) {
+        const CKey& key = m_keys[section.firstKey + i];
+        lines.emplace_back(ToAnsi(m_text.data() + key.name.begin, key.name.length),
+                           key.hasValue
+                               ? ToAnsi(m_text.data() + key.value.begin, key.value.length)
+                               : std::string());
+    }
+}
+
 std::vector<std::pair<std::string, std::string>> CControlIndex::AllLines(const char* section) const
 {
     std::vector<std::pair<std::string, std::string>> lines;
     const std::wstring name = FoldedName(section);
     // The lines before the first header have no name that a section can ask for.
     for (size_t s = 1; s < m_sections.size(); ++s) {
-        if (!Equal(m_sections[s].name, name))
-            continue;
-        for (size_t i = 0; i < m_sections[s].keyCount; ++i) {
-            const CKey& key = m_keys[m_sections[s].firstKey + i];
-            lines.emplace_back(ToAnsi(m_text.data() + key.name.begin, key.name.length),
-                               key.hasValue ? ToAnsi(m_text.data() + key.value.begin,
-                                                     key.value.length)
-                                            : std::string());
-        }
+        if (Equal(m_sections[s].name, name))
+            AddLines(m_sections[s], lines);
     }
+    return lines;
+}
+
+std::vector<std::pair<std::string, std::string>> CControlIndex::Lines(const char* section) const
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    const auto found = m_firstSection.find(FoldedName(section));
+    if (found != m_firstSection.end())
+        AddLines(m_sections[found->second], lines);
     return lines;
 }
 

@@ -46,6 +46,12 @@ public:
     // at their buffer.
     std::vector<std::pair<std::string, std::string>> AllLines(const char* section) const;
 
+    // Every line of the first section named section, in the file's order, as
+    // name and value in the ANSI code page (blanks around them gone, quotes
+    // kept); a line without '=' has an empty value. Empty when there is no such
+    // section.
+    std::vector<std::pair<std::string, std::string>> Lines(const char* section) const;
+
 private:
     struct CSpan {
         size_t begin = 0;
@@ -64,6 +70,8 @@ private:
 
     void IndexLine(size_t begin, size_t end);
     bool Equal(const CSpan& span, const std::wstring& name) const;
+    void AddLines(const CSection& section,
+                  std::vector<std::pair<std::string, std::string>>& lines) const;
 
     std::wstring m_text;
     std::vector<CKey> m_keys;

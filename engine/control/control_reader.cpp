@@ -54,6 +54,14 @@ bool EndsInBrokenCharacter(const char* text)
     return false;
 }
 
+std::string TrimBlanks(const std::string& text)
+{
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return std::string();
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
 } // namespace
 
 CControlReader::CControlReader(std::string file) : m_file(std::move(file)) {}
@@ -99,6 +107,19 @@ CControlValue CControlReader::Read(const std::string& section, const char* key,
     if (!value.fits)
         value.text.resize(size - 1);
     return value;
+}
+
+std::vector<std::pair<std::string, std::string>> CControlReader::Lines(
+    const std::string& section) const
+{
+    if (const CControlIndex* index = Index())
+        return index->Lines(section.c_str());
+    auto lines = ReadProfileSection(m_file.c_str(), section.c_str());
+    for (auto& line : lines) {
+        line.first = TrimBlanks(line.first);
+        line.second = TrimBlanks(line.second);
+    }
+    return lines;
 }
 
 bool CControlReader::HasMethod(const std::string& section) const

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vt {
 
@@ -36,6 +38,10 @@ public:
     // with a buffer of size characters, terminating zero included.
     CControlValue Read(const std::string& section, const char* key, const char* defaultValue,
                        size_t size) const;
+
+    // Every name=value line of section, in the file's order, duplicate names
+    // included; the blanks around a name or value are gone, quotes are kept.
+    std::vector<std::pair<std::string, std::string>> Lines(const std::string& section) const;
 
     // True when the section has a non-empty Method: the list of entry sections
     // ends at the first number without one.

@@ -11,6 +11,7 @@
 #include "engine/control/entry_section.h"
 #include "engine/decide/destination_trace.h"
 #include "engine/run_tally.h"
+#include "platform/sha256.h"
 
 namespace vt {
 
@@ -36,6 +37,9 @@ enum class FileProblem {
     // The target is a copy an earlier run made for the next restart to move:
     // replaced, the restart would move the wrong file.
     TargetIsPendingCopy,
+    HashMissing,     // RequireHashes is set and [Hashes] names no hash for it
+    HashFailed,      // its source fails the check against [Hashes]
+    HashNotChecked,  // it has a hash, but its source was not hashed before the first copy
 };
 
 inline const char* FileProblemText(FileProblem problem)
@@ -54,9 +58,41 @@ inline const char* FileProblemText(FileProblem problem)
     case FileProblem::TargetIsFolder: return "a folder has the target's name";
     case FileProblem::TargetIsPendingCopy:
         return "the target is a copy this updater made for the next restart to move";
+    case FileProblem::HashMissing:
+        return "RequireHashes is set and [Hashes] gives no hash for it";
+    case FileProblem::HashFailed: return "its source fails the check against [Hashes]";
+    case FileProblem::HashNotChecked:
+        return "its source was not hashed before the first copy of the run";
     }
     return "";
 }
+
+// How a file's source stands against [Hashes].
+enum class HashStatus {
+    Off,         // the control file checks no hashes: copied as it always was
+    NotListed,   // [Hashes] gives it no hash: copied unchecked, unless hashes are required
+    Matches,     // its source has the hash [Hashes] gives
+    Mismatch,    // its source has another hash
+    Unreadable,  // its source cannot be read to be hashed
+    Malformed,   // the value [Hashes] gives is not 64 hexadecimal digits
+    Conflicting, // [Hashes] names it more than once, with different values
+    NotHashed,   // decided after the first copy: its source was not hashed before it
+};
+
+struct CSourceHash {
+    HashStatus status = HashStatus::Off;
+    std::string listed;   // the value [Hashes] gives, as written
+    Sha256Digest expected{};  // when listed is 64 hexadecimal digits
+    Sha256Digest actual{};    // when the source was read
+    DWORD error = 0;          // why the source could not be read
+
+    // The source may be copied only after the whole run has been checked.
+    bool Failed() const
+    {
+        return status == HashStatus::Mismatch || status == HashStatus::Unreadable ||
+               status == HashStatus::Malformed || status == HashStatus::Conflicting;
+    }
+};
 
 // The destination folder as the copy will find it.
 enum class FolderState {
@@ -85,6 +121,9 @@ struct CFilePlan {
     FileProblem problemKind = FileProblem::None;
     // Not a problem the library stops at: the copy is tried and fails.
     FolderState folderState = FolderState::Present;
+    // Its source against [Hashes]; a copy beside the target of a source that
+    // matches is checked against the same hash before it is used.
+    CSourceHash hash;
 
     // Nothing known stops the copy from being tried.
     bool WillBeTried() const { return problem.empty(); }

@@ -49,6 +49,12 @@ void AddProduct(CTextLines& out, const CMachineDescription& machine)
     }
 }
 
+std::string Hex(const Sha256Digest& digest)
+{
+    char text[kSha256HexSize];
+    return FormatSha256Hex(digest, text, sizeof text) ? std::string(text) : std::string();
+}
+
 void AddFile(CTextLines& out, const CFilePlan& file)
 {
     out.Add(2, "file " + Quote(file.item));
@@ -56,6 +62,8 @@ void AddFile(CTextLines& out, const CFilePlan& file)
         out.Add(3, "source: " + file.source +
                        (file.sourceFound ? " (present, " + std::to_string(file.sourceSize) + " bytes)"
                                          : std::string(" (missing)")));
+    if (file.hash.status != HashStatus::Off)
+        out.Add(3, "hash: " + SourceHashText(file.hash));
     if (!file.target.empty())
         out.Add(3, "target: " + file.target + (file.targetFound ? " (present)" : " (new)"));
     if (file.folderState == FolderState::WillBeMade)
@@ -155,10 +163,32 @@ void AddSectionText(CTextLines& out, const CSectionPlan& plan)
     out.Add(2, plan.CanSucceed() ? "would succeed" : "would fail");
 }
 
+std::string SourceHashText(const CSourceHash& hash)
+{
+    switch (hash.status) {
+    case HashStatus::Off: return "not checked";
+    case HashStatus::NotListed: return "none in [Hashes], not checked";
+    case HashStatus::Matches: return "matches " + Hex(hash.expected);
+    case HashStatus::Mismatch:
+        return "does not match: expected " + Hex(hash.expected) + ", actual " + Hex(hash.actual);
+    case HashStatus::Unreadable:
+        return "expected " + Hex(hash.expected) + ", the source cannot be read: error " +
+               std::to_string(hash.error) + ": " + SystemErrorText(hash.error);
+    case HashStatus::Malformed:
+        return "[Hashes] gives " + Quote(hash.listed) + ", not 64 hexadecimal digits";
+    case HashStatus::Conflicting: return "[Hashes] names it more than once, with different values";
+    case HashStatus::NotHashed:
+        return "expected " + Hex(hash.expected) + ", the source was not hashed before the first copy";
+    }
+    return "";
+}
+
 std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result)
 {
     if (result.ok)
         return RestartMechanism(plan.mechanism) ? "staged, replaced at the restart" : "replaced";
+    if (!result.detail.empty())
+        return "failed at " + result.failedStep + ": " + result.detail;
     if (result.error == 0)
         return "not tried: " + (result.failedStep.empty() ? plan.problem : result.failedStep);
     return "failed at " + result.failedStep + ": error " + std::to_string(result.error) + ": " +

@@ -23,6 +23,9 @@ void AddSectionText(CTextLines& out, const CSectionPlan& plan);
 // system's error code and text when a step failed), and "applied" or "failed".
 void AddSectionRecord(CTextLines& out, const CSectionPlan& plan, const CSectionResult& result);
 
+// How a file's source stands against [Hashes], after "hash: ".
+std::string SourceHashText(const CSourceHash& hash);
+
 // What became of one file, after "outcome: ".
 std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result);
 

@@ -6,9 +6,12 @@
 //   what any staged replacement must (one CopyFileA beside each target, one
 //   MoveFileExA over it), alternating in one run over the same files, each
 //   round's ratio from a pair run back to back;
+// - the same with every file's SHA-256 in [Hashes], so that the library hashes
+//   each source before the first copy and each staging copy before it is used;
 // - SHA-256 over 64 MiB, in memory and from a file (the file read from the
 //   system's cache after a first pass).
-// Arguments name the parts to run (sections, files, sha256); none runs all.
+// Arguments name the parts to run (sections, files, hashes, sha256, renames);
+// none runs all.
 #include <windows.h>
 
 #include <algorithm>
@@ -123,22 +126,37 @@ Spread SpreadOf(std::vector<double> values)
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
-void Files(HKEY machineRoot, const vt_test::TempDir& dir)
+std::string HexOf(const std::string& bytes)
 {
-    const std::string update = dir.Path() + "\\update";
-    const std::string destination = dir.Path() + "\\installed";
+    vt::CSha256 hasher;
+    hasher.Update(bytes.data(), bytes.size());
+    char text[vt::kSha256HexSize];
+    return vt::FormatSha256Hex(hasher.Final(), text, sizeof text) ? text : "";
+}
+
+// hashed: the control file holds every file's SHA-256 in [Hashes].
+void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
+{
+    const std::string prefix = hashed ? "hashed-" : "";
+    const std::string update = dir.Path() + "\\" + prefix + "update";
+    const std::string destination = dir.Path() + "\\" + prefix + "installed";
     const std::string content(kFileBytes, 'n');
     const std::string old(kFileBytes, 'o');
+    const std::string hash = HexOf(content);
     std::string items;
+    std::string hashes = hashed ? "[Hashes]\r\n" : "";
     for (int i = 0; i < kFiles; ++i) {
-        dir.Write("update\\" + Name(i), content);
-        dir.Write("installed\\" + Name(i), old);
+        dir.Write(prefix + "update\\" + Name(i), content);
+        dir.Write(prefix + "installed\\" + Name(i), old);
         items += (i > 0 ? "," : "") + Name(i);
+        if (hashed)
+            hashes += Name(i) + "=" + hash + "\r\n";
     }
-    const std::string ini = dir.Write("update\\Vtrefresh.ini",
-                                      "[Control]\r\nReboot=0\r\n[1]\r\nMethod=path\r\npath=" +
-                                          destination + "\r\nOS=ALL\r\nAvailableVer=3.1*\r\nFile=" +
-                                          items + "\r\n");
+    const std::string ini = dir.Write(prefix + "update\\Vtrefresh.ini",
+                                      "[Control]\r\nReboot=0\r\n" + hashes +
+                                          "[1]\r\nMethod=path\r\npath=" + destination +
+                                          "\r\nOS=ALL\r\nAvailableVer=3.1*\r\nFile=" + items +
+                                          "\r\n");
     std::vector<std::string> written = {update, destination};
     char windows[MAX_PATH];
     const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
@@ -149,9 +167,10 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir)
     // nothing left to write; which goes first alternates from round to round. A
     // first pair, not counted, leaves each with what an earlier update of its
     // own leaves (the library: its list of staging names).
-    std::printf("Replacing %d files of %zu KiB at once, alternating, %d rounds after one not "
+    std::printf("Replacing %d files of %zu KiB at once%s, alternating, %d rounds after one not "
                 "counted\n",
-                kFiles, kFileBytes / 1024, kRounds);
+                kFiles, kFileBytes / 1024, hashed ? ", every one hashed in [Hashes]" : "",
+                kRounds);
     std::vector<double> library;
     std::vector<double> bare;
     std::vector<double> ratios;
@@ -188,8 +207,8 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir)
     std::printf("bare loop: median %.1f ms (%.1f us/file), %.1f to %.1f\n", loop.median,
                 1000.0 * loop.median / kFiles, loop.min, loop.max);
     std::printf("ratio library / bare loop, round by round: median %.2f, %.2f to %.2f "
-                "(goal: at most 1.15)\n",
-                ratio.median, ratio.min, ratio.max);
+                "(goal: at most %s)\n\n",
+                ratio.median, ratio.min, ratio.max, hashed ? "3" : "1.15");
 }
 
 void Hashing(const vt_test::TempDir& dir)
@@ -283,7 +302,7 @@ int main(int argc, char** argv)
     vt_test::TempDir dir;
     if (wanted("sha256"))
         Hashing(dir);
-    if (!wanted("sections") && !wanted("renames") && !wanted("files"))
+    if (!wanted("sections") && !wanted("renames") && !wanted("files") && !wanted("hashes"))
         return 0;
     vt_test::TempRegKey root("Software\\VtBench\\Machine");
     root.SetText(vt::kGen2VersionKey, "", "3.10");
@@ -294,7 +313,9 @@ int main(int argc, char** argv)
     if (wanted("renames"))
         RestartRenames(hRoot, dir);
     if (wanted("files"))
-        Files(hRoot, dir);
+        Files(hRoot, dir, false);
+    if (wanted("hashes"))
+        Files(hRoot, dir, true);
     RegCloseKey(hRoot);
     return 0;
 }

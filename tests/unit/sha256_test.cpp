@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/handles.h"
 #include "platform/sha256.h"
+#include "platform/sha256_ext.h"
 #include "tests/unit/fixtures.h"
 
 namespace {
@@ -72,6 +74,33 @@ TEST(Sha256Test, PublishedVectorsWholeAndInPieces)
 
 // The published gigabyte: its length in bits (2^33) does not fit in 32 bits,
 // as that of any file over 512 MiB does not.
+// The processor's SHA instructions, where there are any, give what the portable
+// code gives: every length across a few blocks, fed whole and in odd pieces, and
+// the published vectors through the portable code alone.
+TEST(Sha256Test, TheProcessorsInstructionsAndThePortableCodeAgree)
+{
+    std::string message;
+    for (size_t i = 0; i < 300; ++i)
+        message += static_cast<char>((i * 131 + 7) & 0xff);
+    const size_t pieces[] = {1, 63, 64, 65, 5};
+    for (size_t length = 0; length <= message.size(); ++length) {
+        const std::string part = message.substr(0, length);
+        vt::AllowSha256Extensions(false);
+        const std::string portable = HashInPieces(part, pieces, 5);
+        vt::AllowSha256Extensions(true);
+        EXPECT_EQ(portable, HashInPieces(part, pieces, 5)) << length;
+        EXPECT_EQ(portable, HashInPieces(part, &length, 1)) << length;
+    }
+    vt::AllowSha256Extensions(false);
+    for (const Vector& v : kVectors) {
+        const size_t whole = v.message.size() + 1;
+        EXPECT_EQ(v.hex, HashInPieces(v.message, &whole, 1)) << v.name;
+    }
+    vt::AllowSha256Extensions(true);
+    if (!vt::Sha256ExtensionsPresent())
+        std::printf("no SHA instructions here: the portable code was held against itself\n");
+}
+
 TEST(Sha256Test, AMessageLongerThanFourGigabits)
 {
     const std::string pattern = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno";

@@ -74,6 +74,12 @@ void WriteMachine(CJsonWriter& json, const CMachineReport& machine)
     json.EndObject();
 }
 
+std::string Hex(const vt::Sha256Digest& digest)
+{
+    char text[vt::kSha256HexSize];
+    return vt::FormatSha256Hex(digest, text, sizeof text) ? std::string(text) : std::string();
+}
+
 void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
 {
     json.BeginObject();
@@ -86,6 +92,18 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.Member("folder", FolderStateName(file.folderState));
     json.Member("staging", file.staging);
     json.Member("mechanism", MechanismName(file.mechanism));
+    json.Key("hash");
+    json.BeginObject();
+    json.Member("status", HashStatusName(file.hash.status));
+    json.Member("listed", file.hash.listed);
+    const bool expected = !file.hash.listed.empty() && file.hash.status != vt::HashStatus::Malformed &&
+                          file.hash.status != vt::HashStatus::Conflicting;
+    json.Member("expected", expected ? Hex(file.hash.expected) : std::string());
+    const bool actual =
+        file.hash.status == vt::HashStatus::Matches || file.hash.status == vt::HashStatus::Mismatch;
+    json.Member("actual", actual ? Hex(file.hash.actual) : std::string());
+    json.Member("error", static_cast<DWORD>(file.hash.error));
+    json.EndObject();
     json.Member("problemKind", FileProblemName(file.problemKind));
     json.Member("problem", file.problem);
     json.EndObject();
@@ -158,6 +176,7 @@ std::string RenderJson(const CCheckReport& report, UINT codePage)
         json.Member("endsAt", report.endsAt);
         json.Member("result", report.result);
         json.Member("restartFlag", report.restartFlag);
+        json.Member("hashesFail", report.hashesFail);
     }
     json.Key("warnings");
     json.BeginArray();

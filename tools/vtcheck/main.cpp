@@ -14,14 +14,18 @@
 #include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/report_builder.h"
 #include "tools/vtcheck/text_output.h"
+#include "tools/vtcheck/write_hashes.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: Vtcheck [--json] [control-file]\n"
+    "       Vtcheck --write-hashes [control-file]\n"
     "  Shows what the update of control-file (default: Vtrefresh.ini beside Vtcheck.exe)\n"
     "  would do on this machine, and what is wrong with the control file. Changes nothing.\n"
-    "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n";
+    "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n"
+    "  --write-hashes writes [Hashes] into control-file: the SHA-256 of the source of every\n"
+    "  item of every entry section. Exit code: 0 written, 2 nothing written.\n";
 constexpr char kDefaultControlName[] = "Vtrefresh.ini";
 constexpr DWORD kPathSize = MAX_PATH;
 
@@ -51,10 +55,13 @@ void WriteOut(std::string text)
 int main(int argc, char** argv)
 {
     bool json = false;
+    bool writeHashes = false;
     const char* controlFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
+        } else if (std::strcmp(argv[i], "--write-hashes") == 0) {
+            writeHashes = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "/?") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -74,8 +81,23 @@ int main(int argc, char** argv)
         controlFile = defaultPath;
     }
 
+    if (json && writeHashes) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
     vt::CRunContext context;
     vtcheck::CCheckReport report;
+    if (writeHashes) {
+        if (!vtcheck::OpenControlFile(controlFile, vt::CRunEnvironment(), context, report)) {
+            WriteOut("Vtcheck: " + report.controlFile + "\ncannot read the control file: " +
+                     report.error + "\n");
+            return 2;
+        }
+        const vtcheck::CHashWriteResult written = vtcheck::WriteHashes(context);
+        WriteOut("Vtcheck: " + context.controlFile + "\n" + written.message + "\n");
+        return written.written ? 0 : 2;
+    }
     if (vtcheck::OpenControlFile(controlFile, vt::CRunEnvironment(), context, report)) {
         // The updater is started from its own folder, beside the control file: a
         // relative destination, or the root of the current drive, is judged from there.

@@ -30,6 +30,9 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::TargetIsFolder: return "target-is-folder";
     case WarningKind::TargetIsPendingCopy: return "target-is-pending-copy";
     case WarningKind::LogFile: return "log-file";
+    case WarningKind::HashFailed: return "hash-failed";
+    case WarningKind::HashMissing: return "hash-missing";
+    case WarningKind::HashUnused: return "hash-unused";
     }
     return "";
 }
@@ -56,6 +59,9 @@ const char* FileProblemName(vt::FileProblem problem)
     case vt::FileProblem::SourceMissing: return "source-missing";
     case vt::FileProblem::TargetIsFolder: return "target-is-folder";
     case vt::FileProblem::TargetIsPendingCopy: return "target-is-pending-copy";
+    case vt::FileProblem::HashMissing: return "hash-missing";
+    case vt::FileProblem::HashFailed: return "hash-failed";
+    case vt::FileProblem::HashNotChecked: return "hash-not-checked";
     }
     return "";
 }
@@ -66,6 +72,21 @@ const char* FolderStateName(vt::FolderState state)
     case vt::FolderState::Present: return "present";
     case vt::FolderState::WillBeMade: return "will-be-made";
     case vt::FolderState::CannotBeMade: return "cannot-be-made";
+    }
+    return "";
+}
+
+const char* HashStatusName(vt::HashStatus status)
+{
+    switch (status) {
+    case vt::HashStatus::Off: return "off";
+    case vt::HashStatus::NotListed: return "not-listed";
+    case vt::HashStatus::Matches: return "matches";
+    case vt::HashStatus::Mismatch: return "mismatch";
+    case vt::HashStatus::Unreadable: return "unreadable";
+    case vt::HashStatus::Malformed: return "malformed";
+    case vt::HashStatus::Conflicting: return "conflicting";
+    case vt::HashStatus::NotHashed: return "not-hashed";
     }
     return "";
 }

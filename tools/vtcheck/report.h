@@ -45,6 +45,9 @@ enum class WarningKind {
     TargetIsFolder,        // a folder has a target's name
     TargetIsPendingCopy,   // a target is a staging copy the next restart is to move
     LogFile,               // LogFile names one of the update's files, or cannot be written
+    HashFailed,            // a source fails its check against [Hashes]: nothing is copied
+    HashMissing,           // RequireHashes is set and an item has no hash
+    HashUnused,            // a line of [Hashes] names no item of any entry section
 };
 
 const char* WarningKindName(WarningKind kind);
@@ -71,6 +74,8 @@ struct CCheckReport {
     std::string endsAt;  // the first section number without Method
     int result = 0;  // what SetUpdateFiles would return: 0, 1 or 2
     int restartFlag = 0;
+    // A source fails its check against [Hashes]: the run would copy nothing.
+    bool hashesFail = false;
     std::vector<CWarning> warnings;
 
     // 2: unreadable, or a section would fail; 1: warnings; 0: clean.
@@ -81,6 +86,7 @@ struct CCheckReport {
 const char* MechanismName(vt::ReplaceMechanism mechanism);
 const char* FileProblemName(vt::FileProblem problem);
 const char* FolderStateName(vt::FolderState state);
+const char* HashStatusName(vt::HashStatus status);
 const char* OutcomeName(vt::SectionOutcome outcome);
 
 } // namespace vtcheck

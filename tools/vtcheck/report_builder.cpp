@@ -6,7 +6,9 @@
 #include "common/library_path.h"
 #include "engine/control/control_reader.h"
 #include "engine/control/entry_section.h"
+#include "engine/control/hash_list.h"
 #include "engine/decide/section_plan.h"
+#include "engine/decide/source_hashes.h"
 #include "engine/machine/machine_description.h"
 #include "engine/machine/machine_facts.h"
 #include "platform/files.h"
@@ -65,12 +67,17 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     const vt::CMachineFacts machine = vt::ReadMachineFacts(context.machineRoot);
     report.machine = vt::DescribeMachine(context, machine);
     report.sweep = vt::PlanSweep(context);
-    vt::CRunTally tally;
     report.endsAt = control.VisitEntrySections([&](const std::string& section) {
         const vt::CEntrySection entry = vt::ReadEntrySection(control, section, context.rules);
         report.sections.push_back(vt::PlanSection(entry, control, context, machine));
-        tally.Add(report.sections.back().Outcome());
     });
+    // The sources checked as the run checks them before its first copy.
+    const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
+    vt::CSourceHashes read(context.rules);
+    report.hashesFail = !vt::CheckSourcesBeforeCopy(report.sections, hashes, read);
+    vt::CRunTally tally;
+    for (const vt::CSectionPlan& plan : report.sections)
+        tally.Add(plan.Outcome());
     report.result = tally.Result();
     report.restartFlag = tally.RestartFlag(context.reboot);
     report.warnings = FindWarnings(control, context, machine, report);

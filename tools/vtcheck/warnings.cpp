@@ -8,9 +8,11 @@
 #include "common/record_guard.h"
 #include "common/run_log.h"
 #include "common/wincode.h"
+#include "engine/control/hash_list.h"
 #include "engine/decide/file_plan.h"
 #include "engine/decide/os_match.h"
 #include "engine/decide/section_plan.h"
+#include "engine/tell/plan_text.h"
 #include "platform/log_file.h"
 #include "platform/profile.h"
 
@@ -228,7 +230,8 @@ void CheckNeverRead(const CCheckReport& report, const std::vector<std::string>& 
     for (const vt::CSectionPlan& plan : report.sections)
         read.push_back(plan.section);
     for (const std::string& name : vt::ReadProfileSectionNames(report.controlFile.c_str())) {
-        if (rules.EqualNoCase(name.c_str(), vt::kControlSection) || Contains(read, name, rules))
+        if (rules.EqualNoCase(name.c_str(), vt::kControlSection) ||
+            rules.EqualNoCase(name.c_str(), vt::kHashesSection) || Contains(read, name, rules))
             continue;
         const std::string where = Bracket(name);
         if (!AllDigits(name)) {
@@ -283,6 +286,39 @@ void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
                  "LogFile " + record + ": " + problem + ": the run record is not written");
 }
 
+// [Hashes] against the items of every entry section the updater reads, whether
+// or not it applies here, and the sources checked as the run checks them.
+void CheckHashes(const vt::CHashList& hashes, const CCheckReport& report,
+                 const std::vector<vt::CSectionPlan>& whatIf, const vt::CCharRules& rules,
+                 CWarningList& list)
+{
+    for (const vt::CSectionPlan& plan : report.sections) {
+        for (const vt::CFilePlan& file : plan.files) {
+            if (file.hash.Failed())
+                list.Add(WarningKind::HashFailed, plan.section,
+                         Bracket(plan.section) + " " + vt::Quote(file.item) + ": " + file.source +
+                             ": " + vt::SourceHashText(file.hash) +
+                             ": the updater copies nothing at all");
+        }
+    }
+    std::set<std::string> items;
+    for (const vt::CSectionPlan& plan : whatIf) {
+        for (const std::string& item : plan.entry.file.items) {
+            items.insert(rules.FoldAsciiUpper(item));
+            if (hashes.Required() && hashes.Find(item) == nullptr)
+                list.Add(WarningKind::HashMissing, plan.section,
+                         Bracket(plan.section) + " " + vt::Quote(item) +
+                             ": RequireHashes is set and [Hashes] gives no hash for it: the file "
+                             "fails");
+        }
+    }
+    for (const vt::CListedHash& listed : hashes.Entries()) {
+        if (items.count(rules.FoldAsciiUpper(listed.item)) == 0)
+            list.Add(WarningKind::HashUnused, vt::kHashesSection,
+                     "[Hashes] " + vt::Quote(listed.item) + " names no item of any entry section");
+    }
+}
+
 // The section's destination and files as they would be if it applied here:
 // every section the updater reads is checked, whatever this machine is. Files
 // are planned into the empty folder when no destination is found.
@@ -333,6 +369,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     }
     CheckSameTargetAcrossSections(report.sections, context.rules, list);
     CheckRecord(report, context, whatIf, list);
+    CheckHashes(vt::ReadHashList(control, context.rules), report, whatIf, context.rules, list);
     return list.Take();
 }
 
