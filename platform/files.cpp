@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/file_set.h"
 #include "platform/handles.h"
 #include "platform/path_parts.h"
 
@@ -104,50 +105,9 @@ std::string NormalFolder(const std::string& folder, const CCharRules& rules)
     return root ? full : FolderWithoutSeparator(full, rules);
 }
 
-namespace {
-
-// A path's two forms, each had once however many others it is held against.
-struct CPathForms {
-    std::string full;   // or the path as spelled, when it has no full form
-    std::string brief;  // the short form; empty when the file is not there
-};
-
-CPathForms FormsOf(const std::string& path)
-{
-    CPathForms forms;
-    forms.full = FullPath(path);
-    if (forms.full.empty())
-        forms.full = path;
-    forms.brief = ShortPath(path);
-    return forms;
-}
-
-bool SameForms(const CPathForms& a, const CPathForms& b, const CCharRules& rules)
-{
-    return rules.EqualNoCase(a.full.c_str(), b.full.c_str()) ||
-           (!a.brief.empty() && !b.brief.empty() && rules.EqualNoCase(a.brief.c_str(), b.brief.c_str()));
-}
-
-} // namespace
-
 bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules)
 {
-    if (a.empty() || b.empty())
-        return false;
-    return SameForms(FormsOf(a), FormsOf(b), rules);
-}
-
-const std::string* FindSameFile(const std::string& path, const std::vector<std::string>& paths,
-                                const CCharRules& rules)
-{
-    if (path.empty() || paths.empty())
-        return nullptr;
-    const CPathForms forms = FormsOf(path);
-    for (const std::string& other : paths) {
-        if (!other.empty() && SameForms(forms, FormsOf(other), rules))
-            return &other;
-    }
-    return nullptr;
+    return !a.empty() && !b.empty() && CFileSet({b}, rules).Holds(a);
 }
 
 bool GetModulePath(HMODULE module, char* buffer, DWORD size)

@@ -50,13 +50,8 @@ std::string NormalFolder(const std::string& folder, const CCharRules& rules);
 
 // Whether a and b name one file: their full paths equal without regard to case,
 // or, where both exist, their short (8.3) forms equal (Wininit.ini and some
-// installers store short forms).
+// installers store short forms). Many paths against one another: CFileSet.
 bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
-
-// The first of paths that names path's file (as SameFile), in its own spelling;
-// null when none does.
-const std::string* FindSameFile(const std::string& path, const std::vector<std::string>& paths,
-                                const CCharRules& rules);
 
 // The full path of a module's file (null: the process's program). False, with an
 // empty buffer, when it cannot be had or does not fit.

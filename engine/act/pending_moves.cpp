@@ -4,6 +4,7 @@
 
 #include "engine/act/staging_list.h"
 #include "platform/file_ops.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -41,22 +42,16 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix)
     return text.compare(0, std::wstring(prefix).size(), prefix) == 0;
 }
 
-bool IsListed(const std::string& path, const std::vector<std::string>& listed,
-              const CCharRules& rules)
-{
-    return FindSameFile(path, listed, rules) != nullptr;
-}
-
 // A pair that moves a file listed in ours onto target.
 bool MovesOursOnto(const CPendingMove& move, const std::string& target,
-                   const std::vector<std::string>& ours, const CCharRules& rules)
+                   const CFileSet& ours, const CCharRules& rules)
 {
     std::string movedTo;
     std::string movedFrom;
     return !move.target.empty() && PendingMovePath(move.target, rules.CodePage(), movedTo) &&
            SameFile(movedTo, target, rules) &&
            PendingMovePath(move.source, rules.CodePage(), movedFrom) &&
-           IsListed(movedFrom, ours, rules);
+           ours.Holds(movedFrom);
 }
 
 bool AllZero(const std::vector<BYTE>& bytes)
@@ -123,11 +118,12 @@ std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::st
                                    const std::vector<std::string>& ours, const CCharRules& rules,
                                    std::vector<std::string>* removed)
 {
+    const CFileSet listed(ours, rules);
     std::vector<BYTE> kept;
     kept.reserve(value.size());
     size_t copiedTo = 0;
     for (const CPendingMove& move : ParsePendingMoves(value)) {
-        if (!MovesOursOnto(move, target, ours, rules))
+        if (!MovesOursOnto(move, target, listed, rules))
             continue;
         kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo),
                     value.begin() + static_cast<std::ptrdiff_t>(move.begin));
@@ -143,7 +139,10 @@ std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::st
 }
 
 CPendingMoves::CPendingMoves(const CRunContext& context)
-    : m_rules(context.rules), m_ours(CStagingList(context).Read(context.rules))
+    : m_rules(context.rules),
+      m_oursListed(CStagingList(context).Read(context.rules)),
+      m_ours(m_oursListed, m_rules),
+      m_targets({}, m_rules)
 {
     if (!context.ntPlatform)
         return;
@@ -155,19 +154,21 @@ CPendingMoves::CPendingMoves(const CRunContext& context)
     const std::vector<CPendingMove> moves = ParsePendingMoves(value);
     if (moves.empty())
         return;
+    std::vector<std::string> targets;
     for (const CPendingMove& move : moves) {
         std::string source;
         std::string target;
         if (!move.target.empty() && PendingMovePath(move.source, m_rules.CodePage(), source) &&
-            IsListed(source, m_ours, m_rules) &&
+            m_ours.Holds(source) &&
             PendingMovePath(move.target, m_rules.CodePage(), target))
-            m_targets.push_back(target);
+            targets.push_back(target);
     }
+    m_targets = CFileSet(targets, m_rules);
 }
 
 CSysResult CPendingMoves::Supersede(const std::string& target)
 {
-    if (!IsListed(target, m_targets, m_rules))
+    if (!m_targets.Holds(target))
         return CSysResult();
     DWORD opened = ERROR_SUCCESS;
     CRegKey session = OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManagerKey,
@@ -180,7 +181,7 @@ CSysResult CPendingMoves::Supersede(const std::string& target)
     if (const CSysResult read = ReadRegBytes(session.Get(), kPendingNameW, type, value); !read)
         return read.Error() == ERROR_FILE_NOT_FOUND ? CSysResult() : read;
     std::vector<std::string> sources;
-    const std::vector<BYTE> kept = WithoutMovesOnto(value, target, m_ours, m_rules, &sources);
+    const std::vector<BYTE> kept = WithoutMovesOnto(value, target, m_oursListed, m_rules, &sources);
     if (sources.empty())
         return CSysResult();
     // The value goes with its last pair, as after a start that made them all.
@@ -191,7 +192,7 @@ CSysResult CPendingMoves::Supersede(const std::string& target)
     // Once no restart will use them: a stop before this leaves listed copies
     // that the next run's sweep removes.
     for (const std::string& source : sources) {
-        const std::string* claimed = FindSameFile(source, m_ours, m_rules);
+        const std::string* claimed = m_ours.Find(source);
         if (DeleteFileAt(source.c_str()))
             m_removed.push_back(claimed != nullptr ? *claimed : source);
     }
@@ -201,7 +202,7 @@ CSysResult CPendingMoves::Supersede(const std::string& target)
 void CPendingMoves::RemoveEarlierCopy(const std::string& path)
 {
     // Wininit.ini names it by its short form; its claim is withdrawn as written.
-    const std::string* claimed = path.empty() ? nullptr : FindSameFile(path, m_ours, m_rules);
+    const std::string* claimed = m_ours.Find(path);
     if (claimed != nullptr && DeleteFileAt(path.c_str()))
         m_removed.push_back(*claimed);
 }

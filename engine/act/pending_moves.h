@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/run_context.h"
+#include "platform/file_set.h"
 #include "platform/system_error.h"
 
 namespace vt {
@@ -64,9 +65,10 @@ public:
 
 private:
     CCharRules m_rules;
-    std::vector<std::string> m_ours;     // the staging list
+    std::vector<std::string> m_oursListed;  // the staging list's claims
+    CFileSet m_ours;                        // the same, to be searched
     std::vector<std::string> m_removed;  // copies removed, claims not yet withdrawn
-    std::vector<std::string> m_targets;  // targets of pending moves of copies in it
+    CFileSet m_targets;  // targets of pending moves of copies in it
 };
 
 } // namespace vt

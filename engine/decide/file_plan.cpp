@@ -98,7 +98,7 @@ bool GetStagingName(const std::string& folder, const std::string& base, CDiskVie
 
 CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
-                   const std::vector<std::string>* pendingCopies)
+                   const CFileSet* pendingCopies)
 {
     const CCharRules& rules = context.rules;
     CFilePlan plan;
@@ -138,7 +138,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         return plan;
     }
     if (plan.targetFound && pendingCopies != nullptr &&
-        FindSameFile(plan.target, *pendingCopies, rules) != nullptr) {
+        pendingCopies->Holds(plan.target)) {
         plan.SetProblem(FileProblem::TargetIsPendingCopy);
         return plan;
     }

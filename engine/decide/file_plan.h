@@ -8,6 +8,7 @@
 #include "engine/decide/disk_view.h"
 #include "engine/decide/plan.h"
 #include "engine/run_context.h"
+#include "platform/file_set.h"
 
 namespace vt {
 
@@ -17,7 +18,7 @@ namespace vt {
 // next restart to move (PendingStagingCopies): a target among them fails.
 CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
-                   const std::vector<std::string>* pendingCopies = nullptr);
+                   const CFileSet* pendingCopies = nullptr);
 
 // The first of folder\0_base ... folder\1023_base that is free; false when none
 // is, or the name would be longer than 259 characters.

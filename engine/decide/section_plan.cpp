@@ -68,7 +68,7 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     plan.landingFolder =
         context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
     CDiskView disk(context.rules);
-    const std::vector<std::string> pendingCopies = PendingStagingCopies(context);
+    const CFileSet pendingCopies(PendingStagingCopies(context), context.rules);
     for (const std::string& item : plan.entry.file.items)
         plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &pendingCopies));
 }

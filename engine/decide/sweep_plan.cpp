@@ -1,6 +1,7 @@
 #include "engine/decide/sweep_plan.h"
 
 #include "engine/control/control_index.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 
@@ -135,6 +136,7 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
     plan.rewrite = list.withdrawals > 0 || !list.unprovable.empty();
     for (const std::string& line : list.unprovable)
         plan.items.push_back(CSweepItem{line, SweepVerdict::Unprovable});
+    const CFileSet pendingSources(pending.sources, rules);
     for (const CStagingClaim& claim : list.claims) {
         CFileStamp found;
         SweepVerdict verdict = SweepVerdict::Gone;
@@ -144,7 +146,7 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
             verdict = SweepVerdict::NotProved;
         else if (!pending.unreadable.empty())
             verdict = SweepVerdict::PendingUnreadable;
-        else if (FindSameFile(claim.path, pending.sources, rules) != nullptr)
+        else if (pendingSources.Holds(claim.path))
             verdict = SweepVerdict::WaitsForRestart;
         else
             verdict = SweepVerdict::Remove;
@@ -196,9 +198,9 @@ std::vector<std::string> PendingStagingCopies(const CRunContext& context)
     if (list.claims.empty())
         return copies;
     const CPendingWork pending = ReadPendingWork(context);
+    const CFileSet pendingSources(pending.sources, context.rules);
     for (const CStagingClaim& claim : list.claims) {
-        if (!pending.unreadable.empty() ||
-            FindSameFile(claim.path, pending.sources, context.rules) != nullptr)
+        if (!pending.unreadable.empty() || pendingSources.Holds(claim.path))
             copies.push_back(claim.path);
     }
     return copies;

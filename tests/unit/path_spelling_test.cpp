@@ -8,6 +8,7 @@
 
 #include "common/product_keys.h"
 #include "engine/decide/section_plan.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
 #include "tests/unit/fixtures.h"
@@ -81,11 +82,27 @@ TEST(PathSpellingTest, OneFileByItsFullOrShortForm)
     for (const Case& c : cases)
         EXPECT_EQ(c.same, vt::SameFile(c.a, c.b, rules)) << c.a << " | " << c.b;
 
-    const std::vector<std::string> listed = {folder + "\\other.dll", brief};
-    const std::string* found = vt::FindSameFile(longName, listed, rules);
-    ASSERT_NE(nullptr, found);
-    EXPECT_EQ(brief, *found);  // in the list's own spelling
-    EXPECT_EQ(nullptr, vt::FindSameFile(folder + "\\x.dll", listed, rules));
+    // Many paths against one another: the set finds a file by any spelling, and
+    // tells it in the set's own.
+    const std::string other = folder + "\\other.dll";
+    const std::string absent = folder + "\\absent\\a.dll";
+    const vt::CFileSet listed({other, brief, absent}, rules);
+    const struct {
+        std::string path;
+        std::string found;  // empty: none
+    } lookups[] = {
+        {longName, brief},
+        {brief, brief},
+        {folder + "\\LONG FOLDER NAME\\.\\Library.dll", brief},
+        {folder + "\\OTHER.DLL", other},  // no such file: spellings of one name
+        {folder + "/absent//A.DLL", absent},
+        {folder + "\\x.dll", ""},
+        {"", ""},
+    };
+    for (const auto& lookup : lookups) {
+        const std::string* found = listed.Find(lookup.path);
+        EXPECT_EQ(lookup.found, found != nullptr ? *found : std::string()) << lookup.path;
+    }
 }
 
 // Every spelling of one destination plans the same target and staging copy.
