@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/control_file.h"
+#include "common/program_switches.h"
 #include "platform/log_file.h"
 #include "platform/path_parts.h"
 #include "platform/profile.h"
@@ -86,6 +87,10 @@ bool RecordStopped()
 
 std::string LogFilePath(const char* controlFile, const CCharRules& rules)
 {
+    // The program's /log wins over the control file.
+    const std::string switched = LogFileSwitch();
+    if (!switched.empty())
+        return switched.size() < MAX_PATH ? switched : std::string();
     if (controlFile == nullptr || controlFile[0] == '\0')
         return std::string();
     char value[kValueSize];

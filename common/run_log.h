@@ -14,7 +14,8 @@ constexpr const char kKeyLogFile[] = "LogFile";
 // Past this size the record is renamed aside before a run adds to it.
 constexpr DWORD kLogRollSize = 1024 * 1024;
 
-// The record's full path for controlFile (a full path): LogFile as read, a
+// The record's full path for controlFile (a full path): the program's /log
+// when it gave one (common/program_switches.h), else LogFile as read, a
 // leading %WINDIR% or %TEMP% replaced by that folder, a relative path taken
 // from the control file's folder. Empty when there is to be no record: the key
 // is absent or empty, its value is cut by its buffer, or the path would be 260

@@ -80,6 +80,17 @@ bool IsNtPlatform(VersionQuery query)
     return query(&plain) && plain.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
+bool IsNtVersionAtLeast(DWORD major, DWORD minor)
+{
+    OSVERSIONINFOA plain;
+    std::memset(&plain, 0, sizeof plain);
+    plain.dwOSVersionInfoSize = sizeof plain;
+    if (!GetVersionExA(&plain) || plain.dwPlatformId != VER_PLATFORM_WIN32_NT)
+        return false;
+    return plain.dwMajorVersion > major ||
+           (plain.dwMajorVersion == major && plain.dwMinorVersion >= minor);
+}
+
 const char* WindowsVersionName(int code)
 {
     switch (code) {

@@ -31,6 +31,9 @@ int GetWindowsVersionCode(VersionQuery query);
 bool IsNtPlatform();
 bool IsNtPlatform(VersionQuery query);
 
+// True on an NT-family system of at least that version (2000 is 5.0).
+bool IsNtVersionAtLeast(DWORD major, DWORD minor);
+
 // The name an OS list uses for a code ("95", "98", "ME", "NT", "2K", "XP"), or
 // null for codes without one (0 and 16).
 const char* WindowsVersionName(int code);

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/program_switches.h"
 #include "engine/act/replace_files.h"
 #include "engine/act/staging_list.h"
 #include "engine/control/entry_section.h"
@@ -64,7 +65,11 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
 {
     if (restartOut != nullptr)
         *restartOut = 0;
-    CRunProgress progress(title, m_environment.progressDisplay, m_environment.clock);
+    // A run no one is to see (the program's /quiet) shows no window at all.
+    ProgressDisplayMaker display = m_environment.progressDisplay;
+    if (QuietRun())
+        display = [](const char*) { return std::unique_ptr<IProgressDisplay>(); };
+    CRunProgress progress(title, display, m_environment.clock);
     CRunContext context;
     if (!MakeRunContext(controlFile, m_controlDir, m_environment, context))
         return kNothingApplied;

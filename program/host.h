@@ -14,9 +14,15 @@ class IUpdaterHost {
 public:
     virtual ~IUpdaterHost() = default;
 
-    // Creates the named mutex, owned by this process for the rest of its life.
-    // False when it cannot be created or another copy already holds it.
+    // Creates the named mutex, owned by this process for the rest of its life
+    // (on 2000 and later in the global namespace too, so that a run in another
+    // session, such as a service's, counts). False when it cannot be created or
+    // another copy already holds it.
     virtual bool AcquireSingleInstance() = 0;
+
+    // False when no one can see this process's windows: its window station is
+    // not the visible one, as for a service or SYSTEM in session 0.
+    virtual bool ScreenVisible() = 0;
 
     // True on every NT-family system.
     virtual bool IsNtPlatform() = 0;
@@ -32,9 +38,10 @@ public:
     virtual bool CanWriteMachineSettings() = 0;
 
     // Loads the library, calls its SetUpdateFiles once and frees it again before
-    // returning. The call's result, or 0 when the library or its export is missing.
+    // returning. The call's result, or 0 with *called false when the library or
+    // its export is missing.
     virtual int CallUpdateLibrary(const char* libraryPath, const char* controlFile,
-                                  const char* title, int* restartFlag) = 0;
+                                  const char* title, int* restartFlag, bool* called) = 0;
 
     // A message box without owner; returns the button pressed, 0 when it could not be shown.
     virtual int ShowMessage(const char* text, const char* caption, UINT style) = 0;

@@ -8,3 +8,4 @@
 #define IDS_UPDATE_DONE 5
 #define IDS_RESTART_LATER 6
 #define IDS_NOTHING_TO_UPDATE 7
+#define IDS_USAGE 8

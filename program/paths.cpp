@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/handles.h"
 #include "platform/text.h"
 
 namespace vt {
@@ -25,6 +26,34 @@ bool MakeControlFilePath(const char* programPath, char* out, size_t outSize)
         return false;
     }
     return true;
+}
+
+CControlFileState ControlFileState(const char* path)
+{
+    CControlFileState found;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return found;
+        found.state = ControlFile::Unreadable;
+        found.error = error;
+        return found;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        found.state = ControlFile::Unreadable;
+        found.error = ERROR_ACCESS_DENIED;  // what opening a folder as a file gives
+        return found;
+    }
+    CKernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        found.state = ControlFile::Unreadable;
+        found.error = GetLastError();
+        return found;
+    }
+    found.state = ControlFile::Readable;
+    return found;
 }
 
 } // namespace vt

@@ -85,6 +85,11 @@ void CProgramRecord::Box(const std::string& text, int answer)
     Note("answer: " + AnswerText(answer));
 }
 
+void CProgramRecord::NotShown(const std::string& text)
+{
+    Note("message (not shown: no window in this run): " + Quote(OneLine(text)));
+}
+
 void CProgramRecord::Letter(int result, char letter, LetterStamp stamp)
 {
     Note("letter: " + LetterText(result, letter, stamp));

@@ -32,6 +32,8 @@ public:
     void Note(const std::string& line) { m_outcome.Add(1, line); }
     void Returned(int result, int restartFlag);
     void Box(const std::string& text, int answer);
+    // A message a quiet run does not show.
+    void NotShown(const std::string& text);
     void Letter(int result, char letter, LetterStamp stamp);
     // The About file's copies that the next restart puts in place.
     void AboutCopies(char letter, const std::vector<CAboutCopy>& copies);

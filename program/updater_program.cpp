@@ -2,12 +2,15 @@
 
 #include "common/control_settings.h"
 #include "common/library_path.h"
+#include "common/program_switches.h"
 #include "common/record_guard.h"
 #include "common/run_log.h"
 #include "common/staging_claims.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
+#include "platform/system_error.h"
+#include "program/exit_codes.h"
 #include "program/messages.h"
 #include "program/paths.h"
 #include "program/version_char.h"
@@ -23,30 +26,56 @@ constexpr DWORD kControlPathSize = 1024;
 int CUpdaterProgram::ShowText(UINT id, UINT style)
 {
     const std::string text = m_host.LoadText(id);
+    if (m_switches.quiet) {
+        m_record.NotShown(text);
+        return 0;
+    }
     const int answer = m_host.ShowMessage(text.c_str(), m_title.c_str(), style);
     m_record.Box(text, answer);
     return answer;
 }
 
-void CUpdaterProgram::Run()
+int CUpdaterProgram::Run(const CRunSwitches& switches)
 {
+    m_switches = switches;
+    // A box no one can see waits for ever; a tool that asked for the restart
+    // still gets it.
+    if (!m_switches.quiet && !m_host.ScreenVisible()) {
+        m_switches.quiet = true;
+        m_switches.noRestart = !m_switches.forceRestart;
+    }
+    m_title = m_host.LoadText(IDS_TITLE);
+    if (!m_switches.notUnderstood.empty() || m_switches.usage) {
+        if (!m_switches.quiet)
+            m_host.ShowMessage(m_host.LoadText(IDS_USAGE).c_str(), m_title.c_str(), MB_OK);
+        return m_switches.usage && m_switches.notUnderstood.empty() ? kExitDone
+                                                                     : kExitBadCommandLine;
+    }
     if (!m_host.AcquireSingleInstance())
-        return;
-    RunUpdate();
+        return kExitAlreadyRunning;
+    std::string logFile;
+    if (!m_switches.logFile.empty()) {
+        // Whatever the library's current folder, the one the tool meant.
+        logFile = FullPath(m_switches.logFile);
+        if (logFile.empty())
+            logFile = m_switches.logFile;
+    }
+    HandSwitchesToLibrary(m_switches.quiet, logFile);
+    const int code = RunUpdate();
     m_record.Finish();
+    return code;
 }
 
-void CUpdaterProgram::RunUpdate()
+int CUpdaterProgram::RunUpdate()
 {
     // Rights, privileges and restart renames follow the platform, so NT-family
     // systems newer than the version code knows are treated as what they are.
     const bool ntPlatform = m_host.IsNtPlatform();
-    m_title = m_host.LoadText(IDS_TITLE);
 
     char controlFile[kControlPathSize] = {};
     char program[kControlPathSize] = {};
-    if (m_host.GetProgramPath(program, sizeof program))
-        MakeControlFilePath(program, controlFile, sizeof controlFile);
+    const bool named = m_host.GetProgramPath(program, sizeof program) &&
+                       MakeControlFilePath(program, controlFile, sizeof controlFile);
 
     const CCharRules rules;
     const CControlSettings settings = ReadControlSettings(controlFile, program, rules);
@@ -54,19 +83,34 @@ void CUpdaterProgram::RunUpdate()
         m_title = settings.title;
     StartRecord(program, controlFile, settings, rules);
 
+    // Only an absent control file means that there is nothing to do; one that is
+    // there but cannot be read is a failed update, not a finished one.
+    const CControlFileState control = named ? ControlFileState(controlFile)
+                                            : CControlFileState{ControlFile::Unreadable,
+                                                                ERROR_FILENAME_EXCED_RANGE};
+    if (control.state == ControlFile::Unreadable) {
+        m_record.Note("stopped: the control file cannot be read (error " +
+                      std::to_string(control.error) + ": " + SystemErrorText(control.error) + ")");
+        ShowText(IDS_UPDATE_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+        return kExitNoControlFile;
+    }
+
     if (ntPlatform && !m_host.CanWriteMachineSettings()) {
         m_record.Note("stopped: no right to change the machine's settings");
         ShowText(IDS_UPDATE_FAILED, MB_ICONEXCLAMATION);
-        return;
+        return kExitFailed;
     }
 
     int restartFlag = 0;
     int result = 0;
+    bool called = false;
     if (!settings.libraryPath.empty())
         result = m_host.CallUpdateLibrary(settings.libraryPath.c_str(), controlFile,
-                                          m_title.c_str(), &restartFlag);
+                                          m_title.c_str(), &restartFlag, &called);
     else
         m_record.Note("library: not called (nothing is loaded)");
+    if (!settings.libraryPath.empty() && !called)
+        m_record.Note("library: cannot be loaded or called");
     m_record.Returned(result, restartFlag);
 
     if (result == 1) {
@@ -79,17 +123,36 @@ void CUpdaterProgram::RunUpdate()
         if (restartFlag == 0) {
             m_record.Note("restart: not needed (Reboot=0)");
             ShowText(IDS_UPDATE_DONE, MB_SYSTEMMODAL);
+            return kExitDone;
         }
-        else
-            RestartWindows(ntPlatform);
-    } else {
-        m_record.Letter(result, settings.letter, LetterStamp::NoLetter);
-        m_record.Note("restart: not offered");
-        if (result != 0)
-            ShowText(IDS_UPDATE_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
-        else
-            ShowText(IDS_NOTHING_TO_UPDATE, MB_SYSTEMMODAL);
+        return FinishWithRestart(ntPlatform);
     }
+    m_record.Letter(result, settings.letter, LetterStamp::NoLetter);
+    m_record.Note("restart: not offered");
+    if (result != 0) {
+        ShowText(IDS_UPDATE_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+        return kExitFailed;
+    }
+    ShowText(IDS_NOTHING_TO_UPDATE, MB_SYSTEMMODAL);
+    if (control.state == ControlFile::Absent || !called)
+        return kExitNoControlFile;
+    return kExitDone;
+}
+
+int CUpdaterProgram::FinishWithRestart(bool ntFlag)
+{
+    if (m_switches.forceRestart) {
+        m_record.Note("restart: requested without asking (/forcerestart)");
+        return RequestRestart(ntFlag) ? kExitRestartStarted : kExitRestartPending;
+    }
+    if (m_switches.quiet || m_switches.noRestart) {
+        m_record.Note(m_switches.quiet ? "restart: not offered (no one sees the screen, or /quiet)"
+                                       : "restart: not offered (/norestart)");
+        ShowText(IDS_UPDATE_DONE, MB_SYSTEMMODAL);
+        ShowText(IDS_RESTART_LATER, MB_OK);
+        return kExitRestartPending;
+    }
+    return RestartWindows(ntFlag) ? kExitRestartStarted : kExitRestartPending;
 }
 
 void CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
@@ -112,19 +175,23 @@ void CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
                    controlFile, settings, libraryFound);
 }
 
-void CUpdaterProgram::RestartWindows(bool ntFlag)
+bool CUpdaterProgram::RestartWindows(bool ntFlag)
 {
     const int answer = ShowText(IDS_RESTART_NOW, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
     if (answer == IDNO) {
         m_record.Note("restart: declined");
         ShowText(IDS_RESTART_LATER, MB_OK);
-        return;
+        return false;
     }
     if (answer != IDYES) {
         m_record.Note("restart: not requested (no answer)");
-        return;
+        return false;
     }
+    return RequestRestart(ntFlag);
+}
 
+bool CUpdaterProgram::RequestRestart(bool ntFlag)
+{
     // A privilege that cannot be had is reported, but the request is still made:
     // some systems grant the restart anyway.
     if (ntFlag && !m_host.EnableShutdownPrivilege()) {
@@ -135,6 +202,7 @@ void CUpdaterProgram::RestartWindows(bool ntFlag)
     m_record.Note(granted ? "restart: requested, accepted" : "restart: requested, refused");
     if (!granted)
         ShowText(IDS_CANNOT_RESTART, MB_SETFOREGROUND | MB_ICONEXCLAMATION);
+    return granted;
 }
 
 } // namespace vt

@@ -5,6 +5,7 @@
 
 #include "common/control_settings.h"
 #include "platform/mbcs.h"
+#include "program/command_line.h"
 #include "program/host.h"
 #include "program/program_record.h"
 
@@ -15,17 +16,22 @@ public:
     explicit CUpdaterProgram(IUpdaterHost& host) : m_host(host) {}
 
     // The whole run: control file, library call, outcome boxes, version letter and
-    // restart.
-    void Run();
+    // restart, as the switches ask. The exit code (program/exit_codes.h).
+    int Run(const CRunSwitches& switches = CRunSwitches());
 
-    // The restart dialog after an update that waits for a restart.
-    void RestartWindows(bool ntFlag);
+    // The restart dialog after an update that waits for a restart; true when the
+    // restart was requested and accepted.
+    bool RestartWindows(bool ntFlag);
 
     // Caption of every box of the run.
     const std::string& Title() const { return m_title; }
 
 private:
-    void RunUpdate();
+    int RunUpdate();
+    // An update that waits for a restart, as the switches ask: the exit code.
+    int FinishWithRestart(bool ntFlag);
+    // Requests the restart without asking; true when accepted.
+    bool RequestRestart(bool ntFlag);
     // Opens the record LogFile names, if any, and writes the run's head.
     void StartRecord(const char* program, const char* controlFile,
                      const CControlSettings& settings, const CCharRules& rules);
@@ -33,6 +39,7 @@ private:
     int ShowText(UINT id, UINT style);
 
     IUpdaterHost& m_host;
+    CRunSwitches m_switches;
     std::string m_title;
     CProgramRecord m_record;
 };

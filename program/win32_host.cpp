@@ -5,12 +5,16 @@
 #include "common/wincode.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/window_station.h"
 
 namespace vt {
 
 namespace {
 
 constexpr char kMutexName[] = "VTSeriesUpdtProg";
+// The same name where every session sees it; NT 4.0 and the 95 family know no
+// such namespace (and a '\\' in a name is refused there).
+constexpr char kGlobalMutexName[] = "Global\\VTSeriesUpdtProg";
 constexpr char kExportName[] = "SetUpdateFiles";
 constexpr int kTextSize = 1024;
 
@@ -23,8 +27,19 @@ bool CWin32Host::AcquireSingleInstance()
     CKernelHandle mutex(CreateMutexA(nullptr, TRUE, kMutexName));
     if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS)
         return false;
+    if (IsNtVersionAtLeast(5, 0)) {
+        CKernelHandle global(CreateMutexA(nullptr, TRUE, kGlobalMutexName));
+        if (!global || GetLastError() == ERROR_ALREADY_EXISTS)
+            return false;
+        m_globalMutex = std::move(global);
+    }
     m_instanceMutex = std::move(mutex);
     return true;
+}
+
+bool CWin32Host::ScreenVisible()
+{
+    return vt::ScreenVisible();
 }
 
 bool CWin32Host::IsNtPlatform()
@@ -50,14 +65,16 @@ bool CWin32Host::CanWriteMachineSettings()
 }
 
 int CWin32Host::CallUpdateLibrary(const char* libraryPath, const char* controlFile,
-                                  const char* title, int* restartFlag)
+                                  const char* title, int* restartFlag, bool* called)
 {
+    *called = false;
     CLibrary library(LoadLibraryA(libraryPath));
     if (!library)
         return 0;
     FARPROC address = GetProcAddress(library.Get(), kExportName);
     if (address == nullptr)
         return 0;
+    *called = true;
     // The export is known by name only; its signature is fixed by the library's contract.
     auto setUpdateFiles = reinterpret_cast<SetUpdateFilesFn>(reinterpret_cast<void (*)()>(address));
     return setUpdateFiles(controlFile, title, restartFlag);

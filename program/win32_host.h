@@ -11,12 +11,13 @@ public:
     explicit CWin32Host(HINSTANCE instance) : m_instance(instance) {}
 
     bool AcquireSingleInstance() override;
+    bool ScreenVisible() override;
     bool IsNtPlatform() override;
     std::string LoadText(UINT id) override;
     bool GetProgramPath(char* buffer, DWORD size) override;
     bool CanWriteMachineSettings() override;
     int CallUpdateLibrary(const char* libraryPath, const char* controlFile, const char* title,
-                          int* restartFlag) override;
+                          int* restartFlag, bool* called) override;
     int ShowMessage(const char* text, const char* caption, UINT style) override;
     bool EnableShutdownPrivilege() override;
     bool RequestRestart() override;
@@ -25,6 +26,7 @@ private:
     HINSTANCE m_instance;
     // Held until the process ends, so that a second copy sees it.
     CKernelHandle m_instanceMutex;
+    CKernelHandle m_globalMutex;
 };
 
 } // namespace vt

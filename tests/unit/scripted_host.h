@@ -40,6 +40,7 @@ inline std::ostream& operator<<(std::ostream& os, const Box& b)
 class ScriptedHost : public vt::IUpdaterHost {
 public:
     bool AcquireSingleInstance() override { return firstCopy; }
+    bool ScreenVisible() override { return screenVisible; }
     bool IsNtPlatform() override { return nt; }
     std::string LoadText(UINT id) override
     {
@@ -61,9 +62,12 @@ public:
         return mayWriteMachine;
     }
     int CallUpdateLibrary(const char* libraryPath, const char* controlFile, const char* title,
-                          int* restartFlag) override
+                          int* restartFlag, bool* called) override
     {
         libraryCalls.push_back(libraryPath);
+        *called = libraryLoads;
+        if (!libraryLoads)
+            return 0;
         calledControlFile = controlFile;
         calledTitle = title;
         *restartFlag = restart;
@@ -93,6 +97,8 @@ public:
 
     // Scripted answers.
     bool firstCopy = true;
+    bool screenVisible = true;
+    bool libraryLoads = true;
     bool nt = true;
     std::string programPath;
     bool mayWriteMachine = true;
@@ -129,15 +135,16 @@ protected:
     void WriteControl(const std::string& text) { dir.Write("Vtrefresh.ini", text); }
 
     // Runs the program; the boxes it showed, in order.
-    std::vector<Box> Run()
+    std::vector<Box> Run(const vt::CRunSwitches& switches = vt::CRunSwitches())
     {
         vt::CUpdaterProgram program(host);
-        program.Run();
+        exitCode = program.Run(switches);
         return host.boxes;
     }
 
     TempDir dir;
     ScriptedHost host;
+    int exitCode = -1;
 };
 
 } // namespace host

@@ -35,7 +35,7 @@ class ProgramRun:
         cwd = self.host_path(sc.cwd)
         self.main_log = RelayLog(self.logs / "program.relay", sc.codepage, sc.not_called)
         extra = {"VT_STOP_AFTER": str(sc.stop_after)} if sc.stop_after else None
-        proc = self.wine.spawn([program], "program", cwd=cwd, extra_env=extra)
+        proc = self.wine.spawn([program] + sc.arguments, "program", cwd=cwd, extra_env=extra)
         self.progress_watch = ProgressWatch(self, sc.progress, proc.pid) if sc.progress else None
         deadline = time.monotonic() + sc.timeout
         handled = {}          # id(box) -> state of the answer given to it
@@ -76,8 +76,11 @@ class ProgramRun:
         finally:
             if proc.poll() is None:
                 stop_process(proc)
-            self.exit_code = proc.returncode
             self.main_log.finish()
+            # Wine gives the host only the low byte; the trace has the whole code.
+            traced = self.main_log.exit_process
+            self.exit_code = traced if traced is not None and (traced & 0xFF) == (proc.returncode & 0xFF) \
+                else proc.returncode
         self.note(f"program ended with exit code {self.exit_code}")
         if self.progress_watch is not None and self.main_log.started:
             self.failures += self.progress_watch.finish()
@@ -244,8 +247,14 @@ class ProgramRun:
             stop_process(proc)
         else:
             self.note(f"second copy ended after {time.monotonic() - started:.2f}s "
-                      f"with exit code {proc.returncode}")
+                      f"with exit code {proc.returncode} (its low byte)")
         self.second_log.finish()
+        expected = sc.second.get("exit_code")
+        traced = self.second_log.exit_process
+        if expected is not None and proc.returncode is not None and \
+                (traced if traced is not None else proc.returncode) != expected:
+            self.failures.append(f"the second copy's exit code {traced if traced is not None else proc.returncode}, "
+                                 f"expected {expected}")
         if not self.second_log.started:
             self.failures.append("the second copy never started the program: "
                                  + loader_complaints(self.logs / "second.relay"))

@@ -15,6 +15,8 @@ RELAY_FUNCTIONS = [
     "user32.MessageBoxA", "user32.MessageBoxW",
     "user32.MessageBoxExA", "user32.MessageBoxExW",
     "user32.ExitWindowsEx",
+    # The whole exit code: Wine hands only its low byte to the host's waiting parent.
+    "kernel32.ExitProcess",
     "advapi32.LookupPrivilegeValueA", "advapi32.LookupPrivilegeValueW",
     "advapi32.AdjustTokenPrivileges", "kernelbase.AdjustTokenPrivileges",
 ]
@@ -192,6 +194,7 @@ class RelayLog:
         self.started = False   # the program's main thread ran
         self.boxes = []
         self.exits = []
+        self.exit_process = None   # the code the program passed to ExitProcess
         self._open = []   # calls waiting for their Ret: (tid, func, record)
         # Per thread: the privilege last looked up, and the one last enabled
         # (looked up, then AdjustTokenPrivileges succeeded without disabling all).
@@ -230,6 +233,11 @@ class RelayLog:
             if func in BOX_FUNCTIONS:
                 record = Box(func, tid, parse_relay_args(argtext, self.codepage))
                 self.boxes.append(record)
+            elif func == "ExitProcess":
+                args = parse_relay_args(argtext, self.codepage)
+                if args and args[0].number is not None:
+                    self.exit_process = args[0].number
+                return  # it never returns
             elif func == "ExitWindowsEx":
                 record = ExitCall(tid, parse_relay_args(argtext, self.codepage), self._enabled.get(tid))
                 self.exits.append(record)

@@ -31,9 +31,9 @@ class Scenario:
            "registry", "delete", "remove_wine_programs", "hold_open", "answers", "display", "second_copy", "restart",
            "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window",
            "earlier_runs"}
-    UPDATE = {"folder", "program", "libraries", "control", "control_name"}
+    UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
-    SECOND = {"at_box", "exit_within", "boxes"}
+    SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
     EARLIER = {"folder", "control", "answers", "boxes"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
     PROGRESS = {"caption", "close"}
@@ -93,6 +93,9 @@ class Scenario:
         check_keys(update, self.UPDATE, "update")
         self.folder = update.get("folder", "C:\\Update")
         self.program = update.get("program", "Vtrefresh.exe")
+        self.arguments = update.get("arguments", [])
+        if not isinstance(self.arguments, list) or not all(isinstance(a, str) for a in self.arguments):
+            raise ScenarioError("update.arguments: a list of the program's arguments")
         self.libraries = update.get("libraries", {"Vtswap.dll": "real"})
         if not isinstance(self.libraries, dict):
             raise ScenarioError("update.libraries: an object {file name: \"real\" or \"fake\"}")

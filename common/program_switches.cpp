@@ -1,0 +1,35 @@
+#include "common/program_switches.h"
+
+#include <windows.h>
+
+namespace vt {
+
+namespace {
+
+// A record's path is shorter than this (the record's own limit is MAX_PATH).
+constexpr DWORD kValueSize = 1024;
+
+} // namespace
+
+void HandSwitchesToLibrary(bool quiet, const std::string& logFile)
+{
+    SetEnvironmentVariableA(kQuietVariable, quiet ? "1" : nullptr);
+    SetEnvironmentVariableA(kLogFileVariable, logFile.empty() ? nullptr : logFile.c_str());
+}
+
+bool QuietRun()
+{
+    char value[4] = {};
+    const DWORD n = GetEnvironmentVariableA(kQuietVariable, value, sizeof value);
+    return n == 1 && value[0] == '1';
+}
+
+std::string LogFileSwitch()
+{
+    char value[kValueSize] = {};
+    const DWORD n = GetEnvironmentVariableA(kLogFileVariable, value, sizeof value);
+    // A value that does not fit is none: a cut path would be another file.
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+} // namespace vt

@@ -1,0 +1,83 @@
+#include "program/command_line.h"
+
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The words of the arguments; a pair of double quotes keeps blanks in a word
+// and is not part of it. Every byte that is not a blank or a quote belongs to a
+// word, whatever the code page: neither is ever the trail byte of a character.
+std::vector<std::string> SplitWords(const char* text)
+{
+    std::vector<std::string> words;
+    if (text == nullptr)
+        return words;
+    const char* p = text;
+    for (;;) {
+        while (IsBlank(*p))
+            ++p;
+        if (*p == '\0')
+            return words;
+        std::string word;
+        bool quoted = false;
+        for (; *p != '\0' && (quoted || !IsBlank(*p)); ++p) {
+            if (*p == '"')
+                quoted = !quoted;
+            else
+                word += *p;
+        }
+        words.push_back(word);
+    }
+}
+
+bool SameName(const std::string& word, const char* name)
+{
+    if (word.size() < 2 || (word[0] != '/' && word[0] != '-'))
+        return false;
+    size_t i = 1;
+    for (; i < word.size() && name[i - 1] != '\0'; ++i) {
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i - 1])
+            return false;
+    }
+    return i == word.size() && name[i - 1] == '\0';
+}
+
+} // namespace
+
+CRunSwitches ParseRunSwitches(const char* arguments)
+{
+    CRunSwitches switches;
+    const std::vector<std::string> words = SplitWords(arguments);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (SameName(word, "quiet")) {
+            switches.quiet = true;
+        } else if (SameName(word, "norestart")) {
+            switches.noRestart = true;
+        } else if (SameName(word, "forcerestart")) {
+            switches.forceRestart = true;
+        } else if (SameName(word, "?")) {
+            switches.usage = true;
+        } else if (SameName(word, "log") && i + 1 < words.size() && !words[i + 1].empty()) {
+            switches.logFile = words[++i];
+        } else if (switches.notUnderstood.empty()) {
+            switches.notUnderstood = word.empty() ? std::string("\"\"") : word;
+        }
+    }
+    // Asking for both restarts is a contradiction, not a choice to guess.
+    if (switches.noRestart && switches.forceRestart && switches.notUnderstood.empty())
+        switches.notUnderstood = "/norestart with /forcerestart";
+    return switches;
+}
+
+} // namespace vt

@@ -1,0 +1,25 @@
+// The switches that software-distribution tools pass, in the forms they know
+// from msiexec: a '/' or '-' before a name of any case.
+#pragma once
+
+#include <string>
+
+namespace vt {
+
+struct CRunSwitches {
+    bool quiet = false;         // /quiet: no window at all
+    bool noRestart = false;     // /norestart: the restart neither offered nor made
+    bool forceRestart = false;  // /forcerestart: the restart requested without asking
+    bool usage = false;         // /?: the usage, and nothing else
+    std::string logFile;        // /log FILE: the run record goes there
+    // The first word not understood (empty: all were); the run then changes nothing.
+    std::string notUnderstood;
+};
+
+// The switches of the command line's arguments (the program's name already
+// taken off, as WinMain gives them). A word in double quotes may hold blanks.
+// /quiet is known even when another word is not understood, so that a tool's
+// mistake never shows a window it did not ask for.
+CRunSwitches ParseRunSwitches(const char* arguments);
+
+} // namespace vt

@@ -1,0 +1,237 @@
+// Runs that software-distribution tools start: switches, exit codes, and a run
+// that shows no window when no one is to see it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/program_switches.h"
+#include "common/run_log.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "program/command_line.h"
+#include "program/exit_codes.h"
+#include "program/messages.h"
+#include "tests/unit/fixtures.h"
+#include "tests/unit/scripted_host.h"
+
+namespace {
+
+using namespace vt_test::host;
+
+TEST(RunSwitchesTest, TheWordsOfACommandLine)
+{
+    struct Case {
+        const char* line;
+        bool quiet, noRestart, forceRestart, usage;
+        const char* logFile;
+        const char* notUnderstood;
+    } const cases[] = {
+        {"", false, false, false, false, "", ""},
+        {"   ", false, false, false, false, "", ""},
+        {"/quiet", true, false, false, false, "", ""},
+        {"-QUIET /NoRestart", true, true, false, false, "", ""},
+        {"/forcerestart", false, false, true, false, "", ""},
+        {"/?", false, false, false, true, "", ""},
+        {"-?", false, false, false, true, "", ""},
+        {"/log C:\\Logs\\run.log", false, false, false, false, "C:\\Logs\\run.log", ""},
+        {"/LOG \"C:\\My Logs\\run.log\" /quiet", true, false, false, false, "C:\\My Logs\\run.log", ""},
+        {"/log", false, false, false, false, "", "/log"},           // no file
+        {"/log \"\"", false, false, false, false, "", "/log"},
+        {"/quiet /passive", true, false, false, false, "", "/passive"},  // quiet still known
+        {"quiet", false, false, false, false, "", "quiet"},          // no '/' or '-'
+        {"/quieter", false, false, false, false, "", "/quieter"},
+        {"/q", false, false, false, false, "", "/q"},
+        {"/", false, false, false, false, "", "/"},
+        {"/norestart /forcerestart", false, true, true, false, "", "/norestart with /forcerestart"},
+    };
+    for (const Case& c : cases) {
+        const vt::CRunSwitches s = vt::ParseRunSwitches(c.line);
+        EXPECT_EQ(c.quiet, s.quiet) << c.line;
+        EXPECT_EQ(c.noRestart, s.noRestart) << c.line;
+        EXPECT_EQ(c.forceRestart, s.forceRestart) << c.line;
+        EXPECT_EQ(c.usage, s.usage) << c.line;
+        EXPECT_EQ(c.logFile, s.logFile) << c.line;
+        EXPECT_EQ(c.notUnderstood, s.notUnderstood) << c.line;
+    }
+    EXPECT_TRUE(vt::ParseRunSwitches(nullptr).notUnderstood.empty());
+}
+
+class UnattendedRunTest : public ScriptedProgramTest {
+protected:
+    void TearDown() override { vt::HandSwitchesToLibrary(false, std::string()); }
+
+    void Reset()
+    {
+        host = ScriptedHost();
+        host.programPath = dir.File("Vtrefresh.exe");
+    }
+};
+
+// Every outcome the tools tell apart, each with and without a window.
+TEST_F(UnattendedRunTest, EachOutcomeHasItsExitCode)
+{
+    const Box ask{kRestartNow, kTitle, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO};
+    const Box done{kDone, kTitle, MB_SYSTEMMODAL};
+    const Box later{kLater, kTitle, MB_OK};
+    const Box failed{kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION};
+    const Box nothing{kNothing, kTitle, MB_SYSTEMMODAL};
+    const Box cannot{kCannotRestart, kTitle, MB_SETFOREGROUND | MB_ICONEXCLAMATION};
+    struct Case {
+        const char* name;
+        const char* switches;
+        bool control;      // the control file is there
+        int result;
+        int restart;
+        int answer;        // to the restart question
+        bool accepted;     // the restart request
+        std::vector<Box> boxes;
+        int restartRequests;
+        int code;
+    } const cases[] = {
+        {"done", "", true, 1, 0, 0, true, {done}, 0, 0},
+        {"nothing to update", "", true, 0, 0, 0, true, {nothing}, 0, 0},
+        {"no control file", "", false, 0, 0, 0, true, {nothing}, 0, 1619},
+        {"failed", "", true, 2, 0, 0, true, {failed}, 0, 1603},
+        {"restart declined", "", true, 1, 1, IDNO, true, {ask, later}, 0, 3010},
+        {"restart accepted", "", true, 1, 1, IDYES, true, {ask}, 1, 1641},
+        {"restart refused", "", true, 1, 1, IDYES, false, {ask, cannot}, 1, 3010},
+        {"/norestart", "/norestart", true, 1, 1, 0, true, {done, later}, 0, 3010},
+        {"/norestart, none needed", "/norestart", true, 1, 0, 0, true, {done}, 0, 0},
+        {"/forcerestart", "/forcerestart", true, 1, 1, 0, true, {}, 1, 1641},
+        {"/forcerestart refused", "/forcerestart", true, 1, 1, 0, false, {cannot}, 1, 3010},
+        {"/forcerestart, none needed", "/forcerestart", true, 1, 0, 0, true, {done}, 0, 0},
+        {"quiet, done", "/quiet", true, 1, 0, 0, true, {}, 0, 0},
+        {"quiet, restart waits", "/quiet", true, 1, 1, 0, true, {}, 0, 3010},
+        {"quiet, restart forced", "/quiet /forcerestart", true, 1, 1, 0, true, {}, 1, 1641},
+        {"quiet, restart refused", "/quiet /forcerestart", true, 1, 1, 0, false, {}, 1, 3010},
+        {"quiet, failed", "/quiet", true, 2, 0, 0, true, {}, 0, 1603},
+        {"quiet, no control file", "/quiet", false, 0, 0, 0, true, {}, 0, 1619},
+        {"usage", "/?", true, 1, 0, 0, true, {}, 0, 0},
+        {"usage, quiet", "/? /quiet", true, 1, 0, 0, true, {}, 0, 0},
+        {"not understood", "/passive", true, 1, 0, 0, true, {}, 0, 1639},
+        {"not understood, quiet", "/quiet /x", true, 1, 0, 0, true, {}, 0, 1639},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        DeleteFileA(dir.File("Vtrefresh.ini").c_str());
+        if (c.control)
+            WriteControl("[Control]\r\n");
+        host.result = c.result;
+        host.restart = c.restart;
+        if (c.answer != 0)
+            host.answers = {c.answer};
+        host.restartAccepted = c.accepted;
+        const std::vector<Box> boxes = Run(vt::ParseRunSwitches(c.switches));
+        const std::string switches = c.switches;
+        if (switches.find("/?") != std::string::npos || switches.find("/passive") != std::string::npos) {
+            // The usage box, and nothing run.
+            EXPECT_EQ(switches.find("/quiet") == std::string::npos ? 1u : 0u, boxes.size());
+            if (!boxes.empty()) {
+                EXPECT_EQ(host.LoadText(IDS_USAGE), boxes[0].text);
+            }
+            EXPECT_TRUE(host.libraryCalls.empty());
+        } else {
+            EXPECT_EQ(c.boxes, boxes);
+        }
+        EXPECT_EQ(c.restartRequests, host.restartRequests);
+        EXPECT_EQ(c.code, exitCode);
+    }
+}
+
+TEST_F(UnattendedRunTest, ASecondCopyAndALibraryThatCannotBeCalled)
+{
+    host.firstCopy = false;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(vt::kExitAlreadyRunning, exitCode);
+    EXPECT_TRUE(host.libraryCalls.empty());
+
+    Reset();
+    WriteControl("[Control]\r\n");
+    host.libraryLoads = false;
+    EXPECT_EQ((std::vector<Box>{{kNothing, kTitle, MB_SYSTEMMODAL}}), Run());
+    EXPECT_EQ(vt::kExitNoControlFile, exitCode);
+
+    Reset();
+    WriteControl("[Control]\r\nDllName=\r\n");  // names nothing that can be loaded
+    Run();
+    EXPECT_EQ(vt::kExitNoControlFile, exitCode);
+}
+
+// No one sees the screen: no window, no restart unless a tool asked for it.
+TEST_F(UnattendedRunTest, AnInvisibleScreenIsAQuietRun)
+{
+    WriteControl("[Control]\r\n");
+    host.screenVisible = false;
+    host.result = 1;
+    host.restart = 1;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(vt::kExitRestartPending, exitCode);
+    EXPECT_EQ(0, host.restartRequests);
+
+    Reset();
+    host.screenVisible = false;
+    host.result = 1;
+    host.restart = 1;
+    EXPECT_TRUE(Run(vt::ParseRunSwitches("/forcerestart")).empty());
+    EXPECT_EQ(vt::kExitRestartStarted, exitCode);
+    EXPECT_EQ(1, host.restartRequests);
+}
+
+// A control file that is there but cannot be read is a failure, not "nothing to
+// update": the library is not called.
+TEST_F(UnattendedRunTest, AControlFileThatCannotBeReadFails)
+{
+    const Box failed{kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION};
+    ASSERT_TRUE(CreateDirectoryA(dir.File("Vtrefresh.ini").c_str(), nullptr));
+    EXPECT_EQ(std::vector<Box>{failed}, Run());
+    EXPECT_EQ(vt::kExitNoControlFile, exitCode);
+    EXPECT_TRUE(host.libraryCalls.empty());
+    RemoveDirectoryA(dir.File("Vtrefresh.ini").c_str());
+
+    Reset();
+    const std::string control = dir.Write("Vtrefresh.ini", "[Control]\r\n");
+    {
+        const vt::CKernelHandle held(CreateFileA(control.c_str(), GENERIC_READ, 0, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held.IsValid());
+        EXPECT_EQ(std::vector<Box>{failed}, Run());
+        EXPECT_EQ(vt::kExitNoControlFile, exitCode);
+        EXPECT_TRUE(host.libraryCalls.empty());
+    }
+
+    // A program path so long that the control file's name cannot be made.
+    Reset();
+    host.programPath = "C:\\" + std::string(1100, 'p') + ".exe";
+    EXPECT_EQ(std::vector<Box>{failed}, Run());
+    EXPECT_EQ(vt::kExitNoControlFile, exitCode);
+}
+
+// /log: the record goes to the file named, for the program and the library
+// alike, whatever LogFile says; nothing inherited counts.
+TEST_F(UnattendedRunTest, TheLogSwitchWinsOverLogFile)
+{
+    WriteControl("[Control]\r\nLogFile=control.log\r\n");
+    const std::string control = dir.File("Vtrefresh.ini");
+    EXPECT_EQ(dir.File("control.log"), vt::LogFilePath(control.c_str(), vt::CCharRules()));
+    host.result = 1;
+    const std::string line = "/quiet /log \"" + dir.File("switch log.txt") + "\"";
+    Run(vt::ParseRunSwitches(line.c_str()));
+    EXPECT_EQ(dir.File("switch log.txt"), vt::LogFilePath(control.c_str(), vt::CCharRules()));
+    const std::string record = vt_test::ReadFile(dir.File("switch log.txt"));
+    EXPECT_NE(std::string::npos, record.find("Vtrefresh run: ")) << record;
+    EXPECT_NE(std::string::npos, record.find("message (not shown: no window in this run): "
+                                             "\"Update complete successfully !!\""))
+        << record;
+    EXPECT_FALSE(vt::PathExists(dir.File("control.log").c_str()));
+    EXPECT_TRUE(vt::QuietRun());
+
+    // The next run without switches clears what this one handed on.
+    Reset();
+    Run();
+    EXPECT_FALSE(vt::QuietRun());
+    EXPECT_EQ(dir.File("control.log"), vt::LogFilePath(control.c_str(), vt::CCharRules()));
+}
+
+} // namespace
