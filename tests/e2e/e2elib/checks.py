@@ -7,7 +7,8 @@ import re
 from pathlib import Path
 
 from .common import parse_int, style_text
-from .formats import CONTENT_FIELDS, bytes_diff, content_bytes, full_key, parse_reg_export, read_ini
+from .formats import (CONTENT_FIELDS, bytes_diff, content_bytes, describe_bytes, full_key,
+                      parse_reg_export, read_ini)
 
 
 class Checks:
@@ -270,7 +271,26 @@ class Checks:
         if "exit_code" in sc.expect and self.exit_code != sc.expect["exit_code"]:
             self.failures.append(f"exit code {self.exit_code}, expected {sc.expect['exit_code']}")
         self.check_state(sc.expect)
+        self.check_unchanged()
         self.clock.phase("checks")
+
+    def snapshot_unchanged(self):
+        """The bytes of each expect.unchanged file as the main run finds them
+        (None: absent), to be held against what the run leaves."""
+        self.unchanged_before = {}
+        for path in self.sc.unchanged:
+            host = self.host_path(path)
+            self.unchanged_before[path] = host.read_bytes() if host.is_file() else None
+
+    def check_unchanged(self):
+        for path, before in getattr(self, "unchanged_before", {}).items():
+            host = self.host_path(path)
+            after = host.read_bytes() if host.is_file() else None
+            if after != before:
+                self.failures.append(
+                    f"file {path} changed in the run: before "
+                    f"{'absent' if before is None else describe_bytes(before, self.sc.codepage)}, after "
+                    f"{'absent' if after is None else describe_bytes(after, self.sc.codepage)}")
 
     def check_not_called(self):
         for name in self.sc.not_called:

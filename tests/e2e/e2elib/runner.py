@@ -338,6 +338,7 @@ class Runner(ProgramRun, Checks):
             self.start_holders()
             for i, run in enumerate(self.sc.earlier_runs):
                 self.run_earlier(i + 1, run)
+            self.snapshot_unchanged()
             self.run_program()
             self.check_before_restart()
             self.do_restart()

@@ -40,7 +40,7 @@ class Scenario:
     # What the disk and the registry hold: checked after the run (and the
     # restart), and in before_restart between the two.
     STATE = {"files", "absent", "folders", "registry", "ini", "lines"}
-    EXPECT = {"boxes", "exit_windows", "exit_code", "not_called"} | STATE
+    EXPECT = {"boxes", "exit_windows", "exit_code", "not_called", "unchanged"} | STATE
     # A row of a table of personalities: its expect fields take the place of
     # the scenario's fields of the same name.
     ROW = {"personality", "description", "expect"}
@@ -190,6 +190,9 @@ class Scenario:
             self.second_boxes = [self._box(b, f"second_copy.boxes[{i}]")
                                  for i, b in enumerate(self.second_boxes)]
         self._check_state(expect, "expect")
+        self.unchanged = expect.get("unchanged", [])
+        if not isinstance(self.unchanged, list) or not all(isinstance(p, str) for p in self.unchanged):
+            raise ScenarioError("expect.unchanged: a list of paths")
         self.not_called = expect.get("not_called", [])
         if not isinstance(self.not_called, list) or not all(
                 isinstance(f, str) and re.fullmatch(r"(\w+\.)?\w+", f) for f in self.not_called):
