@@ -54,6 +54,40 @@ TEST(VtcheckReportTest, AControlFileThatCannotBeReadGivesTwo)
     }
 }
 
+// What Vtrefresh.exe would end with, which a distribution tool acts on.
+TEST(VtcheckReportTest, TheProgramsExitCodeIsForetold)
+{
+    struct Case { const char* what; std::string control; bool library; int runExitCode; };
+    const Case cases[] = {
+        {"done", Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n"), true, 0},
+        {"a restart waits", "[Control]\nReboot=1\n" + Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n"),
+         true, 3010},
+        {"nothing applies", Section(1, "path=DEST\nAvailableVer=4\nFile=a.dll\n"), true, 0},
+        {"a section would fail", Section(1, "path=DEST\nAvailableVer=3\nFile=gone.dll\n"), true, 1603},
+        {"no library to load", Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n"), false, 1619},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        f.dir.Write("a.dll", "new");
+        if (c.library)
+            f.dir.Write("Vtswap.dll", "a library");
+        std::string control = c.control;
+        if (control.find("DEST") != std::string::npos)
+            control.replace(control.find("DEST"), 4, f.product.Path());
+        const vtcheck::CCheckReport report = f.Check(control);
+        EXPECT_EQ(c.runExitCode, report.RunExitCode()) << c.what << "\n" << vtcheck::RenderText(report);
+        EXPECT_NE(std::string::npos,
+                  vtcheck::RenderText(report).find("the program's exit code: " +
+                                                   std::to_string(c.runExitCode) + " ("))
+            << c.what;
+        EXPECT_NE(std::string::npos,
+                  vtcheck::RenderJson(report, CP_ACP).find("\"runExitCode\": " + std::to_string(c.runExitCode)))
+            << c.what;
+    }
+    vtcheck::CCheckReport unreadable;
+    EXPECT_EQ(1619, unreadable.RunExitCode());
+}
+
 // The verdict must be the library's: each control file is checked, then really
 // applied by the library (files replaced at once, into throwaway folders).
 TEST(VtcheckReportTest, TheVerdictIsWhatTheLibraryThenDoes)
