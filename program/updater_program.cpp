@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/log_file.h"
 #include "platform/system_error.h"
-#include "program/exit_codes.h"
+#include "common/exit_codes.h"
 #include "program/messages.h"
 #include "program/paths.h"
 #include "program/version_char.h"

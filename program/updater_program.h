@@ -16,7 +16,7 @@ public:
     explicit CUpdaterProgram(IUpdaterHost& host) : m_host(host) {}
 
     // The whole run: control file, library call, outcome boxes, version letter and
-    // restart, as the switches ask. The exit code (program/exit_codes.h).
+    // restart, as the switches ask. The exit code (common/exit_codes.h).
     int Run(const CRunSwitches& switches = CRunSwitches());
 
     // The restart dialog after an update that waits for a restart; true when the

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "program/command_line.h"
-#include "program/exit_codes.h"
+#include "common/exit_codes.h"
 #include "program/messages.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/scripted_host.h"

@@ -95,6 +95,7 @@ TEST(VtcheckJsonTest, AnUnreadableControlFileStillGivesADocument)
               "  \"readable\": false,\n"
               "  \"error\": \"the file cannot be opened (error 2)\",\n"
               "  \"exitCode\": 2,\n"
+              "  \"runExitCode\": 1619,\n"
               "  \"warnings\": []\n"
               "}\n",
               vtcheck::RenderJson(report, 1252));

@@ -54,6 +54,42 @@ TEST(VtcheckReportTest, AControlFileThatCannotBeReadGivesTwo)
     }
 }
 
+// What Vtrefresh.exe would end with, which a distribution tool acts on.
+TEST(VtcheckReportTest, TheProgramsExitCodeIsForetold)
+{
+    struct Case { const char* what; std::string control; bool library; int runExitCode; };
+    const Case cases[] = {
+        {"done", "[Control]\nReboot=0\n" + Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n"),
+         true, 0},
+        {"a restart waits", "[Control]\nReboot=1\n" + Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n"),
+         true, 3010},
+        {"nothing applies", Section(1, "path=DEST\nAvailableVer=4\nFile=a.dll\n"), true, 0},
+        {"a section would fail", Section(1, "path=DEST\nAvailableVer=3\nFile=gone.dll\n"), true, 1603},
+        {"no library to load", Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n"), false,
+         1619},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        f.dir.Write("a.dll", "new");
+        if (!c.library)
+            DeleteFileA(f.dir.File("Vtswap.dll").c_str());
+        std::string control = c.control;
+        if (control.find("DEST") != std::string::npos)
+            control.replace(control.find("DEST"), 4, f.product.Path());
+        const vtcheck::CCheckReport report = f.Check(control);
+        EXPECT_EQ(c.runExitCode, report.RunExitCode()) << c.what << "\n" << vtcheck::RenderText(report);
+        EXPECT_NE(std::string::npos,
+                  vtcheck::RenderText(report).find("the program's exit code: " +
+                                                   std::to_string(c.runExitCode) + " ("))
+            << c.what;
+        EXPECT_NE(std::string::npos,
+                  vtcheck::RenderJson(report, CP_ACP).find("\"runExitCode\": " + std::to_string(c.runExitCode)))
+            << c.what;
+    }
+    vtcheck::CCheckReport unreadable;
+    EXPECT_EQ(1619, unreadable.RunExitCode());
+}
+
 // The verdict must be the library's: each control file is checked, then really
 // applied by the library (files replaced at once, into throwaway folders).
 TEST(VtcheckReportTest, TheVerdictIsWhatTheLibraryThenDoes)
@@ -196,6 +232,7 @@ TEST(VtcheckReportTest, TheTextGivesEachSectionsVerdictInItsDocumentedLines)
         "\n  [2] skipped: OS list \"95\", \"98\" does not name this system (XP, code 19)\n"
         "  [3] ends the list: no Method\n"
         "result: 1 (every section that applies would succeed), restart flag 1\n"
+        "the program's exit code: 3010 (a restart is needed; 1641 once it is requested and accepted)\n"
         "warnings: none\nexit code: 0\n",
     };
     for (const std::string& line : lines)

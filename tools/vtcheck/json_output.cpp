@@ -164,6 +164,7 @@ std::string RenderJson(const CCheckReport& report, UINT codePage)
     json.Member("readable", report.readable);
     json.Member("error", report.error);
     json.Member("exitCode", report.ExitCode());
+    json.Member("runExitCode", report.RunExitCode());
     if (report.readable) {
         WriteControl(json, report.control);
         WriteMachine(json, report.machine);

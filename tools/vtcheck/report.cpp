@@ -1,5 +1,7 @@
 #include "tools/vtcheck/report.h"
 
+#include "common/exit_codes.h"
+
 namespace vtcheck {
 
 int CCheckReport::ExitCode() const
@@ -7,6 +9,30 @@ int CCheckReport::ExitCode() const
     if (!readable || result == vt::kSomethingFailed)
         return 2;
     return warnings.empty() ? 0 : 1;
+}
+
+int CCheckReport::RunExitCode() const
+{
+    if (!readable || !control.libraryFound)
+        return vt::kExitNoControlFile;
+    if (result == vt::kAllApplied)
+        return restartFlag != 0 ? vt::kExitRestartPending : vt::kExitDone;
+    return result == vt::kNothingApplied ? vt::kExitDone : vt::kExitFailed;
+}
+
+std::string RunExitCodeText(const CCheckReport& report)
+{
+    const int code = report.RunExitCode();
+    switch (code) {
+    case vt::kExitDone: return "0 (done; no restart waits)";
+    case vt::kExitRestartPending:
+        return "3010 (a restart is needed; 1641 once it is requested and accepted)";
+    case vt::kExitNoControlFile:
+        return "1619 (" + std::string(report.readable ? "the library cannot be loaded"
+                                                      : "the control file cannot be read") +
+               ")";
+    default: return std::to_string(code) + " (the update fails)";
+    }
 }
 
 const char* WarningKindName(WarningKind kind)

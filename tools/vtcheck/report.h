@@ -80,7 +80,14 @@ struct CCheckReport {
 
     // 2: unreadable, or a section would fail; 1: warnings; 0: clean.
     int ExitCode() const;
+    // The exit code the updater program would end with, without a restart
+    // (common/exit_codes.h): 3010 when one is needed, which 1641 takes the
+    // place of once it is requested and accepted.
+    int RunExitCode() const;
 };
+
+// The program's exit code, in words.
+std::string RunExitCodeText(const CCheckReport& report);
 
 // The way a file would be replaced, as a stable name.
 const char* MechanismName(vt::ReplaceMechanism mechanism);

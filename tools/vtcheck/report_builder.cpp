@@ -13,6 +13,7 @@
 #include "engine/machine/machine_facts.h"
 #include "platform/files.h"
 #include "platform/handles.h"
+#include "platform/system_error.h"
 #include "tools/vtcheck/warnings.h"
 
 namespace vtcheck {
@@ -31,8 +32,19 @@ bool OpenControlFile(const char* controlFile, const vt::CRunEnvironment& environ
     char* filePart = nullptr;
     const DWORD n =
         GetFullPathNameA(report.controlFile.c_str(), vt::kControlPathSize, full, &filePart);
-    if (n == 0 || n >= vt::kControlPathSize) {
+    if (n >= vt::kControlPathSize) {
         report.error = "the path cannot be made a full path of fewer than 4096 characters";
+        return false;
+    }
+    if (n == 0) {
+        // The limit that bites first is the system's own for ANSI paths.
+        const DWORD error = GetLastError();
+        report.error = "the path cannot be made a full path (error " + std::to_string(error) + ": " +
+                       vt::SystemErrorText(error) + ")";
+        if (report.controlFile.size() >= MAX_PATH)
+            report.error += ": it has " + std::to_string(report.controlFile.size()) +
+                            " characters, and the system's ANSI functions take paths of fewer "
+                            "than 260";
         return false;
     }
     report.controlFile = full;

@@ -45,6 +45,7 @@ std::string RenderText(const CCheckReport& report)
     out.Add(0, "Vtcheck: " + report.controlFile);
     if (!report.readable) {
         out.Add(0, "cannot read the control file: " + report.error);
+        out.Add(0, "the program's exit code: " + RunExitCodeText(report));
         out.Add(0, "exit code: " + std::to_string(report.ExitCode()));
         return out.Text();
     }
@@ -57,6 +58,7 @@ std::string RenderText(const CCheckReport& report)
     out.Add(1, "[" + report.endsAt + "] ends the list: no Method");
     out.Add(0, "result: " + std::to_string(report.result) + " (" + ResultMeaning(report.result) +
                    "), restart flag " + std::to_string(report.restartFlag));
+    out.Add(0, "the program's exit code: " + RunExitCodeText(report));
     if (report.warnings.empty()) {
         out.Add(0, "warnings: none");
     } else {
