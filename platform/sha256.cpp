@@ -5,21 +5,12 @@
 #include <new>
 
 #include "platform/handles.h"
+#include "platform/sha256_constants.h"
 #include "platform/sha256_ext.h"
 
 namespace vt {
 
 namespace {
-
-constexpr uint32_t kRoundConstants[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 constexpr uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
@@ -103,14 +94,14 @@ void CSha256::CompressBlocks(const unsigned char* blocks, size_t count)
         uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
         uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
         for (int i = 0; i < 64; i += 8) {
-            Round(a, b, c, d, e, f, g, h, kRoundConstants[i] + w[i]);
-            Round(h, a, b, c, d, e, f, g, kRoundConstants[i + 1] + w[i + 1]);
-            Round(g, h, a, b, c, d, e, f, kRoundConstants[i + 2] + w[i + 2]);
-            Round(f, g, h, a, b, c, d, e, kRoundConstants[i + 3] + w[i + 3]);
-            Round(e, f, g, h, a, b, c, d, kRoundConstants[i + 4] + w[i + 4]);
-            Round(d, e, f, g, h, a, b, c, kRoundConstants[i + 5] + w[i + 5]);
-            Round(c, d, e, f, g, h, a, b, kRoundConstants[i + 6] + w[i + 6]);
-            Round(b, c, d, e, f, g, h, a, kRoundConstants[i + 7] + w[i + 7]);
+            Round(a, b, c, d, e, f, g, h, kSha256RoundConstants[i] + w[i]);
+            Round(h, a, b, c, d, e, f, g, kSha256RoundConstants[i + 1] + w[i + 1]);
+            Round(g, h, a, b, c, d, e, f, kSha256RoundConstants[i + 2] + w[i + 2]);
+            Round(f, g, h, a, b, c, d, e, kSha256RoundConstants[i + 3] + w[i + 3]);
+            Round(e, f, g, h, a, b, c, d, kSha256RoundConstants[i + 4] + w[i + 4]);
+            Round(d, e, f, g, h, a, b, c, kSha256RoundConstants[i + 5] + w[i + 5]);
+            Round(c, d, e, f, g, h, a, b, kSha256RoundConstants[i + 6] + w[i + 6]);
+            Round(b, c, d, e, f, g, h, a, kSha256RoundConstants[i + 7] + w[i + 7]);
         }
         m_state[0] += a;
         m_state[1] += b;

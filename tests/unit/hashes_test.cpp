@@ -13,21 +13,14 @@
 #include "platform/sha256.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/run_fixture.h"
+#include "tests/unit/sha256_text.h"
 
 namespace {
 
 using vt_test::ReadFile;
 using vt_test::RunFixture;
 using vt_test::TempDir;
-
-std::string HexOf(const std::string& bytes)
-{
-    vt::CSha256 hasher;
-    hasher.Update(bytes.data(), bytes.size());
-    char text[vt::kSha256HexSize];
-    EXPECT_TRUE(vt::FormatSha256Hex(hasher.Final(), text, sizeof text));
-    return text;
-}
+using vt_test::HexOf;
 
 std::string Upper(std::string text)
 {

@@ -10,20 +10,13 @@
 #include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/text_output.h"
 #include "tools/vtcheck/write_hashes.h"
+#include "tests/unit/sha256_text.h"
 
 namespace {
 
 using vt_test::CheckFixture;
 using vt_test::ReadFile;
-
-std::string HexOf(const std::string& bytes)
-{
-    vt::CSha256 hasher;
-    hasher.Update(bytes.data(), bytes.size());
-    char text[vt::kSha256HexSize];
-    EXPECT_TRUE(vt::FormatSha256Hex(hasher.Final(), text, sizeof text));
-    return text;
-}
+using vt_test::HexOf;
 
 std::multiset<std::string> Kinds(const vtcheck::CCheckReport& report)
 {

@@ -15,6 +15,7 @@
 #include "engine/tell/plan_text.h"
 #include "platform/log_file.h"
 #include "platform/profile.h"
+#include "tools/vtcheck/section_names.h"
 
 namespace vtcheck {
 
@@ -42,17 +43,6 @@ private:
 std::string Bracket(const std::string& section)
 {
     return "[" + section + "]";
-}
-
-bool AllDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
 }
 
 bool NamesSomeSystem(const std::string& item, const vt::CCharRules& rules)

@@ -13,6 +13,7 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/text.h"
+#include "tools/vtcheck/section_names.h"
 
 namespace vtcheck {
 
@@ -48,17 +49,6 @@ bool SectionName(const std::string& line, const vt::CCharRules& rules, std::stri
     while (first < name.size() && IsBlank(name[first]))
         ++first;
     name.erase(0, first);
-    return true;
-}
-
-bool AllDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
     return true;
 }
 
