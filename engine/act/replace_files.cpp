@@ -220,17 +220,28 @@ void AddClaims(const CFilePlan& file, std::vector<CStagingClaim>& claims)
 // The claims a file's step leaves nothing for: a copy put in place or removed
 // (an earlier run's among them), and a staging name another file took before
 // the copy (that file is not ours).
-std::vector<std::string> SpentClaims(const CFilePlan& file, const CFileResult& result,
-                                     CPendingMoves& moves)
+void AddSpentClaims(const CFilePlan& file, const CFileResult& result, CPendingMoves& moves,
+                    std::vector<std::string>& spent)
 {
-    std::vector<std::string> spent = moves.TakeRemoved();
-    const bool nameTaken = !result.ok && result.failedStep == kCopyStep &&
+    const std::vector<std::string> removed = moves.TakeRemoved();
+    spent.insert(spent.end(), removed.begin(), removed.end());
+    if (result.ok) {
+        // Known without asking the disk, where a name no file has costs Wine a
+        // search of the whole folder: a copy replaced now is in place and the
+        // old file set aside is gone; one for the restart keeps its claim.
+        if (ReplacedNow(file.mechanism)) {
+            spent.push_back(file.staging);
+            if (!file.aside.empty())
+                spent.push_back(file.aside);
+        }
+        return;
+    }
+    const bool nameTaken = result.failedStep == kCopyStep &&
                            (result.error == ERROR_FILE_EXISTS || result.error == ERROR_ALREADY_EXISTS);
     if (nameTaken || !PathExists(file.staging.c_str()))
         spent.push_back(file.staging);
     if (!file.aside.empty() && !PathExists(file.aside.c_str()))
         spent.push_back(file.aside);
-    return spent;
 }
 
 } // namespace
@@ -253,6 +264,7 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
     // its last file.
     CWininit wininit(context);
     CPendingMoves moves(context);
+    std::vector<std::string> spent;
     bool ok = true;
     for (size_t i = 0; i < plan.files.size(); ++i) {
         const CFilePlan& file = plan.files[i];
@@ -262,16 +274,19 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
         CFileResult result = listed || !file.WillBeTried()
                                  ? ExecuteFilePlan(file, wininit, moves)
                                  : Failure(kStagingListStep, listed.Error());
-        // A line that outlived its copy would let a later sweep take a file
-        // that takes the name afterwards.
         if (tried)
-            list.Withdraw(SpentClaims(file, result, moves));
+            AddSpentClaims(file, result, moves, spent);
         if (progress != nullptr)
             progress->FileDone(file);
         ok = ok && result.ok;
         if (results != nullptr)
             results->push_back(std::move(result));
     }
+    // The section's spent claims go in one write, not flushed file by file. A
+    // stop before it leaves lines whose copies are gone (put in place), which
+    // the next sweep drops: it proves a file is the copy claimed before it
+    // removes anything.
+    list.Withdraw(spent);
     wininit.FinishChanges();
     return ok;
 }

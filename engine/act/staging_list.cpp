@@ -31,7 +31,9 @@ void CStagingList::Withdraw(const std::vector<std::string>& paths) const
     std::string text;
     for (const std::string& path : paths)
         text += WithdrawalLine(path);
-    AppendToFile(m_file.c_str(), text.c_str());
+    // Not flushed: a withdrawal lost with the cache leaves a line whose file is
+    // gone or not the copy claimed, which the next sweep drops without a loss.
+    AppendToEnd(m_file.c_str(), text.c_str(), static_cast<DWORD>(text.size()), false);
 }
 
 std::vector<std::string> CStagingList::Read(const CCharRules& rules) const
