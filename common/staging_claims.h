@@ -18,6 +18,8 @@
 namespace vt {
 
 constexpr const char kStagingListFileName[] = "VtStaged.lst";
+// The most of the list that is read: far more lines than any update makes.
+constexpr DWORD kStagingListMaxSize = 16 * 1024 * 1024;
 
 // The staging list in windowsDir; empty when windowsDir is.
 std::string StagingListIn(const std::string& windowsDir, const CCharRules& rules);

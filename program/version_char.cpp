@@ -42,14 +42,12 @@ LetterStamp StampAboutFile(const char* path, char letter, const CCharRules& rule
                                                                          : LetterStamp::WriteFailed;
 }
 
-constexpr DWORD kStagingListMax = 16 * 1024 * 1024;
-
 std::vector<CAboutCopy> StampAboutCopies(const std::string& aboutFile, char letter,
                                          const std::string& stagingList, const CCharRules& rules)
 {
     std::vector<CAboutCopy> copies;
     std::string text;
-    if (stagingList.empty() || !ReadWholeFile(stagingList.c_str(), kStagingListMax, text))
+    if (stagingList.empty() || !ReadWholeFile(stagingList.c_str(), kStagingListMaxSize, text))
         return copies;
     for (const CStagingClaim& claim : ParseStagingList(text, rules).claims) {
         CFileStamp found;

@@ -40,7 +40,7 @@ std::vector<std::string> CStagingList::Read(const CCharRules& rules) const
 {
     std::vector<std::string> paths;
     std::string text;
-    if (m_file.empty() || !ReadWholeFile(m_file.c_str(), 16 * 1024 * 1024, text))
+    if (m_file.empty() || !ReadWholeFile(m_file.c_str(), kStagingListMaxSize, text))
         return paths;
     for (const CStagingClaim& claim : ParseStagingList(text, rules).claims)
         paths.push_back(claim.path);

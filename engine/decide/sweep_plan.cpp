@@ -12,7 +12,7 @@ namespace {
 constexpr char kWininitName[] = "Wininit.ini";
 constexpr char kRenameSection[] = "Rename";
 constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
-constexpr DWORD kListMax = 16 * 1024 * 1024;  // far more lines than any update makes
+constexpr DWORD kWininitMax = 16 * 1024 * 1024;  // far more lines than any installer makes
 
 // A delayed move names its files as \??\C:\...; the list names them C:\...
 std::string WithoutNtPrefix(const std::string& path)
@@ -52,7 +52,7 @@ ValueRead ReadMultiText(HKEY key, const char* name, std::vector<std::string>& it
 bool ReadListText(const std::string& file, std::string& text)
 {
     text.clear();
-    return !file.empty() && ReadWholeFile(file.c_str(), kListMax, text);
+    return !file.empty() && ReadWholeFile(file.c_str(), kStagingListMaxSize, text);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ CPendingWork ReadPendingWork(const CRunContext& context)
     const std::string wininit = WindowsFile(context, kWininitName);
     if (!wininit.empty() && GetFileAttributesA(wininit.c_str()) != INVALID_FILE_ATTRIBUTES) {
         std::string text;
-        if (!ReadWholeFile(wininit.c_str(), kListMax, text)) {
+        if (!ReadWholeFile(wininit.c_str(), kWininitMax, text)) {
             if (pending.unreadable.empty())
                 pending.unreadable = "Wininit.ini cannot be read whole";
         } else {
