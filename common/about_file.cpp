@@ -1,5 +1,6 @@
 #include "common/about_file.h"
 
+#include "common/product_folder.h"
 #include "common/product_keys.h"
 #include "platform/text.h"
 
@@ -20,6 +21,17 @@ bool MakeAboutFilePath(const char* folder, char* out, size_t outSize, const CCha
         return false;
     }
     return true;
+}
+
+std::string LetterAboutFile(HKEY machineRoot, const CCharRules& rules)
+{
+    // The folder is taken only whole, and the path made only when it fits.
+    const CProductFolder folder = ReadProgramFolder(machineRoot);
+    char path[kAboutPathSize];
+    if (folder.status != RegRead::Ok || folder.text.size() >= kAboutPathSize ||
+        !MakeAboutFilePath(folder.text.c_str(), path, sizeof path, rules))
+        return std::string();
+    return path;
 }
 
 } // namespace vt

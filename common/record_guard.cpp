@@ -27,7 +27,7 @@ std::string ReadValue(const std::string& file, const std::string& section, const
 
 void ForbidAboutFile(CRecordGuard& guard, const CProductFolder& folder, const CCharRules& rules)
 {
-    char about[MAX_PATH];
+    char about[kAboutPathSize];
     if (folder.status == RegRead::Ok &&
         MakeAboutFilePath(folder.text.c_str(), about, sizeof about, rules))
         guard.Forbid(about, "the About file");

@@ -6,6 +6,7 @@
 #include "common/product_folder.h"
 #include "common/product_keys.h"
 #include "common/staging_claims.h"
+#include "common/version_letter.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -16,8 +17,7 @@ namespace vt {
 
 namespace {
 
-constexpr DWORD kVersionSize = 259;     // a build version of at most 258 characters
-constexpr size_t kAboutPathSize = 260;
+constexpr DWORD kVersionSize = kBuildVersionSize;
 
 // Appends letter to version unless it is already its last character or there is
 // no room for it in a buffer of kVersionSize.
@@ -111,14 +111,12 @@ LetterStamp StampVersionChar(char letter, HKEY machineRoot, const CCharRules& ru
                                                        : LetterStamp::WriteFailed;
     }
 
-    char about[kAboutPathSize] = {};
-    GetProgramFolder(about, sizeof about, machineRoot);
     // Without a folder that can be read, or with one too long for the file name,
     // nothing is read or written.
-    char path[kAboutPathSize];
-    if (!MakeAboutFilePath(about, path, sizeof path, rules))
+    const std::string path = LetterAboutFile(machineRoot, rules);
+    if (path.empty())
         return LetterStamp::NoBuildVersion;
-    const LetterStamp stamp = StampAboutFile(path, letter, rules);
+    const LetterStamp stamp = StampAboutFile(path.c_str(), letter, rules);
     if (copies != nullptr && (stamp == LetterStamp::Stamped || stamp == LetterStamp::AlreadyLast))
         *copies = StampAboutCopies(path, letter, stagingList, rules);
     return stamp;

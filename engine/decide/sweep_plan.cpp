@@ -20,6 +20,15 @@ std::string WithoutNtPrefix(const std::string& path)
     return path.compare(0, 4, "\\??\\") == 0 ? path.substr(4) : path;
 }
 
+// A '!' before a move's target asks that a file there be replaced.
+std::string MoveTarget(const std::string& text)
+{
+    return WithoutNtPrefix(!text.empty() && text[0] == '!' ? text.substr(1) : text);
+}
+
+// Wininit.ini deletes the file of a line whose target is NUL.
+constexpr char kWininitDelete[] = "NUL";
+
 enum class ValueRead { Absent, Whole, NotWhole };
 
 // A list of texts of the registry, the whole of it or nothing: a value that
@@ -76,8 +85,12 @@ CPendingWork ReadPendingWork(const CRunContext& context)
                 continue;
             }
             // Pairs of source and destination.
-            for (size_t i = 0; i < operations.size(); i += 2)
+            for (size_t i = 0; i < operations.size(); i += 2) {
                 pending.sources.push_back(WithoutNtPrefix(operations[i]));
+                const std::string target =
+                    i + 1 < operations.size() ? MoveTarget(operations[i + 1]) : std::string();
+                pending.moves.push_back(CPendingMovePair{pending.sources.back(), target});
+            }
         }
     } else if (status != ERROR_FILE_NOT_FOUND) {
         pending.unreadable = std::string("the key of the delayed moves cannot be opened");
@@ -91,8 +104,12 @@ CPendingWork ReadPendingWork(const CRunContext& context)
         } else {
             // The profile functions cut a section at 32 KiB on the 95 family: the
             // file is read whole here, every [Rename] section of it.
-            for (const auto& line : CControlIndex(text).AllLines(kRenameSection))
+            for (const auto& line : CControlIndex(text).AllLines(kRenameSection)) {
                 pending.sources.push_back(line.second);
+                const bool deletes = lstrcmpiA(line.first.c_str(), kWininitDelete) == 0;
+                pending.moves.push_back(
+                    CPendingMovePair{line.second, deletes ? std::string() : line.first});
+            }
         }
     }
     return pending;

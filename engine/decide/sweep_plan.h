@@ -15,10 +15,18 @@
 
 namespace vt {
 
-// The files the system will move or delete at its next start: the sources of
-// the delayed moves of the NT family and of the [Rename] lines of Wininit.ini.
+// One move or delete the system will carry out at its next start.
+struct CPendingMovePair {
+    std::string source;
+    std::string target;  // empty: the source is deleted
+};
+
+// The files the system will move or delete at its next start: the delayed
+// moves of the NT family and the [Rename] lines of Wininit.ini.
 struct CPendingWork {
     std::vector<std::string> sources;
+    // The same work as pairs, in the order the restart carries them out.
+    std::vector<CPendingMovePair> moves;
     // Empty when every list was read whole; otherwise the list that was not, in
     // words.
     std::string unreadable;

@@ -12,7 +12,6 @@ namespace {
 constexpr DWORD kRegTextSize = 259;
 constexpr DWORD kSubkeyNameSize = 260;
 constexpr DWORD kReleaseSize = 31;
-constexpr size_t kAboutPathSize = 260;
 
 } // namespace
 

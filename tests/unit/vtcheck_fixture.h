@@ -6,6 +6,7 @@
 
 #include "common/product_keys.h"
 #include "tests/unit/run_fixture.h"
+#include "tools/vtcheck/detect.h"
 #include "tools/vtcheck/report_builder.h"
 
 namespace vt_test {
@@ -26,16 +27,28 @@ public:
         return CheckFile(dir.Write("Vtrefresh.ini", control), winVer, nt);
     }
 
-    vtcheck::CCheckReport CheckFile(const std::string& path, int winVer = 0x13, bool nt = true)
+    // checked, unless null, receives the context the report was made in.
+    vtcheck::CCheckReport CheckFile(const std::string& path, int winVer = 0x13, bool nt = true,
+                                    vt::CRunContext* checkedIn = nullptr)
     {
         vtcheck::CCheckReport report;
-        vt::CRunContext checked;
+        vt::CRunContext local;
+        vt::CRunContext& checked = checkedIn != nullptr ? *checkedIn : local;
         if (vtcheck::OpenControlFile(path.c_str(), Environment(), checked, report)) {
             checked.winVer = winVer;
             checked.ntPlatform = nt;
             vtcheck::BuildReport(checked, report);
         }
         return report;
+    }
+
+    // Vtcheck --detect on an XP machine.
+    vtcheck::CDetection Detect(const std::string& control)
+    {
+        vt::CRunContext checked;
+        const vtcheck::CCheckReport report =
+            CheckFile(dir.Write("Vtrefresh.ini", control), 0x13, true, &checked);
+        return vtcheck::Detect(checked, report);
     }
 
     TempDir product;  // where the files go

@@ -11,6 +11,7 @@
 #include "platform/mbcs.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
+#include "tools/vtcheck/detect.h"
 #include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/report_builder.h"
 #include "tools/vtcheck/text_output.h"
@@ -21,11 +22,14 @@ namespace {
 constexpr char kUsage[] =
     "usage: Vtcheck [--json] [control-file]\n"
     "       Vtcheck --write-hashes [control-file]\n"
+    "       Vtcheck --detect [control-file]\n"
     "  Shows what the update of control-file (default: Vtrefresh.ini beside Vtcheck.exe)\n"
     "  would do on this machine, and what is wrong with the control file. Changes nothing.\n"
     "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n"
     "  --write-hashes writes [Hashes] into control-file: the SHA-256 of the source of every\n"
-    "  item of every entry section. Exit code: 0 written, 2 nothing written.\n";
+    "  item of every entry section. Exit code: 0 written, 2 nothing written.\n"
+    "  --detect answers a detection rule: exit code 0 and one line when running the\n"
+    "  update would change nothing here, 1 and nothing on standard output otherwise.\n";
 constexpr char kDefaultControlName[] = "Vtrefresh.ini";
 constexpr DWORD kPathSize = MAX_PATH;
 
@@ -56,12 +60,15 @@ int main(int argc, char** argv)
 {
     bool json = false;
     bool writeHashes = false;
+    bool detect = false;
     const char* controlFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
         } else if (std::strcmp(argv[i], "--write-hashes") == 0) {
             writeHashes = true;
+        } else if (std::strcmp(argv[i], "--detect") == 0) {
+            detect = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "/?") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -81,7 +88,7 @@ int main(int argc, char** argv)
         controlFile = defaultPath;
     }
 
-    if (json && writeHashes) {
+    if (int(json) + int(writeHashes) + int(detect) > 1) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -106,6 +113,17 @@ int main(int argc, char** argv)
             folder += '\\';  // the drive's root, not its current folder
         SetCurrentDirectoryA(folder.c_str());
         vtcheck::BuildReport(context, report);
+    }
+    if (detect) {
+        // Standard output is the rule's answer: only a line that says nothing
+        // would change may reach it.
+        const vtcheck::CDetection detection = vtcheck::Detect(context, report);
+        if (!detection.unchanged) {
+            std::fputs(("Vtcheck: " + detection.line + "\n").c_str(), stderr);
+            return 1;
+        }
+        WriteOut("Vtcheck: " + detection.line + "\n");
+        return 0;
     }
     WriteOut(json ? vtcheck::RenderJson(report, context.rules.CodePage())
                   : vtcheck::RenderText(report));

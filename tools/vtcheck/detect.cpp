@@ -1,0 +1,253 @@
+#include "tools/vtcheck/detect.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "common/about_file.h"
+#include "common/product_keys.h"
+#include "common/version_letter.h"
+#include "engine/decide/after_restart.h"
+#include "engine/decide/sweep_plan.h"
+#include "platform/file_compare.h"
+#include "platform/file_set.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+namespace vtcheck {
+
+namespace {
+
+// An About file is a few lines; anything far larger is compared byte for byte.
+constexpr DWORD kAboutMaxSize = 1024 * 1024;
+
+CDetection Changes(std::string why) { return CDetection{false, std::move(why)}; }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    return lines;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool SameWord(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
+
+// The section a line opens, or false when it opens none.
+bool SectionOf(const std::string& line, std::string& section)
+{
+    const std::string text = Trimmed(line);
+    if (text.empty() || text[0] != '[')
+        return false;
+    const size_t close = text.find(']');
+    section = Trimmed(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// The value of a line "Release = value".
+bool ReleaseValue(const std::string& line, std::string& value)
+{
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || !SameWord(Trimmed(line.substr(0, equals)), vt::kAboutRelease))
+        return false;
+    value = Trimmed(line.substr(equals + 1));
+    return true;
+}
+
+bool OnlyLetters(const std::string& text)
+{
+    for (char c : text) {
+        if (!vt::IsAsciiLetter(c))
+            return false;
+    }
+    return !text.empty();
+}
+
+// Where the letter goes, and the build version there now (after the restart,
+// for an About file a restart is to replace).
+struct CBuildVersion {
+    bool read = false;
+    std::string text;
+    std::string where;
+    std::string aboutFile;  // when the letter goes to an About file
+};
+
+CBuildVersion ReadBuildVersion(const vt::CRunContext& context, const vt::CAfterRestart& after)
+{
+    CBuildVersion version;
+    char text[vt::kBuildVersionSize];
+    const vt::CFirstRegKey key = vt::OpenFirstRegKey(
+        context.machineRoot, {vt::kGen1BuildVersionKey, vt::kGen2BuildVersionKey}, KEY_READ);
+    if (key.key) {
+        version.where = key.subkey;
+        version.read = vt::ReadRegText(key.key.Get(), "", text, sizeof text) == vt::RegRead::Ok;
+    } else {
+        version.aboutFile = vt::LetterAboutFile(context.machineRoot, context.rules);
+        version.where = version.aboutFile;
+        const vt::CFileAfterRestart about = after.Of(version.aboutFile);
+        version.read = !version.aboutFile.empty() && about.present &&
+                       vt::ReadProfileText(about.from.c_str(), vt::kAboutSection, vt::kAboutRelease,
+                                           "", text, sizeof text) != 0;
+    }
+    if (version.read)
+        version.text = text;
+    return version;
+}
+
+// Whether a stamp of letter would change the build version. One that cannot be
+// read, or has no room for it, is left as it is by the run too.
+bool WouldStamp(const CBuildVersion& version, char letter, const vt::CCharRules& rules)
+{
+    return letter != '\0' && version.read && !vt::CarriesLetter(version.text.c_str(), letter, rules) &&
+           version.text.size() + 1 < vt::kBuildVersionSize;
+}
+
+std::string WhyItFails(const vt::CSectionPlan& plan)
+{
+    const std::string section = "[" + plan.section + "] would fail: ";
+    if (!plan.unreadable.empty())
+        return section + plan.unreadable;
+    if (!plan.destinationFound)
+        return section + "its destination cannot be found";
+    for (const vt::CFilePlan& file : plan.files) {
+        if (!file.WillBeTried())
+            return section + file.item + ": " + file.problem;
+        if (file.folderState == vt::FolderState::CannotBeMade)
+            return section + file.item + ": its folder cannot be made";
+    }
+    return section + "it cannot be carried out";
+}
+
+// The files the run would replace, each target once: where two items name one
+// file, the last one's source is what the run leaves there.
+std::vector<const vt::CFilePlan*> LastForEachTarget(const std::vector<const vt::CFilePlan*>& files,
+                                                    const vt::CCharRules& rules)
+{
+    std::vector<std::string> targets;
+    for (const vt::CFilePlan* file : files)
+        targets.push_back(file->target);
+    const vt::CFileSet set(targets, rules);
+    std::unordered_map<std::string, size_t> last;
+    for (size_t i = 0; i < files.size(); ++i)
+        last[*set.Find(files[i]->target)] = i;
+    std::vector<const vt::CFilePlan*> kept;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (last[*set.Find(files[i]->target)] == i)
+            kept.push_back(files[i]);
+    }
+    return kept;
+}
+
+std::string InPlaceAnswer(const vt::CFilePlan& file, const std::string& installed,
+                          const std::string& aboutFile, const vt::CCharRules& rules)
+{
+    if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, rules)) {
+        std::string update;
+        std::string there;
+        if (vt::ReadWholeFile(file.source.c_str(), kAboutMaxSize, update) &&
+            vt::ReadWholeFile(installed.c_str(), kAboutMaxSize, there))
+            return SameAboutFileButLetters(update, there)
+                       ? std::string()
+                       : file.target + " differs from " + file.source +
+                             " (its Release letters left aside)";
+    }
+    switch (vt::CompareFileContents(file.source.c_str(), installed.c_str())) {
+    case vt::ContentMatch::Same: return std::string();
+    case vt::ContentMatch::Differ:
+        return file.target + (installed == file.target ? "" : " (after the restart: " + installed + ")") +
+               " differs from " + file.source;
+    case vt::ContentMatch::Unreadable: break;
+    }
+    return file.target + " or " + file.source + " cannot be read to be compared";
+}
+
+} // namespace
+
+bool SameAboutFileButLetters(const std::string& update, const std::string& installed)
+{
+    if (update == installed)
+        return true;
+    const std::vector<std::string> a = Lines(update);
+    const std::vector<std::string> b = Lines(installed);
+    if (a.size() != b.size())
+        return false;
+    std::string section;
+    for (size_t i = 0; i < a.size(); ++i) {
+        std::string opened;
+        if (SectionOf(a[i], opened))
+            section = opened;
+        if (a[i] == b[i])
+            continue;
+        std::string was;
+        std::string now;
+        if (!SameWord(section, vt::kAboutSection) || !ReleaseValue(a[i], was) ||
+            !ReleaseValue(b[i], now) || now.compare(0, was.size(), was) != 0 ||
+            !OnlyLetters(now.substr(was.size())))
+            return false;
+    }
+    return true;
+}
+
+CDetection Detect(const vt::CRunContext& context, const CCheckReport& report)
+{
+    if (!report.readable)
+        return Changes("the control file cannot be read: " + report.error);
+    std::vector<const vt::CFilePlan*> files;
+    int applying = 0;
+    for (const vt::CSectionPlan& plan : report.sections) {
+        switch (plan.Outcome()) {
+        case vt::SectionOutcome::Skipped: continue;
+        case vt::SectionOutcome::Failed: return Changes(WhyItFails(plan));
+        case vt::SectionOutcome::Applied: break;
+        }
+        ++applying;
+        for (const vt::CFilePlan& file : plan.files)
+            files.push_back(&file);
+    }
+    if (applying == 0)
+        return CDetection{true, "nothing to update: no entry section applies to this machine"};
+    if (report.hashesFail)
+        return Changes("a source fails its check against [Hashes]: the run would fail");
+
+    const vt::CPendingWork pending = vt::ReadPendingWork(context);
+    if (!pending.unreadable.empty())
+        return Changes("the work pending for the restart cannot be read: " + pending.unreadable);
+    const vt::CAfterRestart after(pending, context.rules);
+    const char letter = report.control.settings.letter;
+    const CBuildVersion version = ReadBuildVersion(context, after);
+
+    const std::vector<const vt::CFilePlan*> targets = LastForEachTarget(files, context.rules);
+    for (const vt::CFilePlan* file : targets) {
+        const vt::CFileAfterRestart there = after.Of(file->target);
+        if (!there.present)
+            return Changes(file->target + " will be gone after the restart");
+        const std::string differs = InPlaceAnswer(*file, there.from, version.aboutFile, context.rules);
+        if (!differs.empty())
+            return Changes(differs);
+    }
+    if (WouldStamp(version, letter, context.rules))
+        return Changes("the build version " + version.text + " (" + version.where +
+                       ") does not carry the letter " + std::string(1, letter));
+    std::string line = "the update is in place: " + std::to_string(targets.size()) +
+                       (targets.size() == 1 ? " file holds" : " files hold") + " its content";
+    if (letter != '\0' && version.read)
+        line += ", and the build version " + version.text + " carries its letter " + letter;
+    return CDetection{true, line};
+}
+
+} // namespace vtcheck
