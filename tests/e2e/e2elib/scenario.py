@@ -30,7 +30,7 @@ class Scenario:
     TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
            "registry", "delete", "remove_wine_programs", "hold_open", "answers", "display", "second_copy", "restart",
            "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window",
-           "earlier_runs"}
+           "earlier_runs", "detect"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
@@ -44,6 +44,9 @@ class Scenario:
     # A row of a table of personalities: its expect fields take the place of
     # the scenario's fields of the same name.
     ROW = {"personality", "description", "expect"}
+    # Vtcheck --detect's exit code before the run, between the run and the
+    # restart, and at the end (checked where Vtcheck runs with the scenario).
+    DETECT = {"before", "before_restart", "after"}
 
     def __init__(self, path, data=None):
         """A scenario from its JSON file, or (for a caller that builds one) from
@@ -203,6 +206,12 @@ class Scenario:
                 raise ScenarioError("before_restart needs \"restart\": true")
             check_keys(self.before_restart, self.STATE, "before_restart")
             self._check_state(self.before_restart, "before_restart")
+        self.detect = data.get("detect", {})
+        check_keys(self.detect, self.DETECT, "detect")
+        if any(code not in (0, 1) for code in self.detect.values()):
+            raise ScenarioError("detect: exit codes 0 (nothing would change) or 1")
+        if "before_restart" in self.detect and not self.restart:
+            raise ScenarioError("detect.before_restart needs \"restart\": true")
         self.expected_exits = []
         for i, e in enumerate(expect.get("exit_windows", [])):
             check_keys(e, {"flags", "reason", "privilege"}, f"expect.exit_windows[{i}]")

@@ -139,8 +139,33 @@ class VtcheckRunner(Runner):
             self.failures.append(f"Vtcheck could not read {control}: {self.verdict.get('error')!r}")
             self.verdict = None
 
+    def run_detect(self, when):
+        """Vtcheck --detect at one point of the scenario, against its expected
+        exit code: 0 with one line on standard output, or 1 with none."""
+        expected = self.sc.detect.get(when)
+        if expected is None:
+            return
+        control = self.win_join(self.sc.folder, self.sc.control_name)
+        env = dict(self.wine.env, WINEDEBUG="-all")
+        done = run_checked([wine_loader_for(self.vtcheck_exe), str(self.vtcheck_exe), "--detect", control],
+                           120, env=env, what="Vtcheck --detect", cwd=self.host_path(self.sc.cwd),
+                           capture_output=True)
+        out = done.stdout.decode("latin-1")
+        said = (out or done.stderr.decode("latin-1")).strip()
+        self.note(f"Vtcheck --detect {when.replace('_', ' ')}: exit code {done.returncode}: {said}")
+        lines = out.splitlines()
+        if done.returncode != expected:
+            self.failures.append(f"Vtcheck --detect {when.replace('_', ' ')}: exit code {done.returncode} "
+                                 f"({said!r}), expected {expected}")
+        elif expected == 0 and len(lines) != 1:
+            self.failures.append(f"Vtcheck --detect {when}: exit code 0 must come with one line, not {out!r}")
+        elif expected == 1 and out:
+            self.failures.append(f"Vtcheck --detect {when}: exit code 1 must come with nothing on "
+                                 f"standard output, not {out!r}")
+
     def run_program(self):
         files0, reg0 = self.drive_c_state(), self.registry_state(0)
+        self.run_detect("before")
         self.run_vtcheck()
         self.wait_for_wineboot()
         changes = self.compare_states(files0, self.drive_c_state(), reg0, self.registry_state(1))
@@ -169,10 +194,15 @@ class VtcheckRunner(Runner):
 
     # ---- the verdict against the run ----------------------------------------
 
+    def check_before_restart(self):
+        super().check_before_restart()
+        self.run_detect("before_restart")
+
     def check(self):
         super().check()
         if self.verdict is not None and self.main_log is not None:
             self.check_verdict()
+        self.run_detect("after")
         self.clock.phase("vtcheck checks")
 
     def check_verdict(self):
@@ -230,6 +260,21 @@ class VtcheckRunner(Runner):
         rel = str(host.relative_to(self.prefix / "drive_c")).replace("/", "\\")
         return "c:\\" + rel.lower()
 
+    def stamped_about(self, path, source, host):
+        """The About file the letter goes to holds the update's bytes but for
+        the letters stamped on its Release."""
+        v = self.verdict
+        about = v["machine"]["product"].get("aboutFile")
+        if not (v["control"].get("letter") and about and self.canonical(about) == self.canonical(path)):
+            return False
+        want, seen = source.read_bytes().split(b"\n"), host.read_bytes().split(b"\n")
+        release = re.compile(rb"\s*release\s*=\s*([^\r]*?)\s*\r?$", re.I)
+        for a, b in zip(want, seen):
+            ma, mb = release.match(a), release.match(b)
+            if a != b and not (ma and mb and re.fullmatch(re.escape(ma.group(1)) + rb"[A-Za-z]+", mb.group(1))):
+                return False
+        return len(want) == len(seen)
+
     def check_landed(self, section, f):
         where = f"[{section['section']}] {f['item']!r}"
         source = self.host_path(f["source"])
@@ -244,7 +289,7 @@ class VtcheckRunner(Runner):
         if not host.is_file():
             self.failures.append(f"{where}: Vtcheck said it goes to {path} ({f['mechanism']}), "
                                  f"but {when} there is no such file")
-        elif host.read_bytes() != source.read_bytes():
+        elif host.read_bytes() != source.read_bytes() and not self.stamped_about(path, source, host):
             self.failures.append(f"{where}: Vtcheck said {path} gets {f['source']} ({f['mechanism']}), "
                                  f"but {when} it differs:\n"
                                  + bytes_diff(source.read_bytes(), host.read_bytes(), self.sc.codepage))
