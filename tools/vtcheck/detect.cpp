@@ -1,7 +1,5 @@
 #include "tools/vtcheck/detect.h"
 
-#include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "common/about_file.h"
@@ -10,10 +8,10 @@
 #include "engine/decide/after_restart.h"
 #include "engine/decide/sweep_plan.h"
 #include "platform/file_compare.h"
-#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "tools/vtcheck/update_files.h"
 
 namespace vtcheck {
 
@@ -133,26 +131,6 @@ std::string WhyItFails(const vt::CSectionPlan& plan)
     return section + "it cannot be carried out";
 }
 
-// The files the run would replace, each target once: where two items name one
-// file, the last one's source is what the run leaves there.
-std::vector<const vt::CFilePlan*> LastForEachTarget(const std::vector<const vt::CFilePlan*>& files,
-                                                    const vt::CCharRules& rules)
-{
-    std::vector<std::string> targets;
-    for (const vt::CFilePlan* file : files)
-        targets.push_back(file->target);
-    const vt::CFileSet set(targets, rules);
-    std::unordered_map<std::string, size_t> last;
-    for (size_t i = 0; i < files.size(); ++i)
-        last[*set.Find(files[i]->target)] = i;
-    std::vector<const vt::CFilePlan*> kept;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (last[*set.Find(files[i]->target)] == i)
-            kept.push_back(files[i]);
-    }
-    return kept;
-}
-
 std::string InPlaceAnswer(const vt::CFilePlan& file, const std::string& installed,
                           const std::string& aboutFile, const vt::CCharRules& rules)
 {
@@ -207,19 +185,10 @@ CDetection Detect(const vt::CRunContext& context, const CCheckReport& report)
 {
     if (!report.readable)
         return Changes("the control file cannot be read: " + report.error);
-    std::vector<const vt::CFilePlan*> files;
-    int applying = 0;
-    for (const vt::CSectionPlan& plan : report.sections) {
-        switch (plan.Outcome()) {
-        case vt::SectionOutcome::Skipped: continue;
-        case vt::SectionOutcome::Failed: return Changes(WhyItFails(plan));
-        case vt::SectionOutcome::Applied: break;
-        }
-        ++applying;
-        for (const vt::CFilePlan& file : plan.files)
-            files.push_back(&file);
-    }
-    if (applying == 0)
+    const CUpdateFiles update = FilesOfTheUpdate(report, context.rules);
+    if (update.failing != nullptr)
+        return Changes(WhyItFails(*update.failing));
+    if (update.applying == 0)
         return CDetection{true, "nothing to update: no entry section applies to this machine"};
     if (report.hashesFail)
         return Changes("a source fails its check against [Hashes]: the run would fail");
@@ -231,7 +200,7 @@ CDetection Detect(const vt::CRunContext& context, const CCheckReport& report)
     const char letter = report.control.settings.letter;
     const CBuildVersion version = ReadBuildVersion(context, after);
 
-    const std::vector<const vt::CFilePlan*> targets = LastForEachTarget(files, context.rules);
+    const std::vector<const vt::CFilePlan*>& targets = update.files;
     for (const vt::CFilePlan* file : targets) {
         const vt::CFileAfterRestart there = after.Of(file->target);
         if (!there.present)

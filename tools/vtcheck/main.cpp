@@ -2,6 +2,9 @@
 // what is wrong with its control file. Reads only.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +15,7 @@
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "tools/vtcheck/detect.h"
+#include "tools/vtcheck/detection_script.h"
 #include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/report_builder.h"
 #include "tools/vtcheck/text_output.h"
@@ -23,13 +27,16 @@ constexpr char kUsage[] =
     "usage: Vtcheck [--json] [control-file]\n"
     "       Vtcheck --write-hashes [control-file]\n"
     "       Vtcheck --detect [control-file]\n"
+    "       Vtcheck --detection-script [control-file] > detect.ps1\n"
     "  Shows what the update of control-file (default: Vtrefresh.ini beside Vtcheck.exe)\n"
     "  would do on this machine, and what is wrong with the control file. Changes nothing.\n"
     "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n"
     "  --write-hashes writes [Hashes] into control-file: the SHA-256 of the source of every\n"
     "  item of every entry section. Exit code: 0 written, 2 nothing written.\n"
     "  --detect answers a detection rule: exit code 0 and one line when running the\n"
-    "  update would change nothing here, 1 and nothing on standard output otherwise.\n";
+    "  update would change nothing here, 1 and nothing on standard output otherwise.\n"
+    "  --detection-script writes a PowerShell detection rule that needs no update files:\n"
+    "  it checks each target's size and SHA-256 from [Hashes]. Exit code: 0 written, 2 not.\n";
 constexpr char kDefaultControlName[] = "Vtrefresh.ini";
 constexpr DWORD kPathSize = MAX_PATH;
 
@@ -61,6 +68,7 @@ int main(int argc, char** argv)
     bool json = false;
     bool writeHashes = false;
     bool detect = false;
+    bool detectionScript = false;
     const char* controlFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
@@ -69,6 +77,8 @@ int main(int argc, char** argv)
             writeHashes = true;
         } else if (std::strcmp(argv[i], "--detect") == 0) {
             detect = true;
+        } else if (std::strcmp(argv[i], "--detection-script") == 0) {
+            detectionScript = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "/?") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -88,7 +98,7 @@ int main(int argc, char** argv)
         controlFile = defaultPath;
     }
 
-    if (int(json) + int(writeHashes) + int(detect) > 1) {
+    if (int(json) + int(writeHashes) + int(detect) + int(detectionScript) > 1) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -123,6 +133,19 @@ int main(int argc, char** argv)
             return 1;
         }
         WriteOut("Vtcheck: " + detection.line + "\n");
+        return 0;
+    }
+    if (detectionScript) {
+        const vtcheck::CDetectionScript script =
+            vtcheck::WriteDetectionScript(context, report, vtcheck::ThisMachinesFolders());
+        if (!script.written) {
+            std::fputs(("Vtcheck: no detection script: " + script.why + "\n").c_str(), stderr);
+            return 2;
+        }
+        // The script's bytes as they are, its line ends included: it names no
+        // file in any other code page.
+        _setmode(_fileno(stdout), _O_BINARY);
+        std::fwrite(script.text.data(), 1, script.text.size(), stdout);
         return 0;
     }
     WriteOut(json ? vtcheck::RenderJson(report, context.rules.CodePage())

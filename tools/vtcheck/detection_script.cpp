@@ -1,0 +1,263 @@
+#include "tools/vtcheck/detection_script.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "common/about_file.h"
+#include "common/product_keys.h"
+#include "engine/decide/plan.h"
+#include "platform/files.h"
+#include "platform/fs_redirection.h"
+#include "platform/profile.h"
+#include "tools/vtcheck/update_files.h"
+
+namespace vtcheck {
+
+namespace {
+
+constexpr DWORD kFolderSize = MAX_PATH;
+constexpr DWORD kReleaseSize = 259;
+
+// Every PowerShell version the tools run reads this; the variables stand for
+// the folders as the machine running it has them.
+constexpr char kPrologue[] =
+    "$ErrorActionPreference = 'Stop'\r\n"
+    "# A 32-bit program's view of the registry and of the system folder.\r\n"
+    "$software = if ([IntPtr]::Size -eq 8) { 'SOFTWARE\\Wow6432Node\\' } else { 'SOFTWARE\\' }\r\n"
+    "$sys32 = if (Test-Path -LiteralPath \"$env:windir\\SysWOW64\") { \"$env:windir\\SysWOW64\" } "
+    "else { \"$env:windir\\System32\" }\r\n"
+    "\r\n"
+    "# Text in the machine's ANSI code page, as the update names its files.\r\n"
+    "function Get-Ansi([string]$Hex) {\r\n"
+    "    $bytes = New-Object byte[] ($Hex.Length / 2)\r\n"
+    "    for ($i = 0; $i -lt $bytes.Length; $i++) { $bytes[$i] = [Convert]::ToByte($Hex.Substring(2 * $i, 2), 16) }\r\n"
+    "    return [System.Text.Encoding]::Default.GetString($bytes)\r\n"
+    "}\r\n"
+    "\r\n"
+    "function Get-RegPath([string]$Key) { return 'HKLM:\\' + ($Key -replace '^Software\\\\', $software) }\r\n"
+    "\r\n"
+    "function Get-RegText([string]$Key, [string]$Name) {\r\n"
+    "    $k = Get-Item -LiteralPath (Get-RegPath $Key) -ErrorAction SilentlyContinue\r\n"
+    "    if ($k -eq $null) { return $null }\r\n"
+    "    return $k.GetValue($Name)\r\n"
+    "}\r\n"
+    "\r\n"
+    "function Get-Sha256($Data) {\r\n"
+    "    $sha = [System.Security.Cryptography.SHA256]::Create()\r\n"
+    "    return ([System.BitConverter]::ToString($sha.ComputeHash($Data)) -replace '-', '').ToLowerInvariant()\r\n"
+    "}\r\n"
+    "\r\n"
+    "function Test-File([string]$Path, [long]$Size, [string]$Sha256) {\r\n"
+    "    if (-not [System.IO.File]::Exists($Path)) { return $false }\r\n"
+    "    if ((New-Object System.IO.FileInfo $Path).Length -ne $Size) { return $false }\r\n"
+    "    $stream = [System.IO.File]::Open($Path, 'Open', 'Read', 'ReadWrite')\r\n"
+    "    try { $hash = Get-Sha256 $stream } finally { $stream.Close() }\r\n"
+    "    return $hash -eq $Sha256\r\n"
+    "}\r\n"
+    "\r\n"
+    "# The About file takes each fully applied update's letter on its Release: the\r\n"
+    "# letters after the update's own Release are left aside.\r\n"
+    "function Test-AboutFile([string]$Path, [long]$Size, [string]$Sha256, [string]$Release) {\r\n"
+    "    if (-not [System.IO.File]::Exists($Path)) { return $false }\r\n"
+    "    $latin1 = [System.Text.Encoding]::GetEncoding(28591)\r\n"
+    "    $text = $latin1.GetString([System.IO.File]::ReadAllBytes($Path))\r\n"
+    "    $pattern = '(?im)^([ \\t]*Release[ \\t]*=[ \\t]*' + [regex]::Escape($Release) + ')[A-Za-z]+'\r\n"
+    "    $bytes = $latin1.GetBytes([regex]::Replace($text, $pattern, '$1'))\r\n"
+    "    return $bytes.Length -eq $Size -and (Get-Sha256 $bytes) -eq $Sha256\r\n"
+    "}\r\n";
+
+// The letter goes to the first Build Version key there is, else to the About
+// file's Release; a build version the run could not stamp is left as it is.
+constexpr char kLetterTest[] =
+    "\r\n"
+    "function Test-Letter([string]$Letter, [string]$AboutFile) {\r\n"
+    "    $version = $null\r\n"
+    "    $keys = @('%s', '%s')\r\n"
+    "    $key = $keys | Where-Object { Test-Path -LiteralPath (Get-RegPath $_) } | Select-Object -First 1\r\n"
+    "    if ($key -ne $null) {\r\n"
+    "        $version = Get-RegText $key ''\r\n"
+    "    } elseif ($AboutFile -and [System.IO.File]::Exists($AboutFile)) {\r\n"
+    "        $text = [System.IO.File]::ReadAllText($AboutFile, [System.Text.Encoding]::Default)\r\n"
+    "        $m = [regex]::Match($text, '(?ims)^[ \\t]*\\[Version\\][^\\r\\n]*\\r?$(?:(?!^[ \\t]*\\[).)*?^[ \\t]*Release[ \\t]*=[ \\t]*([^\\r\\n]*?)[ \\t]*\\r?$')\r\n"
+    "        if ($m.Success -and $m.Groups[1].Value) { $version = $m.Groups[1].Value }\r\n"
+    "    }\r\n"
+    "    if ($version -eq $null -or $version.Length -ge 258) { return $true }\r\n"
+    "    return ([regex]::Match($version, '[A-Za-z]*$').Value).Contains($Letter)\r\n"
+    "}\r\n";
+
+bool PlainAscii(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+// A PowerShell expression for text, exact in any code page: quoted when it is
+// plain ASCII, else its bytes through the running machine's ANSI code page.
+std::string Literal(const std::string& text)
+{
+    if (PlainAscii(text)) {
+        std::string quoted = "'";
+        for (char c : text)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        return quoted + "'";
+    }
+    std::string hex = "(Get-Ansi '";
+    char byte[3];
+    for (unsigned char c : text) {
+        std::snprintf(byte, sizeof byte, "%02x", c);
+        hex += byte;
+    }
+    return hex + "')";
+}
+
+// The rest of path below folder (without its separator), when path is in it.
+bool Below(const std::string& path, const std::string& folder, std::string& rest)
+{
+    if (folder.empty() || path.size() <= folder.size() + 1 || path[folder.size()] != '\\' ||
+        lstrcmpiA(path.substr(0, folder.size()).c_str(), folder.c_str()) != 0)
+        return false;
+    rest = path.substr(folder.size() + 1);
+    return true;
+}
+
+// path as an expression the script evaluates on the machine running it: the
+// system and Windows folders, and the product folder, as that machine has them.
+std::string PathExpression(const std::string& path, const CScriptFolders& folders,
+                           const std::string& productFolder)
+{
+    std::string rest;
+    if (Below(path, folders.system32, rest))
+        return "($sys32 + " + Literal("\\" + rest) + ")";
+    if (Below(path, productFolder, rest))
+        return "($app + " + Literal("\\" + rest) + ")";
+    if (Below(path, folders.windows, rest))
+        return "($env:windir + " + Literal("\\" + rest) + ")";
+    return Literal(path);
+}
+
+std::string Hex(const vt::Sha256Digest& digest)
+{
+    std::string hex;
+    char byte[3];
+    for (unsigned char b : digest) {
+        std::snprintf(byte, sizeof byte, "%02x", b);
+        hex += byte;
+    }
+    return hex;
+}
+
+std::string ReadFolder(UINT(WINAPI* get)(char*, UINT))
+{
+    char buffer[kFolderSize];
+    const UINT n = get(buffer, sizeof buffer);
+    return n == 0 || n >= sizeof buffer ? std::string() : std::string(buffer, n);
+}
+
+CDetectionScript Refused(std::string why)
+{
+    CDetectionScript script;
+    script.why = std::move(why);
+    return script;
+}
+
+} // namespace
+
+CScriptFolders ThisMachinesFolders()
+{
+    CScriptFolders folders;
+    folders.windows = ReadFolder(GetWindowsDirectoryA);
+    const vt::CFsRedirection redirection = vt::ReadFsRedirection();
+    folders.system32 = redirection.active ? redirection.wow64Dir : ReadFolder(GetSystemDirectoryA);
+    return folders;
+}
+
+CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CCheckReport& report,
+                                      const CScriptFolders& folders)
+{
+    if (!report.readable)
+        return Refused("the control file cannot be read: " + report.error);
+    const CUpdateFiles update = FilesOfTheUpdate(report, context.rules);
+    if (update.failing != nullptr)
+        return Refused("[" + update.failing->section +
+                       "] would fail here: a script cannot tell when it is in place");
+    if (update.applying == 0)
+        return Refused("no entry section applies to this machine: write the script on a machine "
+                       "the update is for");
+
+    const vt::CProductFolder& product = report.machine.productFolder;
+    const std::string productFolder = product.status == vt::RegRead::Ok ? product.text : std::string();
+    const std::string aboutFile = vt::LetterAboutFile(context.machineRoot, context.rules);
+    const char letter = report.control.settings.letter;
+    std::string tests;
+    bool usesApp = false;
+    for (const vt::CFilePlan* planned : update.files) {
+        const vt::CFilePlan& file = *planned;
+        if (file.hash.status != vt::HashStatus::Matches)
+            return Refused(file.item + " has no hash in [Hashes] that its source matches: "
+                           "Vtcheck --write-hashes writes them");
+        std::string rest;
+        usesApp = usesApp || (!Below(file.target, folders.system32, rest) &&
+                              Below(file.target, productFolder, rest));
+        const std::string where = PathExpression(file.target, folders, productFolder);
+        const std::string size = std::to_string(file.sourceSize);
+        const std::string hash = "'" + Hex(file.hash.expected) + "'";
+        if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, context.rules)) {
+            char release[kReleaseSize];
+            vt::ReadProfileText(file.source.c_str(), vt::kAboutSection, vt::kAboutRelease, "",
+                                release, sizeof release);
+            tests += "    $inPlace = $inPlace -and (Test-AboutFile " + where + " " + size + " " + hash +
+                     " " + Literal(release) + ")\r\n";
+        } else {
+            tests += "    $inPlace = $inPlace -and (Test-File " + where + " " + size + " " + hash + ")\r\n";
+        }
+    }
+
+    const std::string& title = report.control.settings.title;
+    CDetectionScript script;
+    std::string& text = script.text;
+    text = "# Detection rule of the update \"" + (title.empty() ? std::string("Update") : title) +
+           "\", for the script rules of software-distribution tools.\r\n"
+           "# Written by Vtcheck --detection-script from " + report.controlFile + ".\r\n"
+           "# It prints one line when every file the update replaces has the size and\r\n"
+           "# SHA-256 that the update's [Hashes] gives" +
+           (letter != '\0' ? std::string(", and the build version carries its letter ") + letter
+                           : std::string()) +
+           ",\r\n# and nothing otherwise; it exits 0 either way. Files replaced at the restart\r\n"
+           "# count once the restart has been made. The files are those of " + update.sections +
+           ",\r\n# the entry sections that apply on the machine it was written on.\r\n\r\n";
+    text += kPrologue;
+    if (letter != '\0') {
+        char test[sizeof kLetterTest + 2 * 128];
+        std::snprintf(test, sizeof test, kLetterTest, vt::kGen1BuildVersionKey, vt::kGen2BuildVersionKey);
+        text += test;
+    }
+    text += "\r\n$inPlace = $true\r\ntry {\r\n";
+    if (usesApp) {
+        const std::string valueName =
+            product.key == vt::kGen3CommonKey ? std::string(vt::kProgramFolderValue) : std::string();
+        text += "    $app = Get-RegText " + Literal(product.key) + " " + Literal(valueName) + "\r\n"
+                "    if (-not $app) { $inPlace = $false }\r\n"
+                "    $app = ([string]$app).TrimEnd('\\')\r\n";
+    }
+    text += tests;
+    if (letter != '\0') {
+        text += "    $aboutFolder = Get-RegText " + Literal(vt::kGen3CommonKey) + " " +
+                Literal(vt::kProgramFolderValue) + "\r\n"
+                "    $about = if ($aboutFolder) { ([string]$aboutFolder).TrimEnd('\\') + '\\" +
+                std::string(vt::kAboutFileName) + "' } else { '' }\r\n"
+                "    $inPlace = $inPlace -and (Test-Letter " + Literal(std::string(1, letter)) +
+                " $about)\r\n";
+    }
+    text += "} catch {\r\n    $inPlace = $false\r\n}\r\n"
+            "if ($inPlace) { Write-Output " + Literal("The update is in place: " + (title.empty() ? report.controlFile : title)) +
+            " }\r\nexit 0\r\n";
+    script.written = true;
+    return script;
+}
+
+} // namespace vtcheck
