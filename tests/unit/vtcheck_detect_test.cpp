@@ -23,6 +23,14 @@ std::string Update(const std::string& dest, const std::string& control = "")
            "[2]\r\nMethod=path\r\npath=" + dest + "\r\nAvailableVer=9\r\nFile=c.dll\r\n";
 }
 
+// One section that applies here and replaces items in dest.
+std::string OneSection(const std::string& dest, const std::string& items,
+                       const std::string& control = "")
+{
+    return control + "[1]\r\nMethod=path\r\npath=" + dest + "\r\nAvailableVer=3\r\nFile=" + items +
+           "\r\n";
+}
+
 TEST(VtcheckDetectTest, AnUpdateIsInPlaceWhenEveryTargetHoldsItsBytesAndTheLetter)
 {
     struct Case {
@@ -91,9 +99,7 @@ TEST(VtcheckDetectTest, WhereTwoItemsNameOneTargetTheLastOnesBytesCount)
     f.dir.Write("one\\x.dll", "first");
     f.dir.Write("two\\x.dll", "second");
     f.product.Write("x.dll", "second");
-    const std::string control = "[1]\r\nMethod=path\r\npath=" + f.product.Path() +
-                                "\r\nAvailableVer=3\r\nFile=one\\x.dll,two\\x.dll\r\n";
-    const vtcheck::CDetection d = f.Detect(control);
+    const vtcheck::CDetection d = f.Detect(OneSection(f.product.Path(), "one\\x.dll,two\\x.dll"));
     EXPECT_TRUE(d.unchanged) << d.line;
     EXPECT_NE(std::string::npos, d.line.find("1 file holds")) << d.line;
 }
@@ -121,9 +127,7 @@ TEST(VtcheckDetectTest, ACopyTheRestartIsToMoveInCountsAsInPlace)
         else
             line = std::string(c.rename) + "=" + target;
         f.windows.Write("Wininit.ini", "[Rename]\r\n" + line + "\r\n");
-        const std::string control = "[1]\r\nMethod=path\r\npath=" + f.product.Path() +
-                                    "\r\nAvailableVer=3\r\nFile=a.dll\r\n";
-        const vtcheck::CDetection d = f.Detect(control);
+        const vtcheck::CDetection d = f.Detect(OneSection(f.product.Path(), "a.dll"));
         EXPECT_EQ(c.unchanged, d.unchanged) << c.what << ": " << d.line;
     }
 }
@@ -148,9 +152,8 @@ TEST(VtcheckDetectTest, TheAboutFileIsComparedLeavingTheStampedLettersAside)
         f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.product.Path());
         f.dir.Write("VtAbout.ini", update);
         f.product.Write("VtAbout.ini", c.installed);
-        const std::string control = "[Control]\r\nVersionAddChar=c\r\n[1]\r\nMethod=path\r\n"
-                                    "path=%APPDIR%\r\nAvailableVer=3\r\nFile=VtAbout.ini\r\n";
-        const vtcheck::CDetection d = f.Detect(control);
+        const vtcheck::CDetection d =
+            f.Detect(OneSection("%APPDIR%", "VtAbout.ini", "[Control]\r\nVersionAddChar=c\r\n"));
         EXPECT_EQ(c.unchanged, d.unchanged) << c.what << ": " << d.line;
     }
 }
