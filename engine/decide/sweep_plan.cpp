@@ -106,7 +106,7 @@ CPendingWork ReadPendingWork(const CRunContext& context)
             // file is read whole here, every [Rename] section of it.
             for (const auto& line : CControlIndex(text).AllLines(kRenameSection)) {
                 pending.sources.push_back(line.second);
-                const bool deletes = lstrcmpiA(line.first.c_str(), kWininitDelete) == 0;
+                const bool deletes = context.rules.EqualNoCase(line.first.c_str(), kWininitDelete);
                 pending.moves.push_back(
                     CPendingMovePair{line.second, deletes ? std::string() : line.first});
             }

@@ -44,7 +44,8 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool SameWord(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
+// Section and key names are ASCII: any code page folds them alike.
+bool SameWord(const std::string& a, const char* b) { return vt::CCharRules().EqualNoCase(a.c_str(), b); }
 
 // The section a line opens, or false when it opens none.
 bool SectionOf(const std::string& line, std::string& section)

@@ -116,10 +116,11 @@ std::string Literal(const std::string& text)
 }
 
 // The rest of path below folder (without its separator), when path is in it.
-bool Below(const std::string& path, const std::string& folder, std::string& rest)
+bool Below(const std::string& path, const std::string& folder, const vt::CCharRules& rules,
+           std::string& rest)
 {
     if (folder.empty() || path.size() <= folder.size() + 1 || path[folder.size()] != '\\' ||
-        lstrcmpiA(path.substr(0, folder.size()).c_str(), folder.c_str()) != 0)
+        !rules.EqualNoCase(path.substr(0, folder.size()).c_str(), folder.c_str()))
         return false;
     rest = path.substr(folder.size() + 1);
     return true;
@@ -128,14 +129,14 @@ bool Below(const std::string& path, const std::string& folder, std::string& rest
 // path as an expression the script evaluates on the machine running it: the
 // system and Windows folders, and the product folder, as that machine has them.
 std::string PathExpression(const std::string& path, const CScriptFolders& folders,
-                           const std::string& productFolder)
+                           const std::string& productFolder, const vt::CCharRules& rules)
 {
     std::string rest;
-    if (Below(path, folders.system32, rest))
+    if (Below(path, folders.system32, rules, rest))
         return "($sys32 + " + Literal("\\" + rest) + ")";
-    if (Below(path, productFolder, rest))
+    if (Below(path, productFolder, rules, rest))
         return "($app + " + Literal("\\" + rest) + ")";
-    if (Below(path, folders.windows, rest))
+    if (Below(path, folders.windows, rules, rest))
         return "($env:windir + " + Literal("\\" + rest) + ")";
     return Literal(path);
 }
@@ -201,9 +202,9 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
             return Refused(file.item + " has no hash in [Hashes] that its source matches: "
                            "Vtcheck --write-hashes writes them");
         std::string rest;
-        usesApp = usesApp || (!Below(file.target, folders.system32, rest) &&
-                              Below(file.target, productFolder, rest));
-        const std::string where = PathExpression(file.target, folders, productFolder);
+        usesApp = usesApp || (!Below(file.target, folders.system32, context.rules, rest) &&
+                              Below(file.target, productFolder, context.rules, rest));
+        const std::string where = PathExpression(file.target, folders, productFolder, context.rules);
         const std::string size = std::to_string(file.sourceSize);
         const std::string hash = "'" + Hex(file.hash.expected) + "'";
         if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, context.rules)) {

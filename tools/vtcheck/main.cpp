@@ -2,9 +2,6 @@
 // what is wrong with its control file. Reads only.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -144,9 +141,10 @@ int main(int argc, char** argv)
         }
         // The script's bytes as they are, its line ends included: it names no
         // file in any other code page.
-        _setmode(_fileno(stdout), _O_BINARY);
-        std::fwrite(script.text.data(), 1, script.text.size(), stdout);
-        return 0;
+        DWORD written = 0;
+        const BOOL ok = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), script.text.data(),
+                                  static_cast<DWORD>(script.text.size()), &written, nullptr);
+        return ok && written == script.text.size() ? 0 : 2;
     }
     WriteOut(json ? vtcheck::RenderJson(report, context.rules.CodePage())
                   : vtcheck::RenderText(report));
