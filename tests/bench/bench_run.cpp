@@ -9,9 +9,11 @@
 // - the same with every file's SHA-256 in [Hashes], so that the library hashes
 //   each source before the first copy and each staging copy before it is used;
 // - SHA-256 over 64 MiB, in memory and from a file (the file read from the
-//   system's cache after a first pass).
-// Arguments name the parts to run (sections, files, hashes, sha256, renames);
-// none runs all.
+//   system's cache after a first pass);
+// - Vtcheck --detect over N files already in place: what a distribution tool's
+//   detection rule costs each time it asks, against Vtcheck's report alone.
+// Arguments name the parts to run (sections, files, hashes, sha256, renames,
+// detect); none runs all.
 #include <windows.h>
 
 #include <algorithm>
@@ -26,6 +28,8 @@
 #include "platform/sha256.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"
+#include "tools/vtcheck/detect.h"
+#include "tools/vtcheck/report_builder.h"
 
 namespace {
 
@@ -286,6 +290,61 @@ void RestartRenames(HKEY machineRoot, const vt_test::TempDir& dir)
                 kRenameFiles, ms, ms / kRenameFiles, result);
 }
 
+// Vtcheck's report on ini; with detect, its detection answer too.
+bool CheckUpdate(HKEY machineRoot, const std::string& ini, bool detect)
+{
+    vt::CRunEnvironment environment;
+    environment.machineRoot = machineRoot;
+    vt::CRunContext context;
+    vtcheck::CCheckReport report;
+    if (!vtcheck::OpenControlFile(ini.c_str(), environment, context, report))
+        return false;
+    vtcheck::BuildReport(context, report);
+    return !detect || vtcheck::Detect(context, report).unchanged;
+}
+
+void Detection(HKEY machineRoot, const vt_test::TempDir& dir)
+{
+    const std::string installed = dir.Path() + "\\detect-installed";
+    const std::string content(kFileBytes, 'n');
+    std::string items;
+    for (int i = 0; i < kFiles; ++i) {
+        dir.Write("detect-update\\" + Name(i), content);
+        dir.Write("detect-installed\\" + Name(i), content);
+        items += (i > 0 ? "," : "") + Name(i);
+    }
+    const std::string ini = dir.Write("detect-update\\Vtrefresh.ini",
+                                      "[1]\r\nMethod=path\r\npath=" + installed +
+                                          "\r\nOS=ALL\r\nAvailableVer=3.1*\r\nFile=" + items + "\r\n");
+    std::printf("Vtcheck --detect over %d files of %zu KiB in place, alternating with the report "
+                "alone, %d rounds after one not counted\n",
+                kFiles, kFileBytes / 1024, kRounds);
+    std::vector<double> detect;
+    std::vector<double> report;
+    bool inPlace = true;
+    for (int round = 0; round <= kRounds; ++round) {
+        double detectMs = 0;
+        double reportMs = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool detectTurn = (round + turn) % 2 == 0;
+            const double start = Seconds();
+            const bool answer = CheckUpdate(machineRoot, ini, detectTurn);
+            (detectTurn ? detectMs : reportMs) = 1000.0 * (Seconds() - start);
+            inPlace = inPlace && answer;
+        }
+        if (round == 0)
+            continue;
+        detect.push_back(detectMs);
+        report.push_back(reportMs);
+    }
+    const Spread d = SpreadOf(detect);
+    const Spread r = SpreadOf(report);
+    std::printf("detect:      median %.1f ms (%.1f us/file), %.1f to %.1f (%s)\n", d.median,
+                1000.0 * d.median / kFiles, d.min, d.max, inPlace ? "in place" : "NOT in place");
+    std::printf("report only: median %.1f ms (%.1f us/file), %.1f to %.1f\n\n", r.median,
+                1000.0 * r.median / kFiles, r.min, r.max);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -302,7 +361,8 @@ int main(int argc, char** argv)
     vt_test::TempDir dir;
     if (wanted("sha256"))
         Hashing(dir);
-    if (!wanted("sections") && !wanted("renames") && !wanted("files") && !wanted("hashes"))
+    if (!wanted("sections") && !wanted("renames") && !wanted("files") && !wanted("hashes") &&
+        !wanted("detect"))
         return 0;
     vt_test::TempRegKey root("Software\\VtBench\\Machine");
     root.SetText(vt::kGen2VersionKey, "", "3.10");
@@ -316,6 +376,8 @@ int main(int argc, char** argv)
         Files(hRoot, dir, false);
     if (wanted("hashes"))
         Files(hRoot, dir, true);
+    if (wanted("detect"))
+        Detection(hRoot, dir);
     RegCloseKey(hRoot);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/decide/after_restart.h"
 #include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
+#include "tools/vtcheck/about_compare.h"
 #include "tools/vtcheck/detect.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(VtcheckDetectTest, AnUpdateIsInPlaceWhenEveryTargetHoldsItsBytesAndTheLette
         {"one target differs", "new a", "old b", "", nullptr, false, "b.dll differs from"},
         {"one target differs only in length", "new a", "new b and more", "", nullptr, false,
          "b.dll differs from"},
-        {"one target is missing", "new a", nullptr, "", nullptr, false, "b.dll"},
+        {"one target is missing", "new a", nullptr, "", nullptr, false, "b.dll is not there"},
         {"the letter is not on the build version", "new a", "new b",
          "[Control]\r\nVersionAddChar=c\r\n", "4010", false, "does not carry the letter c"},
         {"the letter is last", "new a", "new b", "[Control]\r\nVersionAddChar=c\r\n", "4010c",

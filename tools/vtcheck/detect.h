@@ -23,9 +23,4 @@ struct CDetection {
 // report is Vtcheck's report on context's control file.
 CDetection Detect(const vt::CRunContext& context, const CCheckReport& report);
 
-// An About file in place against the update's: the same bytes, but that the
-// Release of [Version] may have ASCII letters after the update's own value
-// (the letters stamped on it since).
-bool SameAboutFileButLetters(const std::string& update, const std::string& installed);
-
 } // namespace vtcheck
