@@ -64,7 +64,8 @@ TEST(VtcheckDetectionScriptTest, IsRefusedWhereNoScriptCouldTellTheUpdateIsInPla
 TEST(VtcheckDetectionScriptTest, ChecksEachTargetsSizeAndHashWhereTheRunningMachineHasIt)
 {
     CheckFixture f;
-    f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.product.Path());
+    // Registered with a separator at its end, as installers often write it.
+    f.Reg(vt::kGen3CommonKey, vt::kProgramFolderValue, f.product.Path() + "\\");
     f.dir.Write("a.dll", "new a");
     f.dir.Write("drv.sys", "driver");
     f.dir.Write("it's.txt", "quote");

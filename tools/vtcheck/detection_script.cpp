@@ -191,7 +191,9 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
                        "the update is for");
 
     const vt::CProductFolder& product = report.machine.productFolder;
-    const std::string productFolder = product.status == vt::RegRead::Ok ? product.text : std::string();
+    // In the spelling the plans' paths have, without a '\\' at its end.
+    const std::string productFolder =
+        product.status == vt::RegRead::Ok ? vt::NormalFolder(product.text, context.rules) : std::string();
     const std::string aboutFile = vt::LetterAboutFile(context.machineRoot, context.rules);
     const char letter = report.control.settings.letter;
     std::string tests;
@@ -254,9 +256,9 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
                 "    $inPlace = $inPlace -and (Test-Letter " + Literal(std::string(1, letter)) +
                 " $about)\r\n";
     }
+    const std::string said = "The update is in place: " + (title.empty() ? report.controlFile : title);
     text += "} catch {\r\n    $inPlace = $false\r\n}\r\n"
-            "if ($inPlace) { Write-Output " + Literal("The update is in place: " + (title.empty() ? report.controlFile : title)) +
-            " }\r\nexit 0\r\n";
+            "if ($inPlace) { Write-Output " + Literal(said) + " }\r\nexit 0\r\n";
     script.written = true;
     return script;
 }
