@@ -133,12 +133,8 @@ vt_wineserver()
 # program has used it for that long, should vt_stop_prefix never run) and none
 # of the caller's output: a server that forks into the background while it
 # holds the caller's stdout or stderr keeps the caller's pipe open, and
-# whoever reads that pipe waits for the server instead of the caller. That is
-# also why the limit must outlast any wait for the prefix's first test: the
-# end-to-end scenarios run first, in prefixes of their own, and a server that
-# had ended would be started again by a test program, holding ctest's pipe
-# until ctest gives up on that test. The limit is CI's own for a whole run.
-VT_SERVER_IDLE_SECONDS=5400
+# whoever reads that pipe waits for the server instead of the caller.
+VT_SERVER_IDLE_SECONDS=300
 
 vt_fresh_prefix()
 {
