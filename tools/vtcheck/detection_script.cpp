@@ -7,10 +7,12 @@
 
 #include "common/about_file.h"
 #include "common/product_keys.h"
+#include "common/version_letter.h"
 #include "engine/decide/plan.h"
 #include "platform/files.h"
 #include "platform/fs_redirection.h"
 #include "platform/profile.h"
+#include "platform/sha256.h"
 #include "tools/vtcheck/update_files.h"
 
 namespace vtcheck {
@@ -18,7 +20,6 @@ namespace vtcheck {
 namespace {
 
 constexpr DWORD kFolderSize = MAX_PATH;
-constexpr DWORD kReleaseSize = 259;
 
 // Every PowerShell version the tools run reads this; the variables stand for
 // the folders as the machine running it has them.
@@ -143,13 +144,8 @@ std::string PathExpression(const std::string& path, const CScriptFolders& folder
 
 std::string Hex(const vt::Sha256Digest& digest)
 {
-    std::string hex;
-    char byte[3];
-    for (unsigned char b : digest) {
-        std::snprintf(byte, sizeof byte, "%02x", b);
-        hex += byte;
-    }
-    return hex;
+    char text[vt::kSha256HexSize];
+    return vt::FormatSha256Hex(digest, text, sizeof text) ? text : "";
 }
 
 std::string ReadFolder(UINT(WINAPI* get)(char*, UINT))
@@ -210,7 +206,7 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
         const std::string size = std::to_string(file.sourceSize);
         const std::string hash = "'" + Hex(file.hash.expected) + "'";
         if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, context.rules)) {
-            char release[kReleaseSize];
+            char release[vt::kBuildVersionSize];
             vt::ReadProfileText(file.source.c_str(), vt::kAboutSection, vt::kAboutRelease, "",
                                 release, sizeof release);
             tests += "    $inPlace = $inPlace -and (Test-AboutFile " + where + " " + size + " " + hash +
