@@ -11,5 +11,6 @@ constexpr int kExitAlreadyRunning = 1618; // another copy of the updater is runn
 constexpr int kExitNoControlFile = 1619;  // no control file, or its library cannot be called
 constexpr int kExitFailed = 1603;         // the update failed
 constexpr int kExitBadCommandLine = 1639; // a command line it does not understand
+constexpr int kExitLogUnwritable = 1622;  // the record /log asks for cannot be written
 
 } // namespace vt

@@ -2,6 +2,8 @@
 
 #include "common/about_file.h"
 #include "common/control_file.h"
+#include "common/control_settings.h"
+#include "common/library_path.h"
 #include "common/lists.h"
 #include "common/product_folder.h"
 #include "platform/files.h"
@@ -40,6 +42,17 @@ std::string InFolder(const std::string& folder, const char* name, const CCharRul
     return folder + (rules.EndsWith(folder.c_str(), '\\') ? "" : "\\") + name;
 }
 
+// Name.exe for the control file Name.ini: the program finds its control file by
+// its own name, so this is the program whatever it was renamed to.
+std::string ProgramOfControlFile(const std::string& controlFile, const CCharRules& rules)
+{
+    const char* slash = rules.FindLastChar(controlFile.c_str(), '\\');
+    const char* dot = rules.FindLastChar(controlFile.c_str(), '.');
+    if (dot == nullptr || (slash != nullptr && dot < slash))
+        return std::string();
+    return controlFile.substr(0, static_cast<size_t>(dot - controlFile.c_str())) + ".exe";
+}
+
 } // namespace
 
 void CRecordGuard::Forbid(const std::string& path, const std::string& what)
@@ -57,11 +70,19 @@ std::string CRecordGuard::Forbids(const std::string& path) const
     return std::string();
 }
 
-CRecordGuard UpdateFilesGuard(const std::string& controlFile, const std::string& windowsDir,
-                              HKEY machineRoot, const CCharRules& rules)
+CRecordGuard UpdateFilesGuard(const std::string& controlFile, const std::string& programPath,
+                              const std::string& windowsDir, HKEY machineRoot,
+                              const CCharRules& rules)
 {
     CRecordGuard guard(rules);
     guard.Forbid(controlFile, "the control file");
+    guard.Forbid(ProgramOfControlFile(controlFile, rules), "the program");
+    if (programPath != controlFile)
+        guard.Forbid(programPath, "the program");
+    const std::string library =
+        ReadControlSettings(controlFile.c_str(), programPath.c_str(), rules).libraryPath;
+    if (!library.empty())
+        guard.Forbid(LibraryFileLoaded(library, rules), "the library (DllName)");
     const std::string controlDir = FolderOf(controlFile, rules);
     for (int n = 1; n < kMaxEntrySections; ++n) {
         const std::string section = std::to_string(n);

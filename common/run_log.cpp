@@ -102,6 +102,16 @@ std::string LogFilePath(const char* controlFile, const CCharRules& rules)
     return ResolveLogFilePath(value, FolderOf(controlFile, rules), rules);
 }
 
+bool MakeRoomInRecord(const std::string& path)
+{
+    return MakeRoomInLog(path.c_str(), kLogRollSize, kRecordLead);
+}
+
+std::string RecordWriteProblem(const std::string& path)
+{
+    return LogWriteProblem(path.c_str(), kLogRollSize, kRecordLead);
+}
+
 void AppendToLog(const std::string& path, const std::string& text)
 {
     if (!path.empty())

@@ -13,6 +13,14 @@ namespace vt {
 constexpr const char kKeyLogFile[] = "LogFile";
 // Past this size the record is renamed aside before a run adds to it.
 constexpr DWORD kLogRollSize = 1024 * 1024;
+// The words every run's block begins with: a file that begins otherwise is not
+// a run record, and is never written, renamed or replaced by one.
+constexpr const char kRecordLead[] = "Vtrefresh run: ";
+
+// MakeRoomInLog and LogWriteProblem (platform/log_file.h) with the record's
+// own limit and first words.
+bool MakeRoomInRecord(const std::string& path);
+std::string RecordWriteProblem(const std::string& path);
 
 // The record's full path for controlFile (a full path): the program's /log
 // when it gave one (common/program_switches.h), else LogFile as read, a

@@ -125,4 +125,20 @@ bool GetModulePath(HMODULE module, char* buffer, DWORD size)
     return true;
 }
 
+bool MakeFolderPath(const std::string& folder, const CCharRules& rules)
+{
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::string parent = FolderOf(FolderWithoutSeparator(folder, rules), rules);
+    // "C:" and "\\server" end the climb: neither is a folder to make.
+    const bool top = parent.empty() || (parent.size() == 2 && parent[1] == ':') ||
+                     parent.find_first_not_of('\\') == std::string::npos;
+    if (!top && parent.size() < folder.size() && !MakeFolderPath(parent, rules))
+        return false;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const DWORD made = GetFileAttributesA(folder.c_str());
+    return made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 } // namespace vt

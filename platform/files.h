@@ -53,6 +53,10 @@ std::string NormalFolder(const std::string& folder, const CCharRules& rules);
 // installers store short forms). Many paths against one another: CFileSet.
 bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
 
+// Makes folder and every missing folder above it; true when it is a folder
+// afterwards. Nothing above a drive's root or a network share is made.
+bool MakeFolderPath(const std::string& folder, const CCharRules& rules);
+
 // The full path of a module's file (null: the process's program). False, with an
 // empty buffer, when it cannot be had or does not fit.
 bool GetModulePath(HMODULE module, char* buffer, DWORD size);

@@ -31,7 +31,43 @@ bool LastLineOpen(const char* path)
     return ReadFile(file.Get(), &last, 1, &read, nullptr) && read == 1 && last != '\n';
 }
 
+// The first bytes of the file at path, at most size of them; false when it
+// cannot be opened or read.
+bool ReadHead(const char* path, size_t size, std::string& head)
+{
+    head.assign(size, '\0');
+    CKernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD read = 0;
+    if (!file || !ReadFile(file.Get(), &head[0], static_cast<DWORD>(size), &read, nullptr))
+        return false;
+    head.resize(read);
+    return true;
+}
+
+std::string Quoted(const char* text)
+{
+    return std::string("\"") + (text != nullptr ? text : "") + "\"";
+}
+
 } // namespace
+
+bool IsLogFileOrNone(const char* path, const char* lead)
+{
+    WIN32_FIND_DATAA data;
+    {
+        CFindHandle find(FindFirstFileA(path, &data));
+        if (!find)
+            return true;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+        return true;
+    const std::string wanted = lead != nullptr ? lead : "";
+    std::string head;
+    return ReadHead(path, wanted.size(), head) && head == wanted;
+}
 
 bool AppendLogText(const char* path, const std::string& text)
 {
@@ -55,7 +91,7 @@ bool AppendLogText(const char* path, const std::string& text)
     return AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), false);
 }
 
-bool MakeRoomInLog(const char* path, DWORD limit)
+bool MakeRoomInLog(const char* path, DWORD limit, const char* lead)
 {
     if (path == nullptr || path[0] == '\0')
         return false;
@@ -65,7 +101,8 @@ bool MakeRoomInLog(const char* path, DWORD limit)
         if (!find)
             return true;
     }
-    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        !IsLogFileOrNone(path, lead))
         return false;
     {
         // A record its folder or its rights keep from being written is skipped
@@ -78,7 +115,9 @@ bool MakeRoomInLog(const char* path, DWORD limit)
     if (data.nFileSizeHigh == 0 && data.nFileSizeLow <= limit)
         return true;
     const std::string aside = std::string(path) + kAsideSuffix;
-    if (aside.size() >= MAX_PATH || IsReadOnly(aside.c_str()))
+    // The generation it replaces must be a record too: path.old may be anyone's.
+    if (aside.size() >= MAX_PATH || IsReadOnly(aside.c_str()) ||
+        !IsLogFileOrNone(aside.c_str(), lead))
         return false;
     // MoveFileA never replaces a file, and MoveFileExA is missing on Windows 9x.
     if (PathExists(aside.c_str()) && !DeleteFileA(aside.c_str()))
@@ -86,7 +125,7 @@ bool MakeRoomInLog(const char* path, DWORD limit)
     return MoveFileA(path, aside.c_str()) != FALSE;
 }
 
-std::string LogWriteProblem(const char* path, DWORD limit)
+std::string LogWriteProblem(const char* path, DWORD limit, const char* lead)
 {
     if (path == nullptr || path[0] == '\0')
         return std::string();
@@ -110,6 +149,9 @@ std::string LogWriteProblem(const char* path, DWORD limit)
         return "it is a folder";
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return "the file is read-only";
+    if (!IsLogFileOrNone(path, lead))
+        return "the file is not a run record (it does not begin with " + Quoted(lead) +
+               "), and is left alone";
     {
         CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -125,6 +167,10 @@ std::string LogWriteProblem(const char* path, DWORD limit)
     if (IsReadOnly(aside.c_str()))
         return over + " and " + aside +
                ", which the roll-over replaces, is read-only";
+    if (!IsLogFileOrNone(aside.c_str(), lead))
+        return over + " and " + aside +
+               ", which the roll-over would replace, is not a run record (it does not begin "
+               "with " + Quoted(lead) + ")";
     if (folderAttributes != INVALID_FILE_ATTRIBUTES &&
         (folderAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return over + " and its folder " + folder +

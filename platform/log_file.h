@@ -13,21 +13,28 @@ namespace vt {
 // False when the file is read-only, cannot be opened, or not all of it was written.
 bool AppendLogText(const char* path, const std::string& text);
 
+// Whether the file at path is one such a record may be kept in: absent,
+// empty, or beginning with lead, the words every block of the record starts
+// with. Any other file is someone else's (a program, a library, a document),
+// and a record is never written into it, renamed or rolled over it.
+bool IsLogFileOrNone(const char* path, const char* lead);
+
 // Whether a run may add to the record at path, after making room: a record
-// that cannot be written (read-only, or its folder refuses it) is never
-// rolled; one larger than limit bytes is renamed to path + ".old", replacing
-// the generation kept before. False, with nothing changed, when the record
-// cannot be written, or is too large and cannot be rolled aside (the earlier
-// generation is read-only or cannot be replaced, the other name would be 260
-// characters or more): the record is then skipped rather than let grow.
-// True for an absent record.
-bool MakeRoomInLog(const char* path, DWORD limit);
+// that cannot be written (read-only, or its folder refuses it), or a file that
+// is not a record (IsLogFileOrNone), is never rolled; one larger than limit
+// bytes is renamed to path + ".old", replacing the generation kept before when
+// that is a record too. False, with nothing changed, when the record cannot be
+// written, is not a record, or is too large and cannot be rolled aside (the
+// earlier generation is read-only, is not a record or cannot be replaced, the
+// other name would be 260 characters or more): the record is then skipped
+// rather than let grow. True for an absent record.
+bool MakeRoomInLog(const char* path, DWORD limit, const char* lead);
 
 // Why the record at path could not be written by a run, in words (empty when
 // it could), found without changing anything: its folder is missing or
-// read-only, the file is a folder, read-only or cannot be opened for writing,
-// or it is larger than limit bytes and cannot be rolled aside.
-std::string LogWriteProblem(const char* path, DWORD limit);
+// read-only, the file is a folder, read-only, not a record or cannot be opened
+// for writing, or it is larger than limit bytes and cannot be rolled aside.
+std::string LogWriteProblem(const char* path, DWORD limit, const char* lead);
 
 // The local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string LocalTimeStamp();

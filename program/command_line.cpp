@@ -52,6 +52,19 @@ bool SameName(const std::string& word, const char* name)
     return i == word.size() && name[i - 1] == '\0';
 }
 
+constexpr const char* kSwitchNames[] = {"quiet", "norestart", "forcerestart", "?", "log"};
+
+// A word that is one of the switches: after /log it is a forgotten file name,
+// not a file whose name a tool meant.
+bool IsSwitch(const std::string& word)
+{
+    for (const char* name : kSwitchNames) {
+        if (SameName(word, name))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CRunSwitches ParseRunSwitches(const char* arguments)
@@ -68,7 +81,8 @@ CRunSwitches ParseRunSwitches(const char* arguments)
             switches.forceRestart = true;
         } else if (SameName(word, "?")) {
             switches.usage = true;
-        } else if (SameName(word, "log") && i + 1 < words.size() && !words[i + 1].empty()) {
+        } else if (SameName(word, "log") && i + 1 < words.size() && !words[i + 1].empty() &&
+                   !IsSwitch(words[i + 1])) {
             switches.logFile = words[++i];
         } else if (switches.notUnderstood.empty()) {
             switches.notUnderstood = word.empty() ? std::string("\"\"") : word;

@@ -59,12 +59,12 @@ void CProgramRecord::Start(const std::string& stamp, const std::string& programP
 {
     if (!Active())
         return;
-    if (!MakeRoomInLog(m_path.c_str(), kLogRollSize)) {
+    if (!MakeRoomInRecord(m_path)) {
         m_path.clear();
         return;
     }
     CTextLines out;
-    out.Add(0, "Vtrefresh run: " + stamp);
+    out.Add(0, kRecordLead + stamp);
     out.Add(1, "program: " + programPath +
                    (programVersion.empty() ? std::string(" (no version resource)")
                                            : " (file version " + programVersion + ")"));

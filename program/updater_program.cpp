@@ -9,6 +9,8 @@
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
+#include "platform/handles.h"
+#include "platform/path_parts.h"
 #include "platform/system_error.h"
 #include "common/exit_codes.h"
 #include "program/messages.h"
@@ -81,6 +83,17 @@ int CUpdaterProgram::RunUpdate()
     const CControlSettings settings = ReadControlSettings(controlFile, program, rules);
     if (!settings.title.empty())
         m_title = settings.title;
+    // The record /log asks for is the administrator's only window on a run no
+    // one watches: without it, nothing is changed.
+    const std::string recordProblem = SwitchedRecordProblem(program, controlFile, settings, rules);
+    if (!recordProblem.empty()) {
+        if (!m_switches.quiet)
+            m_host.ShowMessage((m_host.LoadText(IDS_LOG_UNWRITABLE) + "\n" + recordProblem +
+                                "\n\n" + m_host.LoadText(IDS_USAGE))
+                                   .c_str(),
+                               m_title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return kExitLogUnwritable;
+    }
     StartRecord(program, controlFile, settings, rules);
 
     // Only an absent control file means that there is nothing to do; one that is
@@ -155,13 +168,45 @@ int CUpdaterProgram::FinishWithRestart(bool ntFlag)
     return RestartWindows(ntFlag) ? kExitRestartStarted : kExitRestartPending;
 }
 
+std::string CUpdaterProgram::SwitchedRecordProblem(const char* program, const char* controlFile,
+                                                   const CControlSettings& settings,
+                                                   const CCharRules& rules)
+{
+    if (m_switches.logFile.empty())
+        return std::string();
+    // LogFilePath gives nothing for a path the record's buffers cannot hold.
+    const std::string& record = settings.logFile;
+    if (record.empty())
+        return m_switches.logFile + ": the path is 260 characters or more";
+    const std::string folder = FolderOf(record, rules);
+    if (!folder.empty() && !MakeFolderPath(folder, rules))
+        return record + ": its folder " + folder + " cannot be made";
+    const std::string what = UpdateFilesGuard(controlFile, program, SystemWindowsFolder(rules),
+                                              HKEY_LOCAL_MACHINE, rules)
+                                 .Forbids(record);
+    if (!what.empty())
+        return record + " is " + what + ", which the record is never written into";
+    const std::string problem = RecordWriteProblem(record);
+    if (!problem.empty())
+        return record + ": " + problem;
+    // Asked, not guessed: the folder's rights decide whether the file can be made.
+    const CKernelHandle file(CreateFileA(record.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        return record + ": it cannot be opened for writing (error " + std::to_string(error) +
+               ": " + SystemErrorText(error) + ")";
+    }
+    return std::string();
+}
+
 void CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
                                   const CControlSettings& settings, const CCharRules& rules)
 {
     // A record that would be written into one of the update's own files is
     // none; the library stops it too when it finds it among the targets.
     ClearRecordStopped();
-    const bool ownFile = !UpdateFilesGuard(controlFile, SystemWindowsFolder(rules),
+    const bool ownFile = !UpdateFilesGuard(controlFile, program, SystemWindowsFolder(rules),
                                            HKEY_LOCAL_MACHINE, rules)
                               .Forbids(settings.logFile)
                               .empty();

@@ -32,6 +32,10 @@ private:
     int FinishWithRestart(bool ntFlag);
     // Requests the restart without asking; true when accepted.
     bool RequestRestart(bool ntFlag);
+    // Why the record /log asks for cannot be written, once its folder has been
+    // made; empty when it can (or /log was not given).
+    std::string SwitchedRecordProblem(const char* program, const char* controlFile,
+                                      const CControlSettings& settings, const CCharRules& rules);
     // Opens the record LogFile names, if any, and writes the run's head.
     void StartRecord(const char* program, const char* controlFile,
                      const CControlSettings& settings, const CCharRules& rules);

@@ -64,9 +64,12 @@ CLibraryRecord::CLibraryRecord(const CRunContext& context)
 {
     if (!Active())
         return;
-    const CRecordGuard guard =
-        UpdateFilesGuard(context.controlFile, context.windowsDir, context.machineRoot, m_rules);
-    if (!guard.Forbids(m_path).empty() || !MakeRoomInLog(m_path.c_str(), kLogRollSize))
+    char program[MAX_PATH];
+    const std::string programPath =
+        GetModulePath(nullptr, program, sizeof program) ? program : std::string();
+    const CRecordGuard guard = UpdateFilesGuard(context.controlFile, programPath,
+                                                context.windowsDir, context.machineRoot, m_rules);
+    if (!guard.Forbids(m_path).empty() || !MakeRoomInRecord(m_path))
         m_path.clear();
 }
 
@@ -85,8 +88,17 @@ void CLibraryRecord::StopIfTarget(const CSectionPlan& plan)
 
 void CLibraryRecord::Begin(const CRunContext& context, const CMachineFacts& machine)
 {
-    if (Active())
-        AppendToLog(m_path, LibraryRecordHead(context, machine));
+    if (!Active())
+        return;
+    // The program begins the block; a caller that wrote no head (an older
+    // program) still leaves a file that reads as a record, which later runs
+    // may add to.
+    CFileStamp stamp;
+    const std::string lead =
+        ReadFileStamp(m_path.c_str(), stamp) && stamp.size > 0
+            ? std::string()
+            : std::string(kRecordLead) + LocalTimeStamp() + "\n";
+    AppendToLog(m_path, lead + LibraryRecordHead(context, machine));
 }
 
 void CLibraryRecord::Section(const CSectionPlan& plan, const CSectionResult& result)

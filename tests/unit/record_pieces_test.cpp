@@ -142,31 +142,47 @@ TEST(RecordFileTest, EachBlockStartsOnALineOfItsOwn)
 // One rule for a record past the limit and for one that cannot be written: a
 // record that cannot be written is skipped whatever its size and never rolled;
 // one past the limit is rolled aside, replacing the earlier generation, and
-// skipped when that generation cannot be replaced.
+// skipped when that generation cannot be replaced. A file that does not begin
+// as a record does (a library, a document) is never written, rolled or
+// replaced by the roll-over.
 TEST(RecordFileTest, OneRuleForRollingAsideAndSkipping)
 {
+    const std::string lead = vt::kRecordLead;
     struct Case {
         const char* what;
-        size_t size;
+        std::string text;
         bool readOnly;
         const char* old;  // null: no earlier generation
         bool oldReadOnly;
         bool mayWrite, rolled;
     };
+    const std::string small = lead + "1";             // 16 bytes: at the limit
+    const std::string large = lead + std::string(25, 'r');
+    const std::string library = "MZ" + std::string(38, '\x90');
+    const std::string oldRecord = lead + "before";
     const Case cases[] = {
-        {"small", 16, false, nullptr, false, true, false},
-        {"past the limit", 17, false, nullptr, false, true, true},
-        {"past the limit, replacing the earlier one", 40, false, "oldest", false, true, true},
-        {"small, read-only", 4, true, nullptr, false, false, false},
-        {"past the limit, read-only: never rolled", 40, true, nullptr, false, false, false},
-        {"past the limit, the earlier one read-only: skipped", 40, false, "kept", true, false,
+        {"small", small, false, nullptr, false, true, false},
+        {"past the limit", lead + "12", false, nullptr, false, true, true},
+        {"past the limit, replacing the earlier one", large, false, oldRecord.c_str(), false,
+         true, true},
+        {"small, read-only", small, true, nullptr, false, false, false},
+        {"past the limit, read-only: never rolled", large, true, nullptr, false, false, false},
+        {"past the limit, the earlier one read-only: skipped", large, false, oldRecord.c_str(),
+         true, false, false},
+        {"small, the earlier one read-only", small, false, oldRecord.c_str(), true, true, false},
+        {"empty: nothing in it to lose", "", false, nullptr, false, true, false},
+        {"not a record, small", "notes\r\n", false, nullptr, false, false, false},
+        {"not a record, past the limit: a library", library, false, nullptr, false, false, false},
+        {"a record's words, but not at its start", " " + large, false, nullptr, false, false,
          false},
-        {"small, the earlier one read-only", 4, false, "kept", true, true, false},
+        {"past the limit, the earlier one not a record: skipped", large, false, "MZ library",
+         false, false, false},
+        {"past the limit, the earlier one empty", large, false, "", false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string log = dir.Write("run.log", std::string(c.size, 'r'));
+        const std::string log = dir.Write("run.log", c.text);
         const std::string old = log + ".old";
         if (c.old != nullptr)
             dir.Write("run.log.old", c.old);
@@ -174,20 +190,55 @@ TEST(RecordFileTest, OneRuleForRollingAsideAndSkipping)
             SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY);
         if (c.oldReadOnly)
             SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_READONLY);
-        EXPECT_EQ(c.mayWrite, vt::MakeRoomInLog(log.c_str(), 16));
+        EXPECT_EQ(c.mayWrite, vt::MakeRoomInLog(log.c_str(), 16, vt::kRecordLead));
         EXPECT_EQ(!c.rolled, vt::PathExists(log.c_str()));
-        if (c.rolled)
-            EXPECT_EQ(std::string(c.size, 'r'), ReadFile(old));
-        else if (c.old != nullptr)
-            EXPECT_EQ(c.old, ReadFile(old));
-        else
-            EXPECT_FALSE(vt::PathExists(old.c_str()));
+        if (c.rolled) {
+            EXPECT_EQ(c.text, ReadFile(old));
+        } else {
+            EXPECT_EQ(c.text, ReadFile(log));
+            if (c.old != nullptr)
+                EXPECT_EQ(c.old, ReadFile(old));
+            else
+                EXPECT_FALSE(vt::PathExists(old.c_str()));
+        }
         SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_NORMAL);
         SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     TempDir dir;
-    EXPECT_TRUE(vt::MakeRoomInLog(dir.File("absent.log").c_str(), 0));
+    EXPECT_TRUE(vt::MakeRoomInLog(dir.File("absent.log").c_str(), 0, vt::kRecordLead));
     EXPECT_FALSE(vt::PathExists(dir.File("absent.log.old").c_str()));
+}
+
+// Vtcheck's words for the same rule, found without changing anything.
+TEST(RecordFileTest, WhyARecordIsNotWritten)
+{
+    const std::string lead = vt::kRecordLead;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* old;
+        std::string problem;  // a part of the words; empty: none
+    } const cases[] = {
+        {"a record", lead + "x", nullptr, ""},
+        {"past the limit", lead + std::string(2 * 1024 * 1024, 'x'), nullptr, ""},
+        {"a library", "MZ", nullptr, "is not a run record (it does not begin with \"" + lead + "\")"},
+        {"past the limit, beside a document", lead + std::string(2 * 1024 * 1024, 'x'),
+         "document", ".old, which the roll-over would replace, is not a run record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string log = dir.Write("run.log", c.text);
+        if (c.old != nullptr)
+            dir.Write("run.log.old", c.old);
+        const std::string problem = vt::RecordWriteProblem(log);
+        if (c.problem.empty()) {
+            EXPECT_EQ("", problem);
+        } else {
+            EXPECT_NE(std::string::npos, problem.find(c.problem)) << problem;
+        }
+        EXPECT_EQ(c.text, ReadFile(log));
+    }
 }
 
 TEST(RecordGuardTest, TheRecordIsNeverOneOfTheUpdatesOwnFiles)
@@ -203,8 +254,9 @@ TEST(RecordGuardTest, TheRecordIsNeverOneOfTheUpdatesOwnFiles)
     const std::string sub = f.dir.Write("Sub Folder\\b.dll", "b");
     const std::string shortSub = vt::ShortPath(sub);
     f.dir.Write("a-long-name.dll", "x");
-    const vt::CRecordGuard guard =
-        vt::UpdateFilesGuard(f.context.controlFile, f.windows.Path(), f.Root(), f.context.rules);
+    const std::string program = dir + "\\Setup.exe";
+    const vt::CRecordGuard guard = vt::UpdateFilesGuard(f.context.controlFile, program,
+                                                        f.windows.Path(), f.Root(), f.context.rules);
     struct Case { std::string record; std::string what; };
     const Case cases[] = {
         {f.context.controlFile, "the control file"},
@@ -215,6 +267,9 @@ TEST(RecordGuardTest, TheRecordIsNeverOneOfTheUpdatesOwnFiles)
         {dir + "\\sub folder\\B.dll", "a source of the update ([1] \"Sub Folder\\b.dll\")"},
         {shortSub, "a source of the update ([1] \"Sub Folder\\b.dll\")"},
         {dir + "\\c.dll", "a source of the update ([2] \"c.dll\")"},
+        {dir + "\\U.exe", "the program"},
+        {program, "the program"},
+        {dir + "\\VTSWAP.DLL", "the library (DllName)"},
         {product.File("VtAbout.ini"), "the About file"},
         {f.windows.File("WININIT.INI"), "Wininit.ini"},
         {f.windows.File("VtStaged.lst"), "the staging list (VtStaged.lst)"},

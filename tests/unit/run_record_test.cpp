@@ -10,6 +10,7 @@
 
 #include "common/product_keys.h"
 #include "common/product_version.h"
+#include "common/exit_codes.h"
 #include "common/run_log.h"
 #include "platform/files.h"
 #include "platform/handles.h"
@@ -82,10 +83,12 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
     EXPECT_EQ("old c", ReadFile(held));
 
     const std::vector<std::string> lines = Lines(ReadFile(f.dir.File("run.log")));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("library: .+ \\(file version " +
+    ASSERT_GE(lines.size(), 2u);
+    // No program wrote a head: the library begins the block as the program would.
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("Vtrefresh run: .+"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("library: .+ \\(file version " +
                                                       std::string(VT_VERSION_TEXT) + "\\)")))
-        << lines[0];
+        << lines[1];
     const std::string target = installed.File("a.dll");
     ExpectInOrder(lines, {
         "machine",
@@ -142,8 +145,14 @@ TEST(LibraryRecordTest, TheRecordIsNeverWrittenIntoTheUpdate)
         {"the control file, its last line without a line end", "u.ini"},
         {"a source", "a.dll"},
         {"a target", "TARGET"},
+        // No file to tell it by: the plan does, and the program is told to stop.
+        {"a target the update adds", "NEWTARGET"},
         {"the staging list", "WINDOWS\\VtStaged.lst"},
+        {"the program the control file belongs to", "u.exe"},
+        // Past the limit and no record: never rolled aside over, nor written.
+        {"a library beside it", "Vtswap.dll"},
     };
+    const std::string library = "MZ" + std::string(vt::kLogRollSize + 100, '\x90');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vt::ClearRecordStopped();
@@ -152,8 +161,13 @@ TEST(LibraryRecordTest, TheRecordIsNeverWrittenIntoTheUpdate)
         f.Reg(vt::kGen2VersionKey, "", "3.10");
         f.dir.Write("a.dll", "new a");
         const std::string target = installed.Write("a.dll", "old a");
+        const std::string program = f.dir.Write("u.exe", "MZ program");
+        const std::string dll = f.dir.Write("Vtswap.dll", library);
         std::string logFile = c.logFile;
-        if (logFile == "TARGET")
+        const bool added = logFile == "NEWTARGET";
+        if (added)
+            DeleteFileA(target.c_str());
+        if (logFile == "TARGET" || added)
             logFile = target;
         else if (logFile.rfind("WINDOWS\\", 0) == 0)
             logFile = f.windows.File(logFile.substr(8));
@@ -166,8 +180,11 @@ TEST(LibraryRecordTest, TheRecordIsNeverWrittenIntoTheUpdate)
         EXPECT_EQ(control, ReadFile(ini));
         EXPECT_EQ("new a", ReadFile(f.dir.File("a.dll")));
         EXPECT_EQ("new a", ReadFile(target));
-        EXPECT_EQ(logFile == target, vt::RecordStopped());
+        EXPECT_EQ(added, vt::RecordStopped());
         EXPECT_EQ(std::string::npos, ReadFile(f.windows.File("VtStaged.lst")).find("library:"));
+        EXPECT_EQ("MZ program", ReadFile(program));
+        EXPECT_TRUE(ReadFile(dll) == library);
+        EXPECT_FALSE(vt::PathExists((f.dir.File(c.logFile) + ".old").c_str()));
     }
     vt::ClearRecordStopped();
 }
@@ -279,17 +296,43 @@ TEST_F(ProgramRecordTest, ARecordThatCannotBeWrittenChangesNothing)
 
 TEST_F(ProgramRecordTest, TheRecordIsNeverWrittenIntoTheUpdate)
 {
-    host.result = 1;
     const std::string sourced = "\r\n[1]\r\nMethod=path\r\npath=C:\\\r\nFile=a.dll";
-    dir.Write("a.dll", "new a");
-    // The control file, without a final line end; a source of the update.
-    const std::string controls[] = {"[Control]\r\nReboot=0\r\nLogFile=Vtrefresh.ini" + sourced,
-                                    "[Control]\r\nReboot=0\r\nLogFile=a.dll" + sourced};
-    for (const std::string& control : controls) {
-        SCOPED_TRACE(control);
+    const std::string big = "MZ" + std::string(vt::kLogRollSize + 100, '\x90');
+    // LogFile, and the files of the update folder with what each holds.
+    struct Case {
+        const char* what;
+        std::string logFile;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string dllName;
+    } const cases[] = {
+        {"the control file, without a final line end", "Vtrefresh.ini", {}, ""},
+        {"a source", "a.dll", {}, ""},
+        {"the program", "Vtrefresh.exe", {{"Vtrefresh.exe", "MZ program"}}, ""},
+        {"the library, past the limit", "Vtswap.dll", {{"Vtswap.dll", big}}, ""},
+        {"the library DllName names", "Lib\\Other.dll", {{"Lib\\Other.dll", "MZ other"}},
+         "Lib\\Other"},
+        // Any file not begun by a run (a target the program cannot know yet).
+        {"a file that is no record, past the limit", "data.bin", {{"data.bin", big}}, ""},
+        {"a file that is no record", "notes.txt", {{"notes.txt", "notes\r\n"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        host.result = 1;
+        dir.Write("a.dll", "new a");
+        for (const auto& file : c.files)
+            dir.Write(file.first, file.second);
+        const std::string control = "[Control]\r\nReboot=0\r\nLogFile=" + c.logFile +
+                                    (c.dllName.empty() ? "" : "\r\nDllName=" + c.dllName) +
+                                    sourced;
         Run(control);
+        EXPECT_EQ(vt::kExitDone, exitCode);
         EXPECT_EQ(control, ReadFile(dir.File("Vtrefresh.ini")));
         EXPECT_EQ("new a", ReadFile(dir.File("a.dll")));
+        for (const auto& file : c.files) {
+            EXPECT_TRUE(file.second == ReadFile(dir.File(file.first))) << file.first;
+            EXPECT_FALSE(vt::PathExists((dir.File(file.first) + ".old").c_str())) << file.first;
+        }
     }
 }
 
@@ -310,7 +353,7 @@ TEST_F(ProgramRecordTest, ARecordTheLibraryStoppedGetsNoOutcome)
 
 TEST_F(ProgramRecordTest, AnOvergrownRecordIsRolledAsideBeforeTheRun)
 {
-    const std::string old = std::string(vt::kLogRollSize, 'o') + "\r\n";
+    const std::string old = vt::kRecordLead + std::string(vt::kLogRollSize, 'o') + "\r\n";
     dir.Write("run.log", old);
     Run("[Control]\r\nLogFile=run.log\r\n");
     EXPECT_EQ(old, ReadFile(dir.File("run.log.old")));

@@ -134,6 +134,13 @@ protected:
 
     void WriteControl(const std::string& text) { dir.Write("Vtrefresh.ini", text); }
 
+    // A fresh host, for the next case of a table.
+    void Reset()
+    {
+        host = ScriptedHost();
+        host.programPath = dir.File("Vtrefresh.exe");
+    }
+
     // Runs the program; the boxes it showed, in order.
     std::vector<Box> Run(const vt::CRunSwitches& switches = vt::CRunSwitches())
     {

@@ -38,6 +38,13 @@ TEST(RunSwitchesTest, TheWordsOfACommandLine)
         {"/LOG \"C:\\My Logs\\run.log\" /quiet", true, false, false, false, "C:\\My Logs\\run.log", ""},
         {"/log", false, false, false, false, "", "/log"},           // no file
         {"/log \"\"", false, false, false, false, "", "/log"},
+        // A switch after /log is a file name forgotten, not a file: the run
+        // would not be quiet where the tool asked it to be.
+        {"/log /quiet", true, false, false, false, "", "/log"},
+        {"/quiet /log -NORESTART", true, true, false, false, "", "/log"},
+        {"/log /? ", false, false, false, true, "", "/log"},
+        {"/log -log x.log", false, false, false, false, "x.log", "/log"},
+        {"/log -x.log", false, false, false, false, "-x.log", ""},
         {"/quiet /passive", true, false, false, false, "", "/passive"},  // quiet still known
         {"quiet", false, false, false, false, "", "quiet"},          // no '/' or '-'
         {"/quieter", false, false, false, false, "", "/quieter"},
@@ -60,12 +67,6 @@ TEST(RunSwitchesTest, TheWordsOfACommandLine)
 class UnattendedRunTest : public ScriptedProgramTest {
 protected:
     void TearDown() override { vt::HandSwitchesToLibrary(false, std::string()); }
-
-    void Reset()
-    {
-        host = ScriptedHost();
-        host.programPath = dir.File("Vtrefresh.exe");
-    }
 };
 
 // Every outcome the tools tell apart, each with and without a window.
@@ -232,6 +233,55 @@ TEST_F(UnattendedRunTest, TheLogSwitchWinsOverLogFile)
     Run();
     EXPECT_FALSE(vt::QuietRun());
     EXPECT_EQ(dir.File("control.log"), vt::LogFilePath(control.c_str(), vt::CCharRules()));
+}
+
+// /log names the administrator's only window on the run: a missing folder is
+// made; a record that still cannot be written changes nothing, with 1622.
+TEST_F(UnattendedRunTest, ALogSwitchThatCannotBeWrittenChangesNothing)
+{
+    const std::string nested = dir.File("logs\\fleet\\run.log");
+    Reset();
+    WriteControl("[Control]\r\n");
+    host.result = 1;
+    Run(vt::ParseRunSwitches(("/quiet /log " + nested).c_str()));
+    EXPECT_EQ(vt::kExitDone, exitCode);
+    EXPECT_EQ(0u, vt_test::ReadFile(nested).rfind(vt::kRecordLead, 0));
+
+    CreateDirectoryA(dir.File("folder").c_str(), nullptr);
+    const std::string readOnly = dir.Write("readonly.log", vt::kRecordLead);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string notes = dir.Write("notes.txt", "notes\r\n");
+    dir.Write("blocker", "a file where a folder is asked for");
+    struct Case {
+        const char* what;
+        std::string log;
+        const char* said;
+    } const cases[] = {
+        {"a folder", dir.File("folder"), "it is a folder"},
+        {"read-only", readOnly, "read-only"},
+        {"not a record", notes, "not a run record"},
+        {"the control file", dir.File("Vtrefresh.ini"), "is the control file"},
+        {"a folder that cannot be made", dir.File("blocker\\x\\run.log"), "cannot be made"},
+    };
+    for (const Case& c : cases) {
+        for (bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (quiet ? ", quiet" : ""));
+            Reset();
+            host.result = 1;
+            const std::string line = std::string(quiet ? "/quiet " : "") + "/log \"" + c.log + "\"";
+            const std::vector<Box> boxes = Run(vt::ParseRunSwitches(line.c_str()));
+            EXPECT_EQ(vt::kExitLogUnwritable, exitCode);
+            EXPECT_TRUE(host.libraryCalls.empty());
+            ASSERT_EQ(quiet ? 0u : 1u, boxes.size());
+            if (!quiet) {
+                EXPECT_NE(std::string::npos, boxes[0].text.find(c.said)) << boxes[0].text;
+                EXPECT_NE(std::string::npos, boxes[0].text.find("1622")) << boxes[0].text;
+            }
+        }
+    }
+    EXPECT_EQ("notes\r\n", vt_test::ReadFile(notes));
+    EXPECT_EQ("[Control]\r\n", vt_test::ReadFile(dir.File("Vtrefresh.ini")));
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 } // namespace

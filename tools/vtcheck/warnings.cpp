@@ -254,8 +254,9 @@ void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
     const std::string& record = report.control.settings.logFile;
     if (record.empty())
         return;
-    vt::CRecordGuard guard = vt::UpdateFilesGuard(context.controlFile, context.windowsDir,
-                                                  context.machineRoot, context.rules);
+    vt::CRecordGuard guard = vt::UpdateFilesGuard(context.controlFile, context.controlFile,
+                                                  context.windowsDir, context.machineRoot,
+                                                  context.rules);
     for (const vt::CSectionPlan& plan : whatIf) {
         if (!plan.destinationFound)
             continue;
@@ -270,7 +271,7 @@ void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
                      ": the run record is never written into the update, so there is none");
         return;
     }
-    const std::string problem = vt::LogWriteProblem(record.c_str(), vt::kLogRollSize);
+    const std::string problem = vt::RecordWriteProblem(record);
     if (!problem.empty())
         list.Add(WarningKind::LogFile, "",
                  "LogFile " + record + ": " + problem + ": the run record is not written");
