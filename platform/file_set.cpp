@@ -1,6 +1,7 @@
 #include "platform/file_set.h"
 
 #include "platform/files.h"
+#include "platform/path_parts.h"
 
 namespace vt {
 
@@ -18,6 +19,23 @@ std::string FullForm(const std::string& path)
 bool MayBeShort(const std::string& path)
 {
     return path.find('~') != std::string::npos;
+}
+
+// The short form of a full path; for a file that is not there (a copy gone, a
+// target not made yet), its folder's short form with its own name, which is
+// what the system gives the file once a name that fits 8.3 is made there.
+std::string BriefForm(const std::string& full, const CCharRules& rules)
+{
+    const std::string brief = ShortPath(full);
+    if (!brief.empty())
+        return brief;
+    std::string folder;
+    if (!GetFolderOf(full.c_str(), rules, folder) || folder.empty())
+        return std::string();
+    const std::string briefFolder = ShortPath(folder);
+    if (briefFolder.empty())
+        return std::string();
+    return FolderWithoutSeparator(briefFolder, rules) + full.substr(folder.size());
 }
 
 } // namespace
@@ -43,7 +61,7 @@ const std::string& CFileSet::BriefOf(const CEntry& entry) const
 {
     if (!entry.briefAsked) {
         // Of the full form: the system gives none for a spelling with '.' or '..'.
-        entry.brief = ShortPath(entry.full);
+        entry.brief = BriefForm(entry.full, m_rules);
         entry.briefAsked = true;
     }
     return entry.brief;
@@ -60,7 +78,7 @@ const std::string* CFileSet::Find(const std::string& path) const
     const bool pathMayBeShort = MayBeShort(path);
     if (!pathMayBeShort && !m_anyMayBeShort)
         return nullptr;
-    const std::string brief = ShortPath(full);
+    const std::string brief = BriefForm(full, m_rules);
     if (brief.empty())
         return nullptr;
     for (const CEntry& entry : m_entries) {

@@ -125,6 +125,23 @@ bool GetModulePath(HMODULE module, char* buffer, DWORD size)
     return true;
 }
 
+bool WriteFileFrom(const char* path, const std::string& text, size_t from)
+{
+    if (from > text.size() || text.size() > MAXDWORD)
+        return false;
+    CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file ||
+        SetFilePointer(file.Get(), static_cast<LONG>(from), nullptr, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER)
+        return false;
+    const DWORD size = static_cast<DWORD>(text.size() - from);
+    DWORD written = 0;
+    return (size == 0 || (WriteFile(file.Get(), text.data() + from, size, &written, nullptr) &&
+                          written == size)) &&
+           FlushFileBuffers(file.Get());
+}
+
 bool MakeFolderPath(const std::string& folder, const CCharRules& rules)
 {
     const DWORD attributes = GetFileAttributesA(folder.c_str());

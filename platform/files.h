@@ -53,6 +53,12 @@ std::string NormalFolder(const std::string& folder, const CCharRules& rules);
 // installers store short forms). Many paths against one another: CFileSet.
 bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
 
+// Writes text's bytes from offset from on over the file at path, which holds
+// text's bytes before from already and is no longer than text. The file must
+// exist and be writable (a read-only file is not); false when not all of it
+// could be written.
+bool WriteFileFrom(const char* path, const std::string& text, size_t from);
+
 // Makes folder and every missing folder above it; true when it is a folder
 // afterwards. Nothing above a drive's root or a network share is made.
 bool MakeFolderPath(const std::string& folder, const CCharRules& rules);

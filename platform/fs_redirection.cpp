@@ -10,20 +10,6 @@ namespace {
 
 constexpr UINT kPathSize = 260;  // a folder's path: at most 259 characters
 
-// Subfolders of the system folder that WOW64 leaves alone: a 32-bit process
-// reaches the one folder every process shares. The list grew with Windows;
-// each entry holds from the version named on. Windows XP and Server 2003
-// (5.1, 5.2) are the first 64-bit systems; driverstore joined with Windows 7
-// and Server 2008 R2 (6.1).
-const struct {
-    const char* subfolder;  // below the system folder
-    DWORD major;
-    DWORD minor;
-} kLeftAlone[] = {
-    {"catroot", 5, 1},     {"catroot2", 5, 1}, {"drivers\\etc", 5, 1},
-    {"logfiles", 5, 1},    {"spool", 5, 1},    {"driverstore", 6, 1},
-};
-
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
@@ -49,13 +35,10 @@ const char* Below(const char* path, const std::string& folder, const CCharRules&
 // on this version; the system compares names, not spellings.
 bool IsLeftAlone(const char* rest, DWORD major, DWORD minor, const CCharRules& rules)
 {
-    const std::string spelled = WithOneSeparator(rest, rules);
-    for (const auto& entry : kLeftAlone) {
+    for (const CLeftAloneFolder& entry : LeftAloneFolders()) {
         if (major < entry.major || (major == entry.major && minor < entry.minor))
             continue;
-        const size_t n = std::strlen(entry.subfolder);
-        if (rules.StartsWithNoCase(spelled.c_str(), entry.subfolder) &&
-            (spelled.size() == n || spelled[n] == '\\'))
+        if (LiesIn(rest, entry.subfolder, rules))
             return true;
     }
     return false;
@@ -97,6 +80,26 @@ bool ReadFolder(UINT(WINAPI* get)(char*, UINT), std::string& folder)
 }
 
 } // namespace
+
+// The list grew with Windows; each entry holds from the version named on.
+// Windows XP and Server 2003 (5.1, 5.2) are the first 64-bit systems;
+// driverstore joined with Windows 7 and Server 2008 R2 (6.1).
+const std::vector<CLeftAloneFolder>& LeftAloneFolders()
+{
+    static const std::vector<CLeftAloneFolder> folders = {
+        {"catroot", 5, 1},  {"catroot2", 5, 1}, {"drivers\\etc", 5, 1},
+        {"logfiles", 5, 1}, {"spool", 5, 1},    {"driverstore", 6, 1},
+    };
+    return folders;
+}
+
+bool LiesIn(const char* rest, const char* subfolder, const CCharRules& rules)
+{
+    const std::string spelled = WithOneSeparator(rest, rules);
+    const size_t n = std::strlen(subfolder);
+    return rules.StartsWithNoCase(spelled.c_str(), subfolder) &&
+           (spelled.size() == n || spelled[n] == '\\');
+}
 
 std::string CFsRedirection::RealPath(const std::string& path, const CCharRules& rules) const
 {

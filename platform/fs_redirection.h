@@ -9,10 +9,27 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/mbcs.h"
 
 namespace vt {
+
+// A subfolder of the system folder that WOW64 leaves alone from a version of
+// Windows on: a 32-bit process reaches the one folder every process shares.
+struct CLeftAloneFolder {
+    const char* subfolder;  // below the system folder, in ASCII: "drivers\\etc"
+    DWORD major;            // the first version that leaves it alone
+    DWORD minor;
+};
+
+// Every subfolder WOW64 leaves alone, the one table the run and whatever names
+// the run's targets elsewhere (a detection script) go by.
+const std::vector<CLeftAloneFolder>& LeftAloneFolders();
+
+// Whether rest, a path below a folder, is subfolder of it or lies in it: names
+// compared without regard to ASCII case, one separator or more read as one.
+bool LiesIn(const char* rest, const char* subfolder, const CCharRules& rules);
 
 struct CFsRedirection {
     bool active = false;     // a 32-bit process on 64-bit Windows

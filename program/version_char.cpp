@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/about_file.h"
+#include "common/about_release.h"
 #include "common/product_folder.h"
 #include "common/product_keys.h"
 #include "common/staging_claims.h"
@@ -29,17 +30,29 @@ LetterStamp AppendLetter(char* version, char letter, const CCharRules& rules)
     return AppendText(version, kVersionSize, add) ? LetterStamp::Stamped : LetterStamp::NoRoom;
 }
 
-// The letter appended to an About file's Release.
+// The letter appended to an About file's Release, and not a byte else changed:
+// the profile functions would write the file anew in their own form (blanks,
+// quotes, line ends), and detection could then never find the update's own
+// About file in place again.
 LetterStamp StampAboutFile(const char* path, char letter, const CCharRules& rules)
 {
-    char version[kVersionSize];
-    if (ReadProfileText(path, kAboutSection, kAboutRelease, "", version, sizeof version) == 0)
+    // The 95 family's profile cache may hold a write not yet on the disk.
+    FlushProfile(path);
+    std::string text;
+    if (!ReadWholeFile(path, kAboutMaxSize, text))
         return LetterStamp::NoBuildVersion;
-    const LetterStamp appended = AppendLetter(version, letter, rules);
-    if (appended != LetterStamp::Stamped)
-        return appended;
-    return WriteProfileText(path, kAboutSection, kAboutRelease, version) ? LetterStamp::Stamped
-                                                                         : LetterStamp::WriteFailed;
+    const std::string before = text;
+    switch (StampRelease(text, letter, rules)) {
+    case ReleaseStamp::NoRelease: return LetterStamp::NoBuildVersion;
+    case ReleaseStamp::AlreadyLast: return LetterStamp::AlreadyLast;
+    case ReleaseStamp::NoRoom: return LetterStamp::NoRoom;
+    case ReleaseStamp::Stamped: break;
+    }
+    // Only the bytes from the letter on are written; the file keeps its name,
+    // its attributes and its rights.
+    size_t at = 0;
+    ReleaseLetterPlace(before, at);
+    return WriteFileFrom(path, text, at) ? LetterStamp::Stamped : LetterStamp::WriteFailed;
 }
 
 std::vector<CAboutCopy> StampAboutCopies(const std::string& aboutFile, char letter,

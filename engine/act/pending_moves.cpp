@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "engine/act/staging_list.h"
+#include "engine/act/wininit.h"
 #include "platform/file_ops.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
@@ -138,6 +139,90 @@ std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::st
     return kept;
 }
 
+std::vector<BYTE> WithoutPairs(const std::vector<BYTE>& value,
+                               const std::vector<CPendingMovePair>& work, const CCharRules& rules,
+                               size_t* taken)
+{
+    std::vector<BYTE> kept;
+    kept.reserve(value.size());
+    size_t copiedTo = 0;
+    size_t count = 0;
+    for (const CPendingMove& move : ParsePendingMoves(value)) {
+        std::string source;
+        std::string target;
+        if (move.target.empty() || !PendingMovePath(move.source, rules.CodePage(), source) ||
+            !PendingMovePath(move.target, rules.CodePage(), target))
+            continue;
+        bool listed = false;
+        for (const CPendingMovePair& pair : work) {
+            listed = listed || (!pair.wininit && SameFile(pair.source, source, rules) &&
+                                SameFile(pair.target, target, rules));
+        }
+        if (!listed)
+            continue;
+        kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo),
+                    value.begin() + static_cast<std::ptrdiff_t>(move.begin));
+        copiedTo = move.end;
+        ++count;
+    }
+    kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo), value.end());
+    if (taken != nullptr)
+        *taken = count;
+    return kept;
+}
+
+namespace {
+
+bool WithdrawDelayedMoves(const std::vector<CPendingMovePair>& work, const CCharRules& rules)
+{
+    DWORD opened = ERROR_SUCCESS;
+    CRegKey session = OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManagerKey,
+                                 KEY_QUERY_VALUE | KEY_SET_VALUE, &opened);
+    if (!session)
+        return false;
+    DWORD type = 0;
+    std::vector<BYTE> value;
+    if (const CSysResult read = ReadRegBytes(session.Get(), kPendingNameW, type, value); !read)
+        return read.Error() == ERROR_FILE_NOT_FOUND;
+    size_t taken = 0;
+    const std::vector<BYTE> kept = WithoutPairs(value, work, rules, &taken);
+    if (taken == 0)
+        return true;
+    return static_cast<bool>(AllZero(kept) ? DeleteRegValue(session.Get(), kPendingName)
+                                           : WriteRegBytes(session.Get(), kPendingNameW, type, kept));
+}
+
+bool WithdrawWininitLines(const std::vector<CPendingMovePair>& work, const CRunContext& context)
+{
+    CWininit wininit(context);
+    bool ok = true;
+    for (const CPendingMovePair& pair : work) {
+        // Only the line as this updater wrote it: the key's value is the pair's.
+        if (pair.wininit && !pair.target.empty() &&
+            context.rules.EqualNoCase(wininit.Source(pair.target).c_str(), pair.source.c_str()))
+            ok = wininit.Withdraw(pair.target, true) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool WithdrawRestartWork(const std::vector<CPendingMovePair>& work, const CRunContext& context)
+{
+    bool moves = false;
+    bool lines = false;
+    for (const CPendingMovePair& pair : work) {
+        moves = moves || !pair.wininit;
+        lines = lines || pair.wininit;
+    }
+    bool ok = true;
+    if (moves)
+        ok = WithdrawDelayedMoves(work, context.rules);
+    if (lines)
+        ok = WithdrawWininitLines(work, context) && ok;
+    return ok;
+}
+
 CPendingMoves::CPendingMoves(const CRunContext& context)
     : m_rules(context.rules),
       m_oursListed(CStagingList(context).Read(context.rules)),
@@ -166,7 +251,7 @@ CPendingMoves::CPendingMoves(const CRunContext& context)
     m_targets = CFileSet(targets, m_rules);
 }
 
-CSysResult CPendingMoves::Supersede(const std::string& target)
+CSysResult CPendingMoves::Supersede(const std::string& target, const std::string& keep)
 {
     if (!m_targets.Holds(target))
         return CSysResult();
@@ -180,8 +265,13 @@ CSysResult CPendingMoves::Supersede(const std::string& target)
     std::vector<BYTE> value;
     if (const CSysResult read = ReadRegBytes(session.Get(), kPendingNameW, type, value); !read)
         return read.Error() == ERROR_FILE_NOT_FOUND ? CSysResult() : read;
+    std::vector<std::string> ours;
+    for (const std::string& listed : m_oursListed) {
+        if (keep.empty() || !SameFile(listed, keep, m_rules))
+            ours.push_back(listed);
+    }
     std::vector<std::string> sources;
-    const std::vector<BYTE> kept = WithoutMovesOnto(value, target, m_oursListed, m_rules, &sources);
+    const std::vector<BYTE> kept = WithoutMovesOnto(value, target, ours, m_rules, &sources);
     if (sources.empty())
         return CSysResult();
     // The value goes with its last pair, as after a start that made them all.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decide/sweep_plan.h"
 #include "engine/run_context.h"
 #include "platform/file_set.h"
 #include "platform/system_error.h"
@@ -40,6 +41,20 @@ std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::st
                                    const std::vector<std::string>& ours, const CCharRules& rules,
                                    std::vector<std::string>* removed = nullptr);
 
+// The value without the pairs listed in work (a move's source and target, any
+// spelling); every other byte stays as it was. taken, unless null, counts the
+// pairs taken out.
+std::vector<BYTE> WithoutPairs(const std::vector<BYTE>& value,
+                               const std::vector<CPendingMovePair>& work, const CCharRules& rules,
+                               size_t* taken = nullptr);
+
+// Takes the restart work listed out of the lists the restart reads: the
+// delayed moves among it out of PendingFileRenameOperations (every other entry
+// byte for byte as it was, the value gone when nothing is left), its Wininit.ini
+// lines out of [Rename] (only a line whose key and value are the pair's). False
+// when a list that holds some of it cannot be written.
+bool WithdrawRestartWork(const std::vector<CPendingMovePair>& work, const CRunContext& context);
+
 // The restart work earlier runs of this updater left for a section's targets:
 // read once when the section starts, and changed only for a target that such a
 // run left a move onto.
@@ -49,11 +64,13 @@ public:
     // staging list everywhere.
     explicit CPendingMoves(const CRunContext& context);
 
-    // target has just been replaced now: each move of a staging copy of this
+    // target has just been replaced now, or a move of keep onto it has just been
+    // registered for the restart: each other move of a staging copy of this
     // updater onto it leaves the value, and then the copy goes, so that the
-    // restart does not put the older file back. Fails with the system's code
-    // when the value cannot be written (the move then stays).
-    CSysResult Supersede(const std::string& target);
+    // restart neither puts the older file back nor moves two copies in turn.
+    // Fails with the system's code when the value cannot be written (the move
+    // then stays).
+    CSysResult Supersede(const std::string& target, const std::string& keep = std::string());
 
     // A copy that a Wininit.ini line named before this run replaced the line:
     // nothing will use it any more. It goes only when the staging list claims

@@ -187,6 +187,11 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMo
             if (const CSysResult withdrawn = moves.Supersede(plan.target); !withdrawn)
                 return Failure(kEarlierMoveStep, withdrawn.Error());
         }
+        // An earlier run's move onto the target would make the restart move two
+        // copies in turn and leave one behind: this run's move takes its place.
+        // Should the value not be written, both stay, and the later one wins.
+        if (plan.mechanism == ReplaceMechanism::MoveAtRestart)
+            moves.Supersede(plan.target, plan.staging);
         CFileResult result;
         result.ok = true;
         return result;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "engine/act/pending_moves.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 
@@ -73,6 +74,10 @@ void CarryOutSweep(const CSweepPlan& plan, const CRunContext& context)
     if (!plan.rewrite)
         return;
     std::vector<CStagingClaim> kept = plan.kept;
+    // The work of a copy that is gone goes before its claim: a stop between the
+    // two leaves the claim, and the next run withdraws the work again.
+    if (!plan.toWithdraw.empty() && !WithdrawRestartWork(plan.toWithdraw, context))
+        kept.insert(kept.end(), plan.withdrawnWith.begin(), plan.withdrawnWith.end());
     for (const CStagingClaim& claim : plan.toRemove) {
         // One in use stays listed, for a later run.
         if (!DeleteFileAt(claim.path.c_str()))

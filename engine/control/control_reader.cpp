@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/control_file.h"
-#include "engine/control/control_index.h"
+#include "common/control_index.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 

@@ -71,10 +71,6 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 
 } // namespace
 
-namespace {
-
-} // namespace
-
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,
                     std::string& name)
 {
@@ -98,7 +94,7 @@ bool GetStagingName(const std::string& folder, const std::string& base, CDiskVie
 
 CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
-                   const CFileSet* pendingCopies)
+                   const CPendingRestart* restart)
 {
     const CCharRules& rules = context.rules;
     CFilePlan plan;
@@ -137,10 +133,17 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         plan.SetProblem(FileProblem::TargetIsFolder);
         return plan;
     }
-    if (plan.targetFound && pendingCopies != nullptr &&
-        pendingCopies->Holds(plan.target)) {
+    if (plan.targetFound && restart != nullptr && restart->copies.Holds(plan.target)) {
         plan.SetProblem(FileProblem::TargetIsPendingCopy);
         return plan;
+    }
+    if (restart != nullptr) {
+        const std::string becomes = restart->sources.WhatBecomesOf(plan.target);
+        if (!becomes.empty()) {
+            plan.SetProblem(FileProblem::TargetIsPendingSource);
+            plan.problem += ": " + becomes;
+            return plan;
+        }
     }
 
     // A wildcard would make the existence tests match other files.

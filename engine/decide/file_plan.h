@@ -7,18 +7,28 @@
 
 #include "engine/decide/disk_view.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/sweep_plan.h"
 #include "engine/run_context.h"
 #include "platform/file_set.h"
 
 namespace vt {
 
+// What the next restart is to do, as far as a target's plan cares: the
+// staging copies an earlier run left for it to move (PendingStagingCopies),
+// and every file its pending work moves or deletes. A target among either
+// fails: replaced, the restart would carry the wrong file over a target, or
+// take the new one away.
+struct CPendingRestart {
+    CFileSet copies;
+    CPendingSources sources;
+};
+
 // One item of the File list into destination. disk holds what the items planned
-// before it will have done, and receives what this one will do.
-// pendingCopies, unless null, are the staging copies an earlier run left for the
-// next restart to move (PendingStagingCopies): a target among them fails.
+// before it will have done, and receives what this one will do. restart, unless
+// null, is the work pending for the next restart.
 CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
-                   const CFileSet* pendingCopies = nullptr);
+                   const CPendingRestart* restart = nullptr);
 
 // The first of folder\0_base ... folder\1023_base that is free; false when none
 // is, or the name would be longer than 259 characters.

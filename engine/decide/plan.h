@@ -37,6 +37,10 @@ enum class FileProblem {
     // The target is a copy an earlier run made for the next restart to move:
     // replaced, the restart would move the wrong file.
     TargetIsPendingCopy,
+    // Work pending for the next restart (another installer's, or an earlier
+    // update's) moves or deletes the target: replaced, the product's new file
+    // would be carried over another or taken away.
+    TargetIsPendingSource,
     HashMissing,     // RequireHashes is set and [Hashes] names no hash for it
     HashFailed,      // its source fails the check against [Hashes]
     HashNotChecked,  // it has a hash, but its source was not hashed before the first copy
@@ -58,6 +62,8 @@ inline const char* FileProblemText(FileProblem problem)
     case FileProblem::TargetIsFolder: return "a folder has the target's name";
     case FileProblem::TargetIsPendingCopy:
         return "the target is a copy this updater made for the next restart to move";
+    case FileProblem::TargetIsPendingSource:
+        return "the next restart is to move or delete the target (work pending for it)";
     case FileProblem::HashMissing:
         return "RequireHashes is set and [Hashes] gives no hash for it";
     case FileProblem::HashFailed: return "its source fails the check against [Hashes]";

@@ -68,9 +68,11 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     plan.landingFolder =
         context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
     CDiskView disk(context.rules);
-    const CFileSet pendingCopies(PendingStagingCopies(context), context.rules);
+    const CPendingWork pending = ReadPendingWork(context);
+    const CPendingRestart restart{CFileSet(PendingStagingCopies(context, pending), context.rules),
+                                  CPendingSources(pending, context.rules)};
     for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &pendingCopies));
+        plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &restart));
 }
 
 } // namespace vt

@@ -1,6 +1,6 @@
 #include "engine/decide/sweep_plan.h"
 
-#include "engine/control/control_index.h"
+#include "common/control_index.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/handles.h"
@@ -89,7 +89,7 @@ CPendingWork ReadPendingWork(const CRunContext& context)
                 pending.sources.push_back(WithoutNtPrefix(operations[i]));
                 const std::string target =
                     i + 1 < operations.size() ? MoveTarget(operations[i + 1]) : std::string();
-                pending.moves.push_back(CPendingMovePair{pending.sources.back(), target});
+                pending.moves.push_back(CPendingMovePair{pending.sources.back(), target, false});
             }
         }
     } else if (status != ERROR_FILE_NOT_FOUND) {
@@ -108,11 +108,46 @@ CPendingWork ReadPendingWork(const CRunContext& context)
                 pending.sources.push_back(line.second);
                 const bool deletes = context.rules.EqualNoCase(line.first.c_str(), kWininitDelete);
                 pending.moves.push_back(
-                    CPendingMovePair{line.second, deletes ? std::string() : line.first});
+                    CPendingMovePair{line.second, deletes ? std::string() : line.first, true});
             }
         }
     }
     return pending;
+}
+
+namespace {
+
+std::vector<std::string> SourcesOf(const std::vector<CPendingMovePair>& moves)
+{
+    std::vector<std::string> sources;
+    sources.reserve(moves.size());
+    for (const CPendingMovePair& move : moves)
+        sources.push_back(move.source);
+    return sources;
+}
+
+} // namespace
+
+CPendingSources::CPendingSources(const CPendingWork& pending, const CCharRules& rules)
+    : m_moves(pending.moves), m_sources(SourcesOf(pending.moves), rules)
+{
+    for (size_t i = 0; i < m_moves.size(); ++i)
+        m_first.emplace(m_moves[i].source, i);
+}
+
+std::string CPendingSources::WhatBecomesOf(const std::string& path) const
+{
+    const std::string* source = m_sources.Find(path);
+    if (source == nullptr)
+        return std::string();
+    const auto first = m_first.find(*source);
+    if (first == m_first.end())
+        return std::string();
+    const CPendingMovePair& move = m_moves[first->second];
+    const std::string how = move.wininit ? " (a [Rename] line of Wininit.ini)"
+                                         : " (a delayed move)";
+    return move.target.empty() ? "it is to be deleted" + how
+                               : "it is to be moved onto " + move.target + how;
 }
 
 const char* SweepVerdictText(SweepVerdict verdict)
@@ -154,6 +189,11 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
     for (const std::string& line : list.unprovable)
         plan.items.push_back(CSweepItem{line, SweepVerdict::Unprovable});
     const CFileSet pendingSources(pending.sources, rules);
+    // The moves by their source, to find the work of a claim whose copy is gone.
+    const CFileSet moveSources(SourcesOf(pending.moves), rules);
+    std::unordered_map<std::string, std::vector<size_t>> movesOf;
+    for (size_t i = 0; i < pending.moves.size(); ++i)
+        movesOf[pending.moves[i].source].push_back(i);
     for (const CStagingClaim& claim : list.claims) {
         CFileStamp found;
         SweepVerdict verdict = SweepVerdict::Gone;
@@ -167,7 +207,23 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
             verdict = SweepVerdict::WaitsForRestart;
         else
             verdict = SweepVerdict::Remove;
-        plan.items.push_back(CSweepItem{claim.path, verdict});
+        CSweepItem item{claim.path, verdict, false};
+        // This updater's own work for the copy (its copy onto its target) has
+        // nothing left to move but whatever takes the name later.
+        if ((verdict == SweepVerdict::Gone || verdict == SweepVerdict::NotProved) &&
+            pending.unreadable.empty()) {
+            const std::string* source = moveSources.Find(claim.path);
+            for (size_t i : source != nullptr ? movesOf[*source] : std::vector<size_t>()) {
+                const CPendingMovePair& move = pending.moves[i];
+                if (move.target.empty() || !SameFile(move.target, claim.target, rules))
+                    continue;
+                plan.toWithdraw.push_back(move);
+                item.withdrawsRestartWork = true;
+            }
+            if (item.withdrawsRestartWork)
+                plan.withdrawnWith.push_back(claim);
+        }
+        plan.items.push_back(item);
         switch (verdict) {
         case SweepVerdict::WaitsForRestart:
         case SweepVerdict::PendingUnreadable:
@@ -205,7 +261,8 @@ CSweepPlan PlanSweep(const CRunContext& context)
     return plan;
 }
 
-std::vector<std::string> PendingStagingCopies(const CRunContext& context)
+std::vector<std::string> PendingStagingCopies(const CRunContext& context,
+                                              const CPendingWork& pending)
 {
     std::vector<std::string> copies;
     std::string text;
@@ -214,7 +271,6 @@ std::vector<std::string> PendingStagingCopies(const CRunContext& context)
     const CStagingListText list = ParseStagingList(text, context.rules);
     if (list.claims.empty())
         return copies;
-    const CPendingWork pending = ReadPendingWork(context);
     const CFileSet pendingSources(pending.sources, context.rules);
     for (const CStagingClaim& claim : list.claims) {
         if (!pending.unreadable.empty() || pendingSources.Holds(claim.path))

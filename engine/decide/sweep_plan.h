@@ -12,6 +12,9 @@
 
 #include "common/staging_claims.h"
 #include "engine/run_context.h"
+#include "platform/file_set.h"
+
+#include <unordered_map>
 
 namespace vt {
 
@@ -19,6 +22,9 @@ namespace vt {
 struct CPendingMovePair {
     std::string source;
     std::string target;  // empty: the source is deleted
+    // A [Rename] line of Wininit.ini (short paths, key = target), not a move of
+    // PendingFileRenameOperations.
+    bool wininit = false;
 };
 
 // The files the system will move or delete at its next start: the delayed
@@ -34,6 +40,22 @@ struct CPendingWork {
 
 CPendingWork ReadPendingWork(const CRunContext& context);
 
+// The files the pending work moves or deletes, found by any spelling.
+class CPendingSources {
+public:
+    CPendingSources(const CPendingWork& pending, const CCharRules& rules);
+
+    // What the next restart does to path, in words ("it is to be moved onto
+    // TARGET", "it is to be deleted"): the first work that names it as its
+    // source. Empty when none does.
+    std::string WhatBecomesOf(const std::string& path) const;
+
+private:
+    std::vector<CPendingMovePair> m_moves;
+    CFileSet m_sources;
+    std::unordered_map<std::string, size_t> m_first;  // a source as the set holds it → first move
+};
+
 enum class SweepVerdict {
     Remove,            // the copy this updater made, used by no restart
     WaitsForRestart,   // kept, and its line
@@ -46,6 +68,11 @@ enum class SweepVerdict {
 struct CSweepItem {
     std::string path;  // for an unprovable line, the line
     SweepVerdict verdict = SweepVerdict::Gone;
+    // The claimed copy is gone or another file has its name, and the restart
+    // work this updater registered for it (a move or a [Rename] line of the
+    // claim's copy onto the claim's target) is withdrawn with the line: left,
+    // it would move whatever later takes the name over the target.
+    bool withdrawsRestartWork = false;
 };
 
 struct CSweepPlan {
@@ -57,6 +84,10 @@ struct CSweepPlan {
     // when the removal fails.
     std::vector<CStagingClaim> kept;
     std::vector<CStagingClaim> toRemove;
+    // Restart work of this updater's whose copy is gone, with the claim of
+    // each: the claim goes only once its work is withdrawn.
+    std::vector<CPendingMovePair> toWithdraw;
+    std::vector<CStagingClaim> withdrawnWith;
     // The list is written anew (or removed when nothing is left).
     bool rewrite = false;
 };
@@ -77,7 +108,8 @@ CSweepPlan PlanSweep(const CRunContext& context);
 // The claimed copies the next restart is to use (or, when the pending work cannot
 // be read whole, every claimed copy that is there): none of them is ever
 // overwritten as a target, since the restart would then move the wrong file.
-std::vector<std::string> PendingStagingCopies(const CRunContext& context);
+std::vector<std::string> PendingStagingCopies(const CRunContext& context,
+                                              const CPendingWork& pending);
 
 // The staging list's path; empty when there is no Windows folder.
 std::string StagingListFile(const CRunContext& context);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/control_index.h"
+#include "common/control_index.h"
 #include "common/staging_claims.h"
 #include "engine/decide/sweep_plan.h"
 

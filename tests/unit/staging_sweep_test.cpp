@@ -100,7 +100,146 @@ TEST_P(StagingAcrossRunsTest, APendingCopyIsNeverATarget)
     EXPECT_EQ("A's a", ReadFile(installed.File("a.dll")));
 }
 
+// The restart's pending work as text, one line a pair: the delayed moves, then
+// the [Rename] lines.
+std::vector<std::string> PendingLines(const RunFixture& f)
+{
+    std::vector<std::string> lines;
+    if (vt::CRegKey session =
+            vt::OpenRegKey(HKEY_LOCAL_MACHINE, vt_test::kSessionManager, KEY_QUERY_VALUE)) {
+        std::vector<std::string> texts;
+        vt::ReadRegMultiText(session.Get(), "PendingFileRenameOperations", texts);
+        for (size_t i = 0; i + 1 < texts.size(); i += 2)
+            lines.push_back(texts[i] + " -> " + texts[i + 1]);
+    }
+    for (const auto& line : vt::ReadProfileSection(f.windows.File("Wininit.ini").c_str(), "Rename"))
+        lines.push_back(line.second + " -> " + line.first);
+    return lines;
+}
+
+// Update A leaves 0_a.dll for the restart to move over a.dll; the copy is then
+// deleted by hand, and update B installs the product's own 0_a.dll. B's sweep
+// finds A's copy gone and withdraws A's work with the claim: the restart
+// would otherwise carry B's file over a.dll.
+TEST_P(StagingAcrossRunsTest, TheRestartWorkOfACopyThatIsGoneIsWithdrawn)
+{
+    const bool nt = GetParam();
+    RunFixture f;
+    TempDir installed;
+    TempDir updateB;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.dir.Write("a.dll", "A's a");
+    updateB.Write("0_a.dll", "the product's 0_a");
+    installed.Write("a.dll", "old a");
+    // Another installer's work stays as it was.
+    const std::string theirs = installed.Write("theirs.tmp", "theirs");
+    if (nt) {
+        ASSERT_TRUE(MoveFileExA(theirs.c_str(), installed.File("theirs.dll").c_str(),
+                                MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+    } else {
+        vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
+                             vt::ShortPath(installed.File("a.dll")).c_str(),
+                             vt::ShortPath(theirs).c_str());
+    }
+    const std::vector<std::string> before = PendingLines(f);
+    ASSERT_EQ(1, RunUpdate(f, f.dir, Update(installed.Path(), 1, "a.dll"), nt));
+    ASSERT_TRUE(DeleteFileA(installed.File("0_a.dll").c_str()));
+
+    ASSERT_EQ(1, RunUpdate(f, updateB, Update(installed.Path(), 0, "0_a.dll"), nt));
+    EXPECT_EQ("the product's 0_a", ReadFile(installed.File("0_a.dll")));
+    // 98 keeps one line a target: A's line had replaced the other installer's.
+    if (nt)
+        EXPECT_EQ(before, PendingLines(f));
+    else
+        EXPECT_TRUE(PendingLines(f).empty());
+
+    Restart(f.windows.Path());
+    EXPECT_EQ(nt ? "old a" : "old a", ReadFile(installed.File("a.dll")));
+    EXPECT_EQ("the product's 0_a", ReadFile(installed.File("0_a.dll")));
+}
+
+// Two runs of an update that waits for the restart, before it: the second
+// run's move for a target takes the place of the first's, whose copy goes,
+// rather than the restart moving two copies in turn and leaving one behind.
+TEST_P(StagingAcrossRunsTest, ALaterRunsMoveForTheRestartReplacesTheEarlierOne)
+{
+    const bool nt = GetParam();
+    RunFixture f;
+    TempDir installed;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("b.dll", "new b");
+    installed.Write("a.dll", "old a");
+    installed.Write("b.dll", "old b");
+    const std::string update = Update(installed.Path(), 1, "a.dll, b.dll");
+    ASSERT_EQ(1, RunUpdate(f, f.dir, update, nt));
+    ASSERT_EQ(2u, PendingLines(f).size());
+    ASSERT_EQ(1, RunUpdate(f, f.dir, update, nt));
+
+    const std::vector<std::string> pending = PendingLines(f);
+    ASSERT_EQ(2u, pending.size());
+    EXPECT_NE(std::string::npos, pending[0].find("1_a.dll") + pending[0].find("1_A.DLL") + 1);
+    EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
+    EXPECT_FALSE(vt::PathExists(installed.File("0_b.dll").c_str()));
+    EXPECT_EQ("new a", ReadFile(installed.File("1_a.dll")));
+    // The spent claims went with their copies.
+    EXPECT_EQ((std::vector<std::string>{installed.File("1_a.dll"), installed.File("1_b.dll")}),
+              vt::CStagingList(f.context).Read(f.context.rules));
+
+    Restart(f.windows.Path());
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+    EXPECT_EQ("new b", ReadFile(installed.File("b.dll")));
+    EXPECT_FALSE(vt::PathExists(installed.File("1_a.dll").c_str()));
+    EXPECT_FALSE(vt::PathExists(installed.File("1_b.dll").c_str()));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFamilies, StagingAcrossRunsTest, testing::Values(true, false));
+
+// A target that work pending for the restart moves or deletes (another
+// installer's, or an earlier update's) is never replaced without a word: the
+// restart would carry the new file over another, or take it away.
+TEST(StagingSweepTest, ATargetThePendingWorkMovesOrDeletesFails)
+{
+    struct Case {
+        const char* what;
+        bool nt;
+        bool deletes;
+        const char* said;
+    } const cases[] = {
+        {"NT: moved onto another file", true, false, "it is to be moved onto "},
+        {"NT: deleted", true, true, "it is to be deleted (a delayed move)"},
+        {"98: moved onto another file", false, false, "(a [Rename] line of Wininit.ini)"},
+        {"98: deleted", false, true, "it is to be deleted (a [Rename] line of Wininit.ini)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt_test::CheckFixture f;
+        TempDir installed;
+        f.dir.Write("x.dll", "new x");
+        const std::string target = installed.Write("x.dll", "old x");
+        installed.Write("y.dll", "old y");
+        const std::string onto = c.deletes ? std::string() : installed.File("y.dll");
+        if (c.nt) {
+            ASSERT_TRUE(MoveFileExA(target.c_str(), c.deletes ? nullptr : onto.c_str(),
+                                    MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+        } else {
+            vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
+                                 c.deletes ? "NUL" : vt::ShortPath(onto).c_str(),
+                                 vt::ShortPath(target).c_str());
+        }
+        const std::string update = Update(installed.Path(), 0, "x.dll");
+        EXPECT_EQ(2, RunUpdate(f, f.dir, update, c.nt));
+        EXPECT_EQ("old x", ReadFile(target));
+        EXPECT_FALSE(vt::PathExists(installed.File("0_x.dll").c_str()));
+
+        const std::string text = vtcheck::RenderText(
+            f.CheckFile(f.dir.File("u.ini"), c.nt ? 0x13 : 0x02, c.nt));
+        EXPECT_NE(std::string::npos, text.find("target-is-pending-source: [1] \"x.dll\": " + target))
+            << text;
+        EXPECT_NE(std::string::npos, text.find(c.said)) << text;
+        Restart(f.windows.Path());
+    }
+}
 
 // A list edited by hand, or left by an earlier version in the old form, names
 // files this updater never made: a run in which nothing applies deletes none.

@@ -7,7 +7,6 @@
 #include "engine/decide/after_restart.h"
 #include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
-#include "tools/vtcheck/about_compare.h"
 #include "tools/vtcheck/detect.h"
 
 namespace {
@@ -157,27 +156,6 @@ TEST(VtcheckDetectTest, TheAboutFileIsComparedLeavingTheStampedLettersAside)
             f.Detect(OneSection("%APPDIR%", "VtAbout.ini", "[Control]\r\nVersionAddChar=c\r\n"));
         EXPECT_EQ(c.unchanged, d.unchanged) << c.what << ": " << d.line;
     }
-}
-
-TEST(VtcheckDetectTest, SameAboutFileButLettersAllowsLettersAfterTheReleaseOnly)
-{
-    const std::string update = "; product\r\n[Version]\r\nRelease=4011\r\n[Other]\r\nRelease=1\r\n";
-    struct Case {
-        const char* installed;
-        bool same;
-    };
-    const Case cases[] = {
-        {"; product\r\n[Version]\r\nRelease=4011\r\n[Other]\r\nRelease=1\r\n", true},
-        {"; product\r\n[Version]\r\nRelease=4011ab\r\n[Other]\r\nRelease=1\r\n", true},
-        {"; product\r\n[Version]\r\nrelease = 4011a\r\n[Other]\r\nRelease=1\r\n", true},
-        {"; product\r\n[Version]\r\nRelease=4011a1\r\n[Other]\r\nRelease=1\r\n", false},
-        {"; product\r\n[Version]\r\nRelease=401\r\n[Other]\r\nRelease=1\r\n", false},
-        {"; product\r\n[Version]\r\nRelease=4011\r\n[Other]\r\nRelease=1a\r\n", false},
-        {"; product\r\n[Version]\r\nRelease=4011\r\n[Other]\r\nRelease=1\r\nMore=1\r\n", false},
-        {"; product\n[Version]\nRelease=4011\n[Other]\nRelease=1\n", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.same, vtcheck::SameAboutFileButLetters(update, c.installed)) << c.installed;
 }
 
 TEST(VtcheckDetectTest, CarriesLetterLooksAtTheLettersTheVersionEndsWith)

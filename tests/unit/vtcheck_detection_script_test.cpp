@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "common/product_keys.h"
+#include "platform/fs_redirection.h"
 #include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
 #include "tools/vtcheck/detection_script.h"
@@ -17,16 +19,17 @@ struct Written {
     std::string target;  // the product folder
 };
 
-// The script for control, checked on an XP machine whose system folder is the
-// fixture's "sys" folder and whose Windows folder is its "win" folder.
-vtcheck::CDetectionScript ScriptFor(CheckFixture& f, const std::string& control)
+// The script for control, checked on an XP machine whose Windows folder is the
+// fixture's "windows" folder and whose 32-bit system folder is system32 in it.
+vtcheck::CDetectionScript ScriptFor(CheckFixture& f, const std::string& control,
+                                    const char* system32 = "system32")
 {
     vt::CRunContext checked;
     const vtcheck::CCheckReport report =
         f.CheckFile(f.dir.Write("Vtrefresh.ini", control), 0x13, true, &checked);
     vtcheck::CScriptFolders folders;
     folders.windows = f.windows.Path();
-    folders.system32 = f.windows.File("system32");
+    folders.system32 = f.windows.File(system32);
     return vtcheck::WriteDetectionScript(checked, report, folders);
 }
 
@@ -114,6 +117,120 @@ TEST(VtcheckDetectionScriptTest, WithoutALetterTheBuildVersionIsNotAskedFor)
     EXPECT_TRUE(Has(script.text, "(Test-File 'C:\\Fixed Folder\\a.dll' 5 '")) << script.text;
     EXPECT_FALSE(Has(script.text, "Test-Letter")) << script.text;
     EXPECT_FALSE(Has(script.text, "$app")) << script.text;
+}
+
+// A 32-bit program on 64-bit Windows reaches the subfolders WOW64 leaves alone
+// in the real system folder, where the run puts their files: the script names
+// them through Get-SystemPath, every other file of the system folder in $sys32.
+TEST(VtcheckDetectionScriptTest, NamesTheSubfoldersWow64LeavesAloneInTheRealSystemFolder)
+{
+    struct Case {
+        const char* system32;     // the 32-bit system folder where the script is written
+        const char* folder;       // the destination, below the Windows folder
+        const char* expression;   // the target's path in the script
+    };
+    const Case cases[] = {
+        {"system32", "system32", "($sys32 + '\\hosts')"},
+        {"system32", "system32\\drivers", "($sys32 + '\\drivers\\hosts')"},
+        {"system32", "system32\\drivers\\etc", "(Get-SystemPath 'drivers\\etc\\hosts')"},
+        {"system32", "system32\\DRIVERS\\ETC", "(Get-SystemPath 'DRIVERS\\ETC\\hosts')"},
+        {"system32", "system32\\spool", "(Get-SystemPath 'spool\\hosts')"},
+        {"system32", "system32\\catroot2", "(Get-SystemPath 'catroot2\\hosts')"},
+        // Left alone from Windows 7 on: the running machine's version decides.
+        {"system32", "system32\\driverstore", "(Get-SystemPath 'driverstore\\hosts')"},
+        // A folder whose name merely begins like one of them is redirected.
+        {"system32", "system32\\spooler", "($sys32 + '\\spooler\\hosts')"},
+        {"system32", "system32\\drivers\\etcetera", "($sys32 + '\\drivers\\etcetera\\hosts')"},
+        // Written by a 32-bit Vtcheck on 64-bit Windows: the run left the
+        // subfolders in the real system folder, and a path that names SysWOW64
+        // itself really is there.
+        {"SysWOW64", "system32\\drivers\\etc", "(Get-SystemPath 'drivers\\etc\\hosts')"},
+        {"SysWOW64", "SysWOW64\\drivers\\etc", "($sys32 + '\\drivers\\etc\\hosts')"},
+        {"SysWOW64", "SysWOW64", "($sys32 + '\\hosts')"},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        f.dir.Write("hosts", "new");
+        f.windows.Write(std::string(c.folder) + "\\keep.txt", "");
+        const vtcheck::CDetectionScript script =
+            ScriptFor(f, "[Hashes]\r\nhosts=" + HexOf("new") + "\r\n[1]\r\nMethod=path\r\npath=" +
+                             f.windows.File(c.folder) + "\r\nAvailableVer=3\r\nFile=hosts\r\n",
+                      c.system32);
+        ASSERT_TRUE(script.written) << c.folder << ": " << script.why;
+        EXPECT_TRUE(Has(script.text, std::string("(Test-File ") + c.expression + " 3 '"))
+            << c.system32 << ", " << c.folder << "\n" << script.text;
+    }
+}
+
+// Whether the script's Get-SystemPath gives the real system folder for rest on
+// Windows major.minor, read from its generated lines (there is no PowerShell
+// here to run it): a line per left-alone subfolder, from its version on.
+bool InRealSystemFolder(const std::string& script, const std::string& rest, DWORD major,
+                        DWORD minor)
+{
+    static const std::regex line(R"(    if \(\$version -ge \[Version\]'(\d+)\.(\d+)' )"
+                                 R"(-and \$Rest -cmatch '([^']*)'\) \{ \$real = \$true \}\r\n)");
+    bool real = false;
+    for (std::sregex_iterator it(script.begin(), script.end(), line), end; it != end; ++it) {
+        const DWORD fromMajor = std::stoul((*it)[1].str());
+        const DWORD fromMinor = std::stoul((*it)[2].str());
+        const bool leftAlone = major > fromMajor || (major == fromMajor && minor >= fromMinor);
+        real = real || (leftAlone && std::regex_search(rest, std::regex((*it)[3].str())));
+    }
+    return real;
+}
+
+// Get-SystemPath decides as the run does, from the same table: each case is
+// also checked against where the run itself puts the file.
+TEST(VtcheckDetectionScriptTest, GetSystemPathLeavesAloneWhatTheRunLeavesAlone)
+{
+    CheckFixture f;
+    f.dir.Write("a.dll", "new a");
+    const vtcheck::CDetectionScript script =
+        ScriptFor(f, "[Hashes]\r\na.dll=" + HexOf("new a") + "\r\n[1]\r\nMethod=path\r\n"
+                     "path=C:\\Fixed\r\nAvailableVer=3\r\nFile=a.dll\r\n");
+    ASSERT_TRUE(script.written) << script.why;
+    const std::string& s = script.text;
+    EXPECT_TRUE(Has(s, "    if ($real) { return \"$env:windir\\System32\\\" + $Rest }\r\n"
+                       "    return $sys32 + '\\' + $Rest\r\n}\r\n")) << s;
+
+    struct Case {
+        const char* rest;
+        DWORD major, minor;
+        bool real;
+    };
+    const Case cases[] = {
+        {"catroot\\x.cat", 5, 1, true},
+        {"CatRoot2", 5, 2, true},
+        {"drivers\\etc\\hosts", 5, 1, true},
+        {"Drivers/ETC\\hosts", 6, 1, true},
+        {"drivers\\\\etc", 6, 1, true},
+        {"LogFiles\\x.log", 6, 0, true},
+        {"spool\\drivers\\x.dll", 10, 0, true},
+        {"DriverStore\\a.inf", 6, 1, true},
+        {"driverstore\\a.inf", 6, 0, false},
+        {"DriverStore\\a.inf", 5, 2, false},
+        {"x.dll", 6, 1, false},
+        {"drivers\\x.sys", 6, 1, false},
+        {"drivers\\etcetera", 6, 1, false},
+        {"spooler\\x", 6, 1, false},
+        {"catroot2x", 6, 1, false},
+        {"logfiles.txt", 6, 1, false},
+    };
+    const vt::CCharRules rules;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.real, InRealSystemFolder(s, c.rest, c.major, c.minor))
+            << c.rest << " on " << c.major << "." << c.minor;
+        vt::CFsRedirection run;
+        run.active = true;
+        run.systemDir = "C:\\Windows\\system32";
+        run.wow64Dir = "C:\\Windows\\SysWOW64";
+        run.major = c.major;
+        run.minor = c.minor;
+        const std::string named = run.systemDir + "\\" + c.rest;
+        EXPECT_EQ(c.real, run.RealPath(named, rules) == named) << c.rest << " on " << c.major
+                                                               << "." << c.minor;
+    }
 }
 
 } // namespace

@@ -161,4 +161,61 @@ TEST(VtcheckHashesTest, WriteHashesHashesEveryItemOfEverySectionAndRefusesWhenAS
         FindClose(search);
 }
 
+// Each key is written only when [Hashes] reads it back as that very item, so
+// that a RequireHashes run finds every hash that was written; otherwise nothing
+// is, and the reason names the item.
+TEST(VtcheckHashesTest, WriteHashesWritesOnlyKeysThatReadBackAsTheirItem)
+{
+    struct Case {
+        const char* what;
+        const char* files;   // the value of File=
+        const char* key;     // the key written, or null when refused
+        const char* reason;  // part of the refusal
+    };
+    const Case cases[] = {
+        {"a plain item", "a.dll", "a.dll", nullptr},
+        {"an inner blank", "My File.dll", "My File.dll", nullptr},
+        {"a leading blank, which the list drops", "b.dll,  a.dll", "a.dll", nullptr},
+        {"a trailing blank, which the last item keeps", "\"b.dll,a.dll \"", nullptr,
+         "the item \"a.dll \" cannot be a key of [Hashes]: it ends in a blank or tab"},
+        {"a trailing tab", "\"b.dll,a.dll\t\"", nullptr,
+         "the item \"a.dll\t\" cannot be a key of [Hashes]: it ends in a blank or tab"},
+        {"a trailing vertical tab, a blank to the reader only", "\"b.dll,a.dll\v\"", nullptr,
+         "the item \"a.dll\v\" cannot be a key of [Hashes]: it would be read back as \"a.dll\""},
+        {"an equals sign", "a=b.dll", nullptr, "the item \"a=b.dll\" cannot be a key of [Hashes]"},
+        {"a leading semicolon", "b.dll,;a.dll", nullptr,
+         "the item \";a.dll\" cannot be a key of [Hashes]"},
+        {"a leading bracket", "[a].dll", nullptr,
+         "the item \"[a].dll\" cannot be a key of [Hashes]"},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        for (const char* name : {"a.dll", "b.dll", "My File.dll", "a=b.dll", ";a.dll", "[a].dll"})
+            f.dir.Write(name, name);
+        const std::string control = "[Control]\r\nRequireHashes=1\r\n[1]\r\nMethod=path\r\n"
+                                    "path=" + f.product.Path() + "\r\nAvailableVer=3\r\n"
+                                    "File=" + c.files + "\r\n";
+        const std::string ini = f.dir.Write("Vtrefresh.ini", control);
+        vtcheck::CCheckReport opened;
+        vt::CRunContext context;
+        ASSERT_TRUE(vtcheck::OpenControlFile(ini.c_str(), f.Environment(), context, opened))
+            << c.what;
+
+        const vtcheck::CHashWriteResult result = vtcheck::WriteHashes(context);
+        if (c.key == nullptr) {
+            EXPECT_FALSE(result.written) << c.what;
+            EXPECT_NE(std::string::npos, result.message.find(c.reason))
+                << c.what << ": " << result.message;
+            EXPECT_EQ(control, ReadFile(ini)) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(result.written) << c.what << ": " << result.message;
+        const std::string line = std::string(c.key) + "=" + HexOf(c.key) + "\r\n";
+        EXPECT_NE(std::string::npos, ReadFile(ini).find(line)) << c.what << "\n" << ReadFile(ini);
+        // The run requires a hash of every item: it finds each one written.
+        const vtcheck::CCheckReport checked = f.CheckFile(ini);
+        EXPECT_EQ(0, checked.ExitCode()) << c.what << "\n" << vtcheck::RenderText(checked);
+    }
+}
+
 } // namespace

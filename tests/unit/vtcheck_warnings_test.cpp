@@ -142,13 +142,19 @@ TEST(VtcheckWarningsTest, ARecordThatCannotBeWrittenIsTold)
         {"past the roll-over size", vt::kLogRollSize + 1, false, false, nullptr},
         {"past the roll-over size, the earlier one read-only", vt::kLogRollSize + 1, false, true,
          "run.log.old, which the roll-over replaces, is read-only"},
+        // Not begun by a run: the program's own library, a document, data.
+        {"no run record", 0, false, false,
+         "run.log: the file is not a run record (it does not begin with \"Vtrefresh run: \"), "
+         "and is left alone: the run record is not written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CheckFixture f;
         f.dir.Write("a.dll", "new");
-        const std::string log = f.dir.Write("run.log", std::string(c.size, 'r'));
-        const std::string old = f.dir.Write("run.log.old", "o");
+        const std::string text =
+            c.size == 0 ? std::string("MZ library") : vt::kRecordLead + std::string(c.size, 'r');
+        const std::string log = f.dir.Write("run.log", text);
+        const std::string old = f.dir.Write("run.log.old", vt::kRecordLead);
         if (c.readOnly)
             SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY);
         if (c.oldReadOnly)
@@ -165,7 +171,7 @@ TEST(VtcheckWarningsTest, ARecordThatCannotBeWrittenIsTold)
         ASSERT_EQ(1u, report.warnings.size()) << Texts(report);
         EXPECT_EQ(WarningKind::LogFile, report.warnings[0].kind);
         EXPECT_NE(std::string::npos, report.warnings[0].text.find(c.fragment)) << Texts(report);
-        EXPECT_EQ(std::string(c.size, 'r'), vt_test::ReadFile(log));  // nothing changed
+        EXPECT_EQ(text, vt_test::ReadFile(log));  // nothing changed
     }
 }
 

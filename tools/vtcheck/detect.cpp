@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/about_file.h"
+#include "common/about_release.h"
 #include "common/product_keys.h"
 #include "common/version_letter.h"
 #include "engine/decide/after_restart.h"
@@ -11,15 +12,11 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "tools/vtcheck/about_compare.h"
 #include "tools/vtcheck/update_files.h"
 
 namespace vtcheck {
 
 namespace {
-
-// An About file is a few lines; anything far larger is compared byte for byte.
-constexpr DWORD kAboutMaxSize = 1024 * 1024;
 
 CDetection Changes(std::string why) { return CDetection{false, std::move(why)}; }
 
@@ -45,9 +42,11 @@ CBuildVersion ReadBuildVersion(const vt::CRunContext& context, const vt::CAfterR
         version.aboutFile = vt::LetterAboutFile(context.machineRoot, context.rules);
         version.where = version.aboutFile;
         const vt::CFileAfterRestart about = after.Of(version.aboutFile);
-        version.read = !version.aboutFile.empty() && about.present &&
-                       vt::ReadProfileText(about.from.c_str(), vt::kAboutSection, vt::kAboutRelease,
-                                           "", text, sizeof text) != 0;
+        // Read as the run's stamp reads it.
+        if (!version.aboutFile.empty() && about.present)
+            version.text = vt::ReadAboutRelease(about.from);
+        version.read = !version.text.empty();
+        return version;
     }
     if (version.read)
         version.text = text;
@@ -92,9 +91,9 @@ std::string InPlaceAnswer(const vt::CFilePlan& file, const std::string& installe
     if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, rules)) {
         std::string update;
         std::string there;
-        if (vt::ReadWholeFile(file.source.c_str(), kAboutMaxSize, update) &&
-            vt::ReadWholeFile(installed.c_str(), kAboutMaxSize, there))
-            return SameAboutFileButLetters(update, there)
+        if (vt::ReadWholeFile(file.source.c_str(), vt::kAboutMaxSize, update) &&
+            vt::ReadWholeFile(installed.c_str(), vt::kAboutMaxSize, there))
+            return vt::SameAboutFileButLetters(update, there)
                        ? std::string()
                        : file.target + " differs from " + file.source +
                              " (its Release letters left aside)";

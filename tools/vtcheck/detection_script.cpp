@@ -127,12 +127,81 @@ bool Below(const std::string& path, const std::string& folder, const vt::CCharRu
     return true;
 }
 
+// A regular expression that finds a rest in subfolder as vt::LiesIn does:
+// only ASCII letters match either case (a culture's case rules would fold
+// more, or fold "i" apart from "I"), one separator or more stand for one.
+std::string SubfolderPattern(const char* subfolder)
+{
+    std::string pattern = "^";
+    for (const char* p = subfolder; *p != '\0'; ++p) {
+        const char c = *p;
+        if (c == '\\')
+            pattern += "[\\\\/]+";
+        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            pattern += {'[', static_cast<char>(c & ~0x20), static_cast<char>(c | 0x20), ']'};
+        else if (c >= '0' && c <= '9')
+            pattern += c;
+        else
+            pattern += std::string("\\") + c;
+    }
+    return pattern + "([\\\\/]|$)";
+}
+
+// Where a 32-bit program finds a file below the system folder, decided on the
+// machine running the script with the table the run goes by: in a subfolder
+// WOW64 leaves alone on that machine's version, the real system folder (the
+// same folder for a 32-bit and a 64-bit PowerShell); elsewhere $sys32.
+std::string SystemPathFunction()
+{
+    std::string text =
+        "\r\n"
+        "# Where a 32-bit program finds a file below the system folder: in the subfolders\r\n"
+        "# WOW64 leaves alone (each from the version named on), the real system folder.\r\n"
+        "function Get-SystemPath([string]$Rest) {\r\n"
+        "    $version = [Environment]::OSVersion.Version\r\n"
+        "    $real = $false\r\n";
+    for (const vt::CLeftAloneFolder& folder : vt::LeftAloneFolders()) {
+        text += "    if ($version -ge [Version]'" + std::to_string(folder.major) + "." +
+                std::to_string(folder.minor) + "' -and $Rest -cmatch " +
+                Literal(SubfolderPattern(folder.subfolder)) + ") { $real = $true }\r\n";
+    }
+    return text + "    if ($real) { return \"$env:windir\\System32\\\" + $Rest }\r\n"
+                  "    return $sys32 + '\\' + $Rest\r\n"
+                  "}\r\n";
+}
+
+// The system folder as the update's paths name it on the machine the script is
+// written on. Where folders.system32 is the 32-bit system folder of 64-bit
+// Windows, the run left its targets in the subfolders WOW64 leaves alone in the
+// real system folder beside it, and only a path naming SysWOW64 itself is there.
+std::string NamedSystemFolder(const CScriptFolders& folders, const vt::CCharRules& rules)
+{
+    if (!folders.windows.empty() &&
+        rules.EqualNoCase(folders.system32.c_str(), (folders.windows + "\\SysWOW64").c_str()))
+        return folders.windows + "\\System32";
+    return folders.system32;
+}
+
+// Whether rest, below the system folder, lies in a subfolder that WOW64 leaves
+// alone on some version of Windows: the running machine's version decides.
+bool InLeftAloneFolder(const std::string& rest, const vt::CCharRules& rules)
+{
+    for (const vt::CLeftAloneFolder& folder : vt::LeftAloneFolders()) {
+        if (vt::LiesIn(rest.c_str(), folder.subfolder, rules))
+            return true;
+    }
+    return false;
+}
+
 // path as an expression the script evaluates on the machine running it: the
 // system and Windows folders, and the product folder, as that machine has them.
 std::string PathExpression(const std::string& path, const CScriptFolders& folders,
                            const std::string& productFolder, const vt::CCharRules& rules)
 {
     std::string rest;
+    if (Below(path, NamedSystemFolder(folders, rules), rules, rest) &&
+        InLeftAloneFolder(rest, rules))
+        return "(Get-SystemPath " + Literal(rest) + ")";
     if (Below(path, folders.system32, rules, rest))
         return "($sys32 + " + Literal("\\" + rest) + ")";
     if (Below(path, productFolder, rules, rest))
@@ -230,6 +299,7 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
            "# count once the restart has been made. The files are those of " + update.sections +
            ",\r\n# the entry sections that apply on the machine it was written on.\r\n\r\n";
     text += kPrologue;
+    text += SystemPathFunction();
     if (letter != '\0') {
         char test[sizeof kLetterTest + 2 * 128];
         std::snprintf(test, sizeof test, kLetterTest, vt::kGen1BuildVersionKey, vt::kGen2BuildVersionKey);

@@ -147,6 +147,7 @@ void WriteSweep(CJsonWriter& json, const vt::CSweepPlan& sweep)
         json.BeginObject();
         json.Member("path", item.path);
         json.Member("verdict", vt::SweepVerdictName(item.verdict));
+        json.Member("withdrawsRestartWork", item.withdrawsRestartWork);
         json.EndObject();
     }
     json.EndArray();

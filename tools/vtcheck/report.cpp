@@ -55,6 +55,7 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::NoProductFolder: return "no-product-folder";
     case WarningKind::TargetIsFolder: return "target-is-folder";
     case WarningKind::TargetIsPendingCopy: return "target-is-pending-copy";
+    case WarningKind::TargetIsPendingSource: return "target-is-pending-source";
     case WarningKind::LogFile: return "log-file";
     case WarningKind::HashFailed: return "hash-failed";
     case WarningKind::HashMissing: return "hash-missing";
@@ -85,6 +86,7 @@ const char* FileProblemName(vt::FileProblem problem)
     case vt::FileProblem::SourceMissing: return "source-missing";
     case vt::FileProblem::TargetIsFolder: return "target-is-folder";
     case vt::FileProblem::TargetIsPendingCopy: return "target-is-pending-copy";
+    case vt::FileProblem::TargetIsPendingSource: return "target-is-pending-source";
     case vt::FileProblem::HashMissing: return "hash-missing";
     case vt::FileProblem::HashFailed: return "hash-failed";
     case vt::FileProblem::HashNotChecked: return "hash-not-checked";

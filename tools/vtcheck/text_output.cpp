@@ -34,7 +34,10 @@ void AddSweepText(vt::CTextLines& out, const vt::CSweepPlan& sweep)
     if (!sweep.pendingUnreadable.empty())
         out.Add(1, "nothing is removed: " + sweep.pendingUnreadable);
     for (const vt::CSweepItem& item : sweep.items)
-        out.Add(1, item.path + ": " + vt::SweepVerdictText(item.verdict));
+        out.Add(1, item.path + ": " + vt::SweepVerdictText(item.verdict) +
+                       (item.withdrawsRestartWork
+                            ? "; the work this updater left for the restart with it is withdrawn"
+                            : ""));
 }
 
 } // namespace

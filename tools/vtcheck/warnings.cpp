@@ -152,6 +152,10 @@ void CheckFiles(const std::string& section, const std::string& destination,
             list.Add(WarningKind::TargetIsPendingCopy, section,
                      what + file.target + ": " + file.problem);
             break;
+        case vt::FileProblem::TargetIsPendingSource:
+            list.Add(WarningKind::TargetIsPendingSource, section,
+                     what + file.target + ": " + file.problem);
+            break;
         default:
             break;
         }

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "common/control_file.h"
+#include "common/control_index.h"
 #include "common/quote.h"
 #include "engine/control/control_reader.h"
 #include "engine/control/entry_section.h"
+#include "engine/control/hash_list.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/handles.h"
@@ -110,6 +112,50 @@ CHashWriteResult Refused(const std::string& why)
     return result;
 }
 
+// The line of [Hashes] that gives item its hash.
+std::string HashLine(const std::string& item, const vt::Sha256Digest& digest)
+{
+    return item + "=" + Hex(digest);
+}
+
+// Whether the [Hashes] lookup finds item in line, read as the section's one
+// line by the control file's own reader; read receives the key it takes from
+// the line (empty when none). The reader decides, rather than a list of what a
+// key cannot hold, so that no key is written that the run would not find.
+bool FindsItem(const std::string& line, const std::string& item, const vt::CCharRules& rules,
+               std::string& read)
+{
+    const vt::CControlIndex index("[" + std::string(vt::kHashesSection) + "]\r\n" + line +
+                                  "\r\n");
+    vt::CHashList hashes(rules);
+    for (const auto& entry : index.Lines(vt::kHashesSection)) {
+        // As ReadHashList takes them: a comment line, or one without a key, names no item.
+        if (!entry.first.empty() && entry.first[0] != ';')
+            hashes.Add(entry.first, entry.second);
+    }
+    read = hashes.Entries().empty() ? std::string() : hashes.Entries().front().item;
+    return hashes.Find(item) != nullptr;
+}
+
+// Why item cannot be a key of [Hashes]; empty when it can.
+std::string KeyFault(const std::string& item, const vt::CCharRules& rules)
+{
+    const std::string cannot = "the item " + vt::Quote(item) + " cannot be a key of [Hashes]";
+    if (item.empty() || item[0] == ';' || item[0] == '[' ||
+        rules.FindChar(item.c_str(), '=') != nullptr)
+        return cannot;
+    // Any digest leaves the key where it is: the key ends at the first '='.
+    std::string read;
+    if (FindsItem(HashLine(item, vt::Sha256Digest{}), item, rules, read))
+        return std::string();
+    // The last item of a list keeps what trails it; a key never does.
+    if (IsBlank(item.back()))
+        return cannot + ": it ends in a blank or tab, which a key cannot keep; "
+                        "remove it from the end of the item in File";
+    return cannot + ": it would be read back as " +
+           (read.empty() ? std::string("no key at all") : vt::Quote(read)) + "; rename its file";
+}
+
 } // namespace
 
 std::string PlaceHashes(const std::string& text, const std::vector<std::string>& lines,
@@ -178,9 +224,8 @@ CHashWriteResult WriteHashes(const vt::CRunContext& context)
 
     std::vector<std::string> lines;
     for (const std::string& item : items) {
-        if (item.empty() || item[0] == ';' || item[0] == '[' ||
-            context.rules.FindChar(item.c_str(), '=') != nullptr)
-            return Refused("the item " + vt::Quote(item) + " cannot be a key of [Hashes]");
+        if (const std::string fault = KeyFault(item, context.rules); !fault.empty())
+            return Refused(fault);
         char source[kPathSize];
         if (!vt::FormatText(source, sizeof source, "%s\\%s", context.controlDir.c_str(),
                             item.c_str()))
@@ -194,7 +239,7 @@ CHashWriteResult WriteHashes(const vt::CRunContext& context)
                                 : " cannot be read") +
                            " (error " + std::to_string(error) + ": " + vt::SystemErrorText(error) +
                            ")");
-        lines.push_back(item + "=" + Hex(digest));
+        lines.push_back(HashLine(item, digest));
     }
 
     const std::string placed = PlaceHashes(text, lines, context.rules);

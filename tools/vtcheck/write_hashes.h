@@ -25,7 +25,8 @@ std::string PlaceHashes(const std::string& text, const std::vector<std::string>&
 
 // Hashes the sources of context's control file and writes them into it, through
 // a new file in the same folder put in place by a rename. Nothing is written
-// when a source is missing or unreadable, or an item cannot be a key.
+// when a source is missing or unreadable, or an item cannot be a key that
+// [Hashes] reads back as that very item.
 CHashWriteResult WriteHashes(const vt::CRunContext& context);
 
 } // namespace vtcheck

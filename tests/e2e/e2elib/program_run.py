@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import time
 
-from .common import GiveUp, signed32
+from .common import GiveUp, ScenarioError, signed32
 from .progress_watch import ProgressWatch
 from .relay import RelayLog, loader_complaints
 from .scenario import ANSWERS
@@ -157,6 +157,12 @@ class ProgramRun:
         self.wait_for_wineboot()
         if run["boxes"] is not None:
             self.check_boxes(log.boxes, run["boxes"], f"earlier run #{number}")
+        # What someone did by hand between the runs.
+        for path in run["then_delete"]:
+            host = self.host_path(path)
+            if not host.is_file():
+                raise ScenarioError(f"earlier run #{number}: then_delete: {path} is not there")
+            host.unlink()
         self.clock.phase(name)
 
     def answer_for(self, box, index):

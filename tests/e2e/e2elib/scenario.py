@@ -34,7 +34,7 @@ class Scenario:
     UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
-    EARLIER = {"folder", "control", "answers", "boxes"}
+    EARLIER = {"folder", "control", "answers", "boxes", "then_delete"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
     PROGRESS = {"caption", "close"}
     # What the disk and the registry hold: checked after the run (and the
@@ -240,7 +240,11 @@ class Scenario:
         boxes = run.get("boxes")
         if boxes is not None:
             boxes = [self._box(b, f"{what}.boxes[{j}]") for j, b in enumerate(boxes)]
-        return {"folder": folder, "control": control, "answers": answers, "boxes": boxes}
+        then_delete = run.get("then_delete", [])
+        if not isinstance(then_delete, list) or any(not isinstance(p, str) for p in then_delete):
+            raise ScenarioError(f"{what}.then_delete: a list of paths")
+        return {"folder": folder, "control": control, "answers": answers, "boxes": boxes,
+                "then_delete": then_delete}
 
     def under(self, personality):
         """The scenario as it runs under one personality of its table: that

@@ -52,6 +52,20 @@ def without_wine_churn(lines):
             kept.append(line)
     return kept
 
+
+def letters_inserted(want, seen):
+    """seen is want with ASCII letters added at one place and no other byte
+    changed: the stamp adds the update's letter to the Release value's bytes
+    alone (where in the value, the unit tests hold)."""
+    added = len(seen) - len(want)
+    if added <= 0:
+        return added == 0 and seen == want
+    prefix = 0
+    while prefix < len(want) and want[prefix] == seen[prefix]:
+        prefix += 1
+    return (seen[prefix + added:] == want[prefix:]
+            and re.fullmatch(rb"[A-Za-z]+", seen[prefix:prefix + added]) is not None)
+
 class VtcheckRunner(Runner):
     """The scenario with Vtcheck.exe run first, on the same prefix, as the
     program is about to run: Vtcheck must change no file on drive C and no
@@ -267,13 +281,7 @@ class VtcheckRunner(Runner):
         about = v["machine"]["product"].get("aboutFile")
         if not (v["control"].get("letter") and about and self.canonical(about) == self.canonical(path)):
             return False
-        want, seen = source.read_bytes().split(b"\n"), host.read_bytes().split(b"\n")
-        release = re.compile(rb"\s*release\s*=\s*([^\r]*?)\s*\r?$", re.I)
-        for a, b in zip(want, seen):
-            ma, mb = release.match(a), release.match(b)
-            if a != b and not (ma and mb and re.fullmatch(re.escape(ma.group(1)) + rb"[A-Za-z]+", mb.group(1))):
-                return False
-        return len(want) == len(seen)
+        return letters_inserted(source.read_bytes(), host.read_bytes())
 
     def check_landed(self, section, f):
         where = f"[{section['section']}] {f['item']!r}"

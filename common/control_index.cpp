@@ -1,4 +1,4 @@
-#include "engine/control/control_index.h"
+#include "common/control_index.h"
 
 #include <climits>
 
@@ -152,23 +152,61 @@ bool CControlIndex::Equal(const CSpan& span, const std::wstring& name) const
     return true;
 }
 
-bool CControlIndex::Find(const char* section, const char* key, std::wstring& value) const
+const CControlIndex::CKey* CControlIndex::FindKey(const char* section, const char* key) const
 {
     const auto found = m_firstSection.find(FoldedName(section));
     if (found == m_firstSection.end())
-        return false;
+        return nullptr;
     const CSection& entries = m_sections[found->second];
     const std::wstring name = FoldedName(key);
     for (size_t i = 0; i < entries.keyCount; ++i) {
         const CKey& entry = m_keys[entries.firstKey + i];
-        if (!Equal(entry.name, name))
-            continue;
-        if (!entry.hasValue)
-            return false;
-        value.assign(m_text, entry.value.begin, entry.value.length);
-        return true;
+        if (Equal(entry.name, name))
+            return entry.hasValue ? &entry : nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+bool CControlIndex::Find(const char* section, const char* key, std::wstring& value) const
+{
+    const CKey* entry = FindKey(section, key);
+    if (entry == nullptr)
+        return false;
+    value.assign(m_text, entry->value.begin, entry->value.length);
+    return true;
+}
+
+bool CControlIndex::FindBytes(const std::string& text, const char* section, const char* key,
+                              size_t& begin, size_t& end) const
+{
+    const CKey* entry = FindKey(section, key);
+    if (entry == nullptr)
+        return false;
+    // Character by character, each turned alone: where that gives the text the
+    // whole was turned into, the n-th character's bytes are known.
+    const size_t wanted[2] = {entry->value.begin, entry->value.begin + entry->value.length};
+    size_t found[2] = {std::string::npos, std::string::npos};
+    size_t units = 0;
+    for (size_t at = 0; at <= text.size(); ) {
+        for (int i = 0; i < 2; ++i) {
+            if (units == wanted[i] && found[i] == std::string::npos)
+                found[i] = at;
+        }
+        if (at == text.size() || units > wanted[1])
+            break;
+        const bool lead = IsDBCSLeadByte(static_cast<BYTE>(text[at])) != FALSE && at + 1 < text.size();
+        const size_t bytes = lead ? 2 : 1;
+        const std::wstring one = ToWide(text.data() + at, bytes);
+        if (one.empty() || m_text.compare(units, one.size(), one) != 0)
+            return false;
+        units += one.size();
+        at += bytes;
+    }
+    if (found[0] == std::string::npos || found[1] == std::string::npos)
+        return false;
+    begin = found[0];
+    end = found[1];
+    return true;
 }
 
 void CControlIndex::AddLines(const CSection& section,

@@ -29,6 +29,13 @@ public:
     // such section, no such key, or the key's first line holds no '=').
     bool Find(const char* section, const char* key, std::wstring& value) const;
 
+    // Where that value lies in text, the bytes this index was made from: its
+    // bytes [begin, end), as Find gives it (blanks around it left out, quotes
+    // kept). False when Find is, or when the text holds a byte sequence the
+    // code page does not define, whose characters cannot be told byte by byte.
+    bool FindBytes(const std::string& text, const char* section, const char* key, size_t& begin,
+                   size_t& end) const;
+
     // The default as the profile functions take it (null reads as empty): without
     // its trailing spaces, quotes kept.
     static std::wstring DefaultValue(const char* defaultValue);
@@ -69,6 +76,7 @@ private:
     };
 
     void IndexLine(size_t begin, size_t end);
+    const CKey* FindKey(const char* section, const char* key) const;
     bool Equal(const CSpan& span, const std::wstring& name) const;
     void AddLines(const CSection& section,
                   std::vector<std::pair<std::string, std::string>>& lines) const;

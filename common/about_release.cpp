@@ -1,0 +1,82 @@
+#include "common/about_release.h"
+
+#include "common/control_index.h"
+#include "common/product_keys.h"
+#include "common/version_letter.h"
+#include "platform/files.h"
+
+namespace vt {
+
+namespace {
+
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+} // namespace
+
+std::string ReleaseText(const std::string& text)
+{
+    const CControlIndex index(text);
+    std::wstring value;
+    if (!index.Find(kAboutSection, kAboutRelease, value))
+        return std::string();
+    return CControlIndex::BufferText(value, kBuildVersionSize);
+}
+
+bool ReleaseLetterPlace(const std::string& text, size_t& at)
+{
+    size_t begin = 0;
+    size_t end = 0;
+    if (!CControlIndex(text).FindBytes(text, kAboutSection, kAboutRelease, begin, end) ||
+        begin == end)
+        return false;
+    // The profile functions take one pair of enclosing quotes off: the letters
+    // go inside them. A quote is never a trail byte.
+    const bool quoted = end - begin >= 2 && IsQuote(text[begin]) && text[end - 1] == text[begin];
+    if (quoted && end - begin == 2)
+        return false;  // "" reads as nothing
+    at = quoted ? end - 1 : end;
+    return true;
+}
+
+ReleaseStamp StampRelease(std::string& text, char letter, const CCharRules& rules)
+{
+    const std::string release = ReleaseText(text);
+    size_t at = 0;
+    if (release.empty() || !ReleaseLetterPlace(text, at))
+        return ReleaseStamp::NoRelease;
+    if (rules.EndsWith(release.c_str(), letter))
+        return ReleaseStamp::AlreadyLast;
+    if (release.size() + 1 >= kBuildVersionSize)
+        return ReleaseStamp::NoRoom;
+    text.insert(at, 1, letter);
+    return ReleaseStamp::Stamped;
+}
+
+bool SameAboutFileButLetters(const std::string& update, const std::string& installed)
+{
+    if (update == installed)
+        return true;
+    size_t at = 0;
+    if (installed.size() < update.size() || !ReleaseLetterPlace(update, at))
+        return false;
+    const size_t added = installed.size() - update.size();
+    for (size_t i = at; i < at + added; ++i) {
+        if (!IsAsciiLetter(installed[i]))
+            return false;
+    }
+    return installed.compare(0, at, update, 0, at) == 0 &&
+           installed.compare(at + added, std::string::npos, update, at, std::string::npos) == 0;
+}
+
+std::string ReadAboutRelease(const std::string& path)
+{
+    std::string text;
+    if (path.empty() || !ReadWholeFile(path.c_str(), kAboutMaxSize, text))
+        return std::string();
+    return ReleaseText(text);
+}
+
+} // namespace vt
