@@ -97,8 +97,9 @@ TEST(VtcheckDetectionScriptTest, ChecksEachTargetsSizeAndHashWhereTheRunningMach
     // The system folder of a 32-bit program on the running machine.
     EXPECT_TRUE(Has(s, "(Test-File ($sys32 + '\\drivers\\drv.sys') 6 '" + HexOf("driver") + "')")) << s;
     // The About file that takes the letter, with its Release, and the letter.
+    // The letters go at byte 23, after "4011", where the run's stamp puts them.
     EXPECT_TRUE(Has(s, "(Test-AboutFile ($app + '\\VtAbout.ini') 25 '" +
-                           HexOf("[Version]\r\nRelease=4011\r\n") + "' '4011')")) << s;
+                           HexOf("[Version]\r\nRelease=4011\r\n") + "' 23)")) << s;
     EXPECT_TRUE(Has(s, "(Test-Letter 'c' $about)")) << s;
     // Only the sections that apply here.
     EXPECT_TRUE(Has(s, "The files are those of [1], [2],")) << s;

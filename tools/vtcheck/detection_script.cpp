@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/about_file.h"
+#include "common/about_release.h"
 #include "common/product_keys.h"
 #include "common/version_letter.h"
 #include "engine/decide/plan.h"
@@ -58,20 +59,65 @@ constexpr char kPrologue[] =
     "    return $hash -eq $Sha256\r\n"
     "}\r\n"
     "\r\n"
-    "# The About file takes each fully applied update's letter on its Release: the\r\n"
-    "# letters after the update's own Release are left aside.\r\n"
-    "function Test-AboutFile([string]$Path, [long]$Size, [string]$Sha256, [string]$Release) {\r\n"
+    "# The About file takes each fully applied update's letter on its Release, and\r\n"
+    "# the stamp changes no other byte: the file is in place when it is the update's\r\n"
+    "# own with nothing but ASCII letters added at byte $At, the end of the Release\r\n"
+    "# value in the update's file.\r\n"
+    "function Test-AboutFile([string]$Path, [long]$Size, [string]$Sha256, [long]$At) {\r\n"
     "    if (-not [System.IO.File]::Exists($Path)) { return $false }\r\n"
-    "    $latin1 = [System.Text.Encoding]::GetEncoding(28591)\r\n"
-    "    $text = $latin1.GetString([System.IO.File]::ReadAllBytes($Path))\r\n"
-    "    $pattern = '(?im)^([ \\t]*Release[ \\t]*=[ \\t]*' + [regex]::Escape($Release) + ')[A-Za-z]+'\r\n"
-    "    $bytes = $latin1.GetBytes([regex]::Replace($text, $pattern, '$1'))\r\n"
-    "    return $bytes.Length -eq $Size -and (Get-Sha256 $bytes) -eq $Sha256\r\n"
+    "    $bytes = [System.IO.File]::ReadAllBytes($Path)\r\n"
+    "    $added = $bytes.Length - $Size\r\n"
+    "    if ($added -lt 0) { return $false }\r\n"
+    "    for ($i = $At; $i -lt $At + $added; $i++) {\r\n"
+    "        $b = $bytes[$i]\r\n"
+    "        if (-not (($b -ge 65 -and $b -le 90) -or ($b -ge 97 -and $b -le 122))) { return $false }\r\n"
+    "    }\r\n"
+    "    $kept = New-Object byte[] $Size\r\n"
+    "    [Array]::Copy($bytes, 0, $kept, 0, $At)\r\n"
+    "    [Array]::Copy($bytes, $At + $added, $kept, $At, $Size - $At)\r\n"
+    "    return (Get-Sha256 $kept) -eq $Sha256\r\n"
     "}\r\n";
 
 // The letter goes to the first Build Version key there is, else to the About
-// file's Release; a build version the run could not stamp is left as it is.
+// file's Release, read as the updater reads it; a build version the run could
+// not stamp is left as it is.
 constexpr char kLetterTest[] =
+    "\r\n"
+    "# A name as the updater compares it: ASCII letters in either case, no other\r\n"
+    "# character folded.\r\n"
+    "function Test-Name([string]$Name, [string]$Wanted) {\r\n"
+    "    return ($Name -cnotmatch '[^\\x00-\\x7F]') -and ($Name.ToUpperInvariant() -ceq $Wanted.ToUpperInvariant())\r\n"
+    "}\r\n"
+    "\r\n"
+    "# [Version] Release as the updater reads it: the first section of that name,\r\n"
+    "# its first Release line, the value without the blanks around it and one pair\r\n"
+    "# of enclosing quotes.\r\n"
+    "function Get-Release([string]$Path) {\r\n"
+    "    $text = [System.IO.File]::ReadAllText($Path, [System.Text.Encoding]::Default)\r\n"
+    "    $blanks = [char[]](32, 9, 11, 12, 13, 10, 26)\r\n"
+    "    $inside = $false\r\n"
+    "    foreach ($line in $text.Split([char[]](13, 10))) {\r\n"
+    "        $t = $line.TrimStart($blanks)\r\n"
+    "        if ($t.Length -eq 0) { continue }\r\n"
+    "        $close = $t.LastIndexOf(']')\r\n"
+    "        if ($t[0] -eq '[' -and $close -gt 0) {\r\n"
+    "            if ($inside) { return $null }\r\n"
+    "            $inside = Test-Name ($t.Substring(1, $close - 1).Trim($blanks)) 'Version'\r\n"
+    "            continue\r\n"
+    "        }\r\n"
+    "        if (-not $inside) { continue }\r\n"
+    "        $equals = $t.IndexOf('=')\r\n"
+    "        $name = if ($equals -ge 0) { $t.Substring(0, $equals) } else { $t }\r\n"
+    "        if (-not (Test-Name ($name.Trim($blanks)) 'Release')) { continue }\r\n"
+    "        if ($equals -lt 0) { return $null }\r\n"
+    "        $value = $t.Substring($equals + 1).Trim($blanks)\r\n"
+    "        if ($value.Length -ge 2 -and ($value[0] -eq [char]34 -or $value[0] -eq [char]39) -and $value[$value.Length - 1] -eq $value[0]) {\r\n"
+    "            $value = $value.Substring(1, $value.Length - 2)\r\n"
+    "        }\r\n"
+    "        return $value\r\n"
+    "    }\r\n"
+    "    return $null\r\n"
+    "}\r\n"
     "\r\n"
     "function Test-Letter([string]$Letter, [string]$AboutFile) {\r\n"
     "    $version = $null\r\n"
@@ -80,11 +126,9 @@ constexpr char kLetterTest[] =
     "    if ($key -ne $null) {\r\n"
     "        $version = Get-RegText $key ''\r\n"
     "    } elseif ($AboutFile -and [System.IO.File]::Exists($AboutFile)) {\r\n"
-    "        $text = [System.IO.File]::ReadAllText($AboutFile, [System.Text.Encoding]::Default)\r\n"
-    "        $m = [regex]::Match($text, '(?ims)^[ \\t]*\\[Version\\][^\\r\\n]*\\r?$(?:(?!^[ \\t]*\\[).)*?^[ \\t]*Release[ \\t]*=[ \\t]*([^\\r\\n]*?)[ \\t]*\\r?$')\r\n"
-    "        if ($m.Success -and $m.Groups[1].Value) { $version = $m.Groups[1].Value }\r\n"
+    "        $version = Get-Release $AboutFile\r\n"
     "    }\r\n"
-    "    if ($version -eq $null -or $version.Length -ge 258) { return $true }\r\n"
+    "    if (-not $version -or [System.Text.Encoding]::Default.GetByteCount([string]$version) -ge 258) { return $true }\r\n"
     "    return ([regex]::Match($version, '[A-Za-z]*$').Value).Contains($Letter)\r\n"
     "}\r\n";
 
@@ -274,12 +318,14 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
         const std::string where = PathExpression(file.target, folders, productFolder, context.rules);
         const std::string size = std::to_string(file.sourceSize);
         const std::string hash = "'" + Hex(file.hash.expected) + "'";
-        if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, context.rules)) {
-            char release[vt::kBuildVersionSize];
-            vt::ReadProfileText(file.source.c_str(), vt::kAboutSection, vt::kAboutRelease, "",
-                                release, sizeof release);
+        std::string about;
+        size_t at = 0;
+        // The letters go where the update's own file has the end of its Release.
+        if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, context.rules) &&
+            vt::ReadWholeFile(file.source.c_str(), vt::kAboutMaxSize, about) &&
+            vt::ReleaseLetterPlace(about, at)) {
             tests += "    $inPlace = $inPlace -and (Test-AboutFile " + where + " " + size + " " + hash +
-                     " " + Literal(release) + ")\r\n";
+                     " " + std::to_string(at) + ")\r\n";
         } else {
             tests += "    $inPlace = $inPlace -and (Test-File " + where + " " + size + " " + hash + ")\r\n";
         }
