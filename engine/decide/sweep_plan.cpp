@@ -261,6 +261,36 @@ CSweepPlan PlanSweep(const CRunContext& context)
     return plan;
 }
 
+CPendingWork PendingWorkAfterSweep(const CRunContext& context)
+{
+    CPendingWork pending = ReadPendingWork(context);
+    std::string text;
+    if (pending.moves.empty() || !ReadListText(StagingListFile(context), text) || text.empty())
+        return pending;
+    const CSweepPlan sweep = DecideSweep(
+        text, pending,
+        [](const std::string& path, CFileStamp& stamp) { return ReadFileStamp(path.c_str(), stamp); },
+        context.rules);
+    if (sweep.toWithdraw.empty())
+        return pending;
+    const auto withdrawn = [&sweep](const CPendingMovePair& move) {
+        for (const CPendingMovePair& gone : sweep.toWithdraw) {
+            if (gone.wininit == move.wininit && gone.source == move.source &&
+                gone.target == move.target)
+                return true;
+        }
+        return false;
+    };
+    std::vector<CPendingMovePair> kept;
+    for (const CPendingMovePair& move : pending.moves) {
+        if (!withdrawn(move))
+            kept.push_back(move);
+    }
+    pending.moves = std::move(kept);
+    pending.sources = SourcesOf(pending.moves);
+    return pending;
+}
+
 std::vector<std::string> PendingStagingCopies(const CRunContext& context,
                                               const CPendingWork& pending)
 {

@@ -105,6 +105,12 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
 // The list and the pending work as this machine has them.
 CSweepPlan PlanSweep(const CRunContext& context);
 
+// The work pending for the restart once the sweep at the start of a run has
+// withdrawn what it withdraws (the restart work of copies that are gone): what
+// plans are made against, by the run, whose sweep has been made, and by
+// Vtcheck, whose has not, alike.
+CPendingWork PendingWorkAfterSweep(const CRunContext& context);
+
 // The claimed copies the next restart is to use (or, when the pending work cannot
 // be read whole, every claimed copy that is there): none of them is ever
 // overwritten as a target, since the restart would then move the wrong file.

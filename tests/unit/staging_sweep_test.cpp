@@ -124,10 +124,9 @@ std::vector<std::string> PendingLines(const RunFixture& f)
 TEST_P(StagingAcrossRunsTest, TheRestartWorkOfACopyThatIsGoneIsWithdrawn)
 {
     const bool nt = GetParam();
-    RunFixture f;
+    vt_test::CheckFixture f;
     TempDir installed;
     TempDir updateB;
-    f.Reg(vt::kGen2VersionKey, "", "3.10");
     f.dir.Write("a.dll", "A's a");
     updateB.Write("0_a.dll", "the product's 0_a");
     installed.Write("a.dll", "old a");
@@ -145,7 +144,18 @@ TEST_P(StagingAcrossRunsTest, TheRestartWorkOfACopyThatIsGoneIsWithdrawn)
     ASSERT_EQ(1, RunUpdate(f, f.dir, Update(installed.Path(), 1, "a.dll"), nt));
     ASSERT_TRUE(DeleteFileA(installed.File("0_a.dll").c_str()));
 
-    ASSERT_EQ(1, RunUpdate(f, updateB, Update(installed.Path(), 0, "0_a.dll"), nt));
+    // Vtcheck foresees the sweep: B's target is no longer a copy anything moves.
+    const std::string b = Update(installed.Path(), 0, "0_a.dll");
+    const vtcheck::CCheckReport report =
+        f.CheckFile(updateB.Write("u.ini", b), nt ? 0x13 : 0x02, nt);
+    EXPECT_EQ(1, report.result);
+    const std::string text = vtcheck::RenderText(report);
+    EXPECT_NE(std::string::npos,
+              text.find(installed.File("0_a.dll") + ": line dropped: the file is gone; the work "
+                        "this updater left for the restart with it is withdrawn"))
+        << text;
+
+    ASSERT_EQ(1, RunUpdate(f, updateB, b, nt));
     EXPECT_EQ("the product's 0_a", ReadFile(installed.File("0_a.dll")));
     // 98 keeps one line a target: A's line had replaced the other installer's.
     if (nt)

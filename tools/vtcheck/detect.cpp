@@ -121,7 +121,7 @@ CDetection Detect(const vt::CRunContext& context, const CCheckReport& report)
     if (report.hashesFail)
         return Changes("a source fails its check against [Hashes]: the run would fail");
 
-    const vt::CPendingWork pending = vt::ReadPendingWork(context);
+    const vt::CPendingWork pending = vt::PendingWorkAfterSweep(context);
     if (!pending.unreadable.empty())
         return Changes("the work pending for the restart cannot be read: " + pending.unreadable);
     const vt::CAfterRestart after(pending, context.rules);
