@@ -136,11 +136,12 @@ TEST_P(StagingAcrossRunsTest, TheRestartWorkOfACopyThatIsGoneIsWithdrawn)
         ASSERT_TRUE(MoveFileExA(theirs.c_str(), installed.File("theirs.dll").c_str(),
                                 MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
     } else {
+        const std::string theirsTarget = installed.Write("theirs.dll", "their old");
         vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
-                             vt::ShortPath(installed.File("a.dll")).c_str(),
-                             vt::ShortPath(theirs).c_str());
+                             vt::ShortPath(theirsTarget).c_str(), vt::ShortPath(theirs).c_str());
     }
     const std::vector<std::string> before = PendingLines(f);
+    ASSERT_EQ(1u, before.size());
     ASSERT_EQ(1, RunUpdate(f, f.dir, Update(installed.Path(), 1, "a.dll"), nt));
     ASSERT_TRUE(DeleteFileA(installed.File("0_a.dll").c_str()));
 
@@ -157,14 +158,10 @@ TEST_P(StagingAcrossRunsTest, TheRestartWorkOfACopyThatIsGoneIsWithdrawn)
 
     ASSERT_EQ(1, RunUpdate(f, updateB, b, nt));
     EXPECT_EQ("the product's 0_a", ReadFile(installed.File("0_a.dll")));
-    // 98 keeps one line a target: A's line had replaced the other installer's.
-    if (nt)
-        EXPECT_EQ(before, PendingLines(f));
-    else
-        EXPECT_TRUE(PendingLines(f).empty());
+    EXPECT_EQ(before, PendingLines(f));
 
     Restart(f.windows.Path());
-    EXPECT_EQ(nt ? "old a" : "old a", ReadFile(installed.File("a.dll")));
+    EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
     EXPECT_EQ("the product's 0_a", ReadFile(installed.File("0_a.dll")));
 }
 
