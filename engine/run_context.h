@@ -56,6 +56,10 @@ struct CRunContext {
     // move at the restart is carried out outside the process's redirection.
     CFsRedirection redirection;
     PauseFor pause;          // empty: Sleep
+    // The run's sweep of the staging list has been made: the work pending for
+    // the restart is as it left it. Until then (and always for Vtcheck) plans
+    // see it as the sweep will leave it.
+    bool swept = false;
 };
 
 // name in the Windows folder; empty when there is no Windows folder or the path

@@ -76,6 +76,8 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     m_controlDir = context.controlDir;
     // What earlier runs left beside their targets and no restart will use.
     SweepStagingLeftovers(context);
+    // What the sweep could not withdraw is still pending, and plans see it so.
+    context.swept = true;
 
     const CControlReader control(context.controlFile);
     const CMachineFacts machine = ReadMachineFacts(context.machineRoot);

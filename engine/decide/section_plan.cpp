@@ -68,7 +68,8 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     plan.landingFolder =
         context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
     CDiskView disk(context.rules);
-    const CPendingWork pending = PendingWorkAfterSweep(context);
+    const CPendingWork pending =
+        context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
     const CPendingRestart restart{CFileSet(PendingStagingCopies(context, pending), context.rules),
                                   CPendingSources(pending, context.rules)};
     for (const std::string& item : plan.entry.file.items)

@@ -107,8 +107,8 @@ CSweepPlan PlanSweep(const CRunContext& context);
 
 // The work pending for the restart once the sweep at the start of a run has
 // withdrawn what it withdraws (the restart work of copies that are gone): what
-// plans are made against, by the run, whose sweep has been made, and by
-// Vtcheck, whose has not, alike.
+// Vtcheck, whose sweep has not been made, plans against, as the run plans
+// against the work its sweep has left.
 CPendingWork PendingWorkAfterSweep(const CRunContext& context);
 
 // The claimed copies the next restart is to use (or, when the pending work cannot
