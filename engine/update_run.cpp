@@ -8,6 +8,7 @@
 #include "engine/act/staging_list.h"
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
+#include "engine/decide/run_decision.h"
 #include "engine/decide/source_hashes.h"
 #include "engine/decide/section_plan.h"
 #include "engine/tell/run_progress.h"
@@ -102,14 +103,15 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     // run copies nothing at all, rather than leave the product half updated.
     const CHashList hashList = ReadHashList(control, context.rules);
     CSourceHashes hashes(context.rules);
-    if (!CheckSourcesBeforeCopy(plans, hashList, hashes)) {
-        for (const CSectionPlan& plan : plans) {
-            const CSectionResult result = NothingCopied(plan);
-            record.Section(plan, result);
-            tally.Add(result.outcome);
-        }
-        record.End(endsAt, tally.Result(), 0);
-        return tally.Result();
+    const CRunDecision decision =
+        DecideRun(plans, CheckSourcesBeforeCopy(plans, hashList, hashes), context.reboot);
+    if (!decision.copies) {
+        for (const CSectionPlan& plan : plans)
+            record.Section(plan, NothingCopied(plan));
+        record.End(endsAt, decision.result, decision.restartFlag);
+        if (restartOut != nullptr)
+            *restartOut = decision.restartFlag;
+        return decision.result;
     }
     bool diskChanged = false;
     for (CSectionPlan& plan : plans) {

@@ -149,7 +149,7 @@ void AddMachineText(CTextLines& out, const CMachineDescription& machine)
                        Quote(device.port));
 }
 
-void AddSectionText(CTextLines& out, const CSectionPlan& plan)
+void AddSectionText(CTextLines& out, const CSectionPlan& plan, SectionOutcome outcome)
 {
     if (!AddSectionHead(out, plan)) {
         if (!plan.unreadable.empty())
@@ -160,7 +160,7 @@ void AddSectionText(CTextLines& out, const CSectionPlan& plan)
         AddFile(out, file);
     if (plan.destinationFound && plan.files.empty())
         out.Add(2, "no files");
-    out.Add(2, plan.CanSucceed() ? "would succeed" : "would fail");
+    out.Add(2, outcome == SectionOutcome::Applied ? "would succeed" : "would fail");
 }
 
 std::string SourceHashText(const CSourceHash& hash)

@@ -16,8 +16,13 @@ const char* MechanismText(ReplaceMechanism mechanism);
 // "machine" and below it the Windows version, the product and the devices.
 void AddMachineText(CTextLines& out, const CMachineDescription& machine);
 
-// A section as planned: ends with "would succeed" or "would fail".
-void AddSectionText(CTextLines& out, const CSectionPlan& plan);
+// A section as planned: ends with "would succeed" or "would fail", as
+// outcome, what the run decides of it, says.
+void AddSectionText(CTextLines& out, const CSectionPlan& plan, SectionOutcome outcome);
+inline void AddSectionText(CTextLines& out, const CSectionPlan& plan)
+{
+    AddSectionText(out, plan, plan.Outcome());
+}
 
 // A section as carried out: the plan's lines, each file's outcome (with the
 // system's error code and text when a step failed), and "applied" or "failed".

@@ -2,6 +2,8 @@
 #include <string>
 
 #include "tests/unit/hostile_control.h"
+#include "tests/unit/restart.h"
+#include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
 #include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/text_output.h"
@@ -108,28 +110,48 @@ TEST(VtcheckReportTest, TheVerdictIsWhatTheLibraryThenDoes)
                                     Section(3, "path=DEST\nAvailableVer=3\nFile=a.dll\n")},
         {"OS lists, this system's own", Section(1, "path=DEST\nOS=95,98,ME,NT,2K,XP\nAvailableVer=3\n"
                                                    "File=a.dll\n")},
+        // One source fails its hash: nothing is copied, and a clean section
+        // after it fails too, with no restart to offer.
+        {"a source fails [Hashes]",
+         "[Hashes]\na.dll=" + std::string(64, '0') + "\n" +
+             Section(1, "path=DEST\nAvailableVer=3\nFile=a.dll\n") +
+             Section(2, "path=DEST\nAvailableVer=3\nFile=b.dll\n")},
+        {"every source matches [Hashes]",
+         "[Hashes]\nb.dll=" + vt_test::HexOf("new b") + "\n" +
+             Section(1, "path=DEST\nAvailableVer=3\nFile=b.dll\n")},
     };
+    // The restart flag follows Reboot only where something would be applied.
+    for (const char* reboot : {"0", "1"})
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", Reboot=" + reboot);
         CheckFixture f;
         f.dir.Write("a.dll", "new a");
         f.dir.Write("b.dll", "new b");
         f.product.Write("a.dll", "old a");
-        std::string control = "[Control]\nReboot=0\n" + c.sections;
+        std::string control = "[Control]\nReboot=" + std::string(reboot) + "\n" + c.sections;
         for (size_t at = control.find("DEST"); at != std::string::npos; at = control.find("DEST", at))
             control.replace(at, 4, f.product.Path());
 
-        // Both on this machine as it is: no version code or platform set by the test.
+        // Both on the same machine, told by the same seam: Windows 98, so that a
+        // restart's work lands in the fixture's own Wininit.ini, never in the
+        // delayed moves the machine tests share.
+        vt::CRunEnvironment environment = f.Environment();
+        environment.versionQuery = vt_test::Windows98;
         const std::string path = f.dir.Write("Vtrefresh.ini", control);
         vtcheck::CCheckReport report;
         vt::CRunContext context;
-        ASSERT_TRUE(vtcheck::OpenControlFile(path.c_str(), f.Environment(), context, report));
+        ASSERT_TRUE(vtcheck::OpenControlFile(path.c_str(), environment, context, report));
         vtcheck::BuildReport(context, report);
 
-        vt::CUpdateLibrary run(f.Environment());
+        vt::CUpdateLibrary run(environment);
         int restart = -1;
         const int result = run.SetUpdateFiles(path.c_str(), "", &restart);
         EXPECT_EQ(result, report.result) << c.what << "\n" << vtcheck::RenderText(report);
         EXPECT_EQ(restart, report.restartFlag) << c.what;
+        // No section is said to succeed in a run that fails before its first copy.
+        if (report.hashesFail) {
+            EXPECT_EQ(std::string::npos, vtcheck::RenderText(report).find("would succeed"));
+        }
     }
 }
 

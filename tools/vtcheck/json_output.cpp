@@ -109,7 +109,7 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.EndObject();
 }
 
-void WriteSection(CJsonWriter& json, const vt::CSectionPlan& plan)
+void WriteSection(CJsonWriter& json, const vt::CSectionPlan& plan, vt::SectionOutcome outcome)
 {
     json.BeginObject();
     json.Member("section", plan.section);
@@ -125,8 +125,8 @@ void WriteSection(CJsonWriter& json, const vt::CSectionPlan& plan)
     for (const vt::CFilePlan& file : plan.files)
         WriteFile(json, file);
     json.EndArray();
-    json.Member("canSucceed", plan.CanSucceed());
-    json.Member("outcome", OutcomeName(plan.Outcome()));
+    json.Member("canSucceed", outcome == vt::SectionOutcome::Applied);
+    json.Member("outcome", OutcomeName(outcome));
     json.EndObject();
 }
 
@@ -172,8 +172,8 @@ std::string RenderJson(const CCheckReport& report, UINT codePage)
         WriteSweep(json, report.sweep);
         json.Key("sections");
         json.BeginArray();
-        for (const vt::CSectionPlan& plan : report.sections)
-            WriteSection(json, plan);
+        for (size_t i = 0; i < report.sections.size(); ++i)
+            WriteSection(json, report.sections[i], report.OutcomeOf(i));
         json.EndArray();
         json.Member("endsAt", report.endsAt);
         json.Member("result", report.result);

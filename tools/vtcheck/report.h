@@ -75,6 +75,13 @@ struct CCheckReport {
     std::string endsAt;  // the first section number without Method
     int result = 0;  // what SetUpdateFiles would return: 0, 1 or 2
     int restartFlag = 0;
+    // What each section comes to, as the run decides it (one per section).
+    std::vector<vt::SectionOutcome> outcomes;
+    // The outcome of section i as the run decides it.
+    vt::SectionOutcome OutcomeOf(size_t i) const
+    {
+        return i < outcomes.size() ? outcomes[i] : sections[i].Outcome();
+    }
     // A source fails its check against [Hashes]: the run would copy nothing.
     bool hashesFail = false;
     std::vector<CWarning> warnings;

@@ -7,6 +7,7 @@
 #include "engine/control/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
+#include "engine/decide/run_decision.h"
 #include "engine/decide/section_plan.h"
 #include "engine/decide/source_hashes.h"
 #include "engine/machine/machine_description.h"
@@ -17,11 +18,6 @@
 #include "tools/vtcheck/warnings.h"
 
 namespace vtcheck {
-
-namespace {
-
-
-} // namespace
 
 bool OpenControlFile(const char* controlFile, const vt::CRunEnvironment& environment,
                      vt::CRunContext& context, CCheckReport& report)
@@ -86,12 +82,13 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     // The sources checked as the run checks them before its first copy.
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
     vt::CSourceHashes read(context.rules);
-    report.hashesFail = !vt::CheckSourcesBeforeCopy(report.sections, hashes, read);
-    vt::CRunTally tally;
-    for (const vt::CSectionPlan& plan : report.sections)
-        tally.Add(plan.Outcome());
-    report.result = tally.Result();
-    report.restartFlag = tally.RestartFlag(context.reboot);
+    // What the run decides on these plans, by the run's own function.
+    const vt::CRunDecision decision = vt::DecideRun(
+        report.sections, vt::CheckSourcesBeforeCopy(report.sections, hashes, read), context.reboot);
+    report.hashesFail = !decision.copies;
+    report.outcomes = decision.outcomes;
+    report.result = decision.result;
+    report.restartFlag = decision.restartFlag;
     report.warnings = FindWarnings(control, context, machine, report);
 }
 

@@ -56,8 +56,8 @@ std::string RenderText(const CCheckReport& report)
     vt::AddMachineText(out, report.machine);
     AddSweepText(out, report.sweep);
     out.Add(0, "sections");
-    for (const vt::CSectionPlan& plan : report.sections)
-        vt::AddSectionText(out, plan);
+    for (size_t i = 0; i < report.sections.size(); ++i)
+        vt::AddSectionText(out, report.sections[i], report.OutcomeOf(i));
     out.Add(1, "[" + report.endsAt + "] ends the list: no Method");
     out.Add(0, "result: " + std::to_string(report.result) + " (" + ResultMeaning(report.result) +
                    "), restart flag " + std::to_string(report.restartFlag));
