@@ -72,11 +72,15 @@ CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, CWininit& wininit, CPend
         DeleteFileAt(aside);
         return laid;
     }
-    CSysResult replaced = DeleteFileAt(target);
+    const CSysResult deleted = DeleteFileAt(target);
+    CSysResult replaced = deleted;
     if (replaced)
         replaced = MoveFileTo(staging, target);
-    if (!replaced)
-        MoveFileTo(aside, target);  // a no-op while the target is still there
+    // Another file may have taken the target's name between the two steps: the
+    // old bytes then stay aside, and so does the line that puts them back at the
+    // next start (and their claim, the copy being there).
+    if (!replaced && deleted && !MoveFileTo(aside, target))
+        return replaced;
     // The line an earlier run left for this target comes back when the target
     // stays as it was; when it was replaced, that line's copy is older than it.
     if (replaced || earlier.empty())

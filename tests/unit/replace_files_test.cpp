@@ -165,6 +165,49 @@ TEST_F(ReplaceFilesTest, DelayedMoveOnNtKeepsTheStagingCopyUntilRestart)
     EXPECT_EQ("new a", ReadFile(installed.File("0_a.dll")));
 }
 
+namespace takenName {
+
+// The target whose name another program takes right after it is deleted.
+std::string g_target;
+
+void TakeTheName(const char* operation, const char* path)
+{
+    if (std::string(operation) == "DeleteFileA" && g_target == path) {
+        vt::SetFileOperationObserver(nullptr);
+        const std::string text = "another program's file";
+        vt::AppendToEnd(g_target.c_str(), text.data(), static_cast<DWORD>(text.size()), false);
+    }
+}
+
+} // namespace takenName
+
+// Without the NT family the target is deleted and the staging copy moved in.
+// When another file takes the name between the two steps, the old file cannot
+// be moved back either: its copy aside stays, with the Wininit.ini line that
+// puts it back at the next start, rather than the old bytes being lost.
+TEST_F(ReplaceFilesTest, WithoutNtAFailedPutBackKeepsTheOldFileAside)
+{
+    f.context.ntPlatform = false;
+    f.dir.Write("a.dll", "new a");
+    const std::string target = installed.Write("a.dll", "old a");
+    takenName::g_target = target;
+    vt::SetFileOperationObserver(takenName::TakeTheName);
+    EXPECT_FALSE(Replace("a.dll"));
+    vt::SetFileOperationObserver(nullptr);
+
+    EXPECT_EQ("another program's file", ReadFile(target));
+    EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));  // the staging copy
+    const std::string aside = installed.File("1_a.dll");
+    EXPECT_EQ("old a", ReadFile(aside));
+    const auto lines = vt::ReadProfileSection(f.windows.File("Wininit.ini").c_str(), "Rename");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_TRUE(vt::SameFile(lines[0].first, target, f.context.rules)) << lines[0].first;
+    EXPECT_TRUE(vt::SameFile(lines[0].second, aside, f.context.rules)) << lines[0].second;
+    // Claimed, so that no later sweep takes it for someone else's.
+    const std::vector<std::string> claimed = vt::CStagingList(f.context).Read(f.context.rules);
+    EXPECT_EQ(std::vector<std::string>{aside}, claimed);
+}
+
 TEST_F(ReplaceFilesTest, ImmediateReplacementWithoutNt)
 {
     f.context.ntPlatform = false;
