@@ -14,23 +14,19 @@ bool IsQuote(char c)
     return c == '"' || c == '\'';
 }
 
-} // namespace
-
-std::string ReleaseText(const std::string& text)
+std::string ReleaseOf(const CControlIndex& index)
 {
-    const CControlIndex index(text);
     std::wstring value;
     if (!index.Find(kAboutSection, kAboutRelease, value))
         return std::string();
     return CControlIndex::BufferText(value, kBuildVersionSize);
 }
 
-bool ReleaseLetterPlace(const std::string& text, size_t& at)
+bool LetterPlaceOf(const CControlIndex& index, const std::string& text, size_t& at)
 {
     size_t begin = 0;
     size_t end = 0;
-    if (!CControlIndex(text).FindBytes(text, kAboutSection, kAboutRelease, begin, end) ||
-        begin == end)
+    if (!index.FindBytes(text, kAboutSection, kAboutRelease, begin, end) || begin == end)
         return false;
     // The profile functions take one pair of enclosing quotes off: the letters
     // go inside them. A quote is never a trail byte.
@@ -41,17 +37,32 @@ bool ReleaseLetterPlace(const std::string& text, size_t& at)
     return true;
 }
 
-ReleaseStamp StampRelease(std::string& text, char letter, const CCharRules& rules)
+} // namespace
+
+std::string ReleaseText(const std::string& text)
 {
-    const std::string release = ReleaseText(text);
+    return ReleaseOf(CControlIndex(text));
+}
+
+bool ReleaseLetterPlace(const std::string& text, size_t& at)
+{
+    return LetterPlaceOf(CControlIndex(text), text, at);
+}
+
+ReleaseStamp StampRelease(std::string& text, char letter, const CCharRules& rules, size_t* place)
+{
+    const CControlIndex index(text);
+    const std::string release = ReleaseOf(index);
     size_t at = 0;
-    if (release.empty() || !ReleaseLetterPlace(text, at))
+    if (release.empty() || !LetterPlaceOf(index, text, at))
         return ReleaseStamp::NoRelease;
     if (rules.EndsWith(release.c_str(), letter))
         return ReleaseStamp::AlreadyLast;
     if (release.size() + 1 >= kBuildVersionSize)
         return ReleaseStamp::NoRoom;
     text.insert(at, 1, letter);
+    if (place != nullptr)
+        *place = at;
     return ReleaseStamp::Stamped;
 }
 

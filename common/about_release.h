@@ -34,8 +34,9 @@ enum class ReleaseStamp {
 };
 
 // text with letter added at ReleaseLetterPlace; text is changed only when the
-// result is Stamped.
-ReleaseStamp StampRelease(std::string& text, char letter, const CCharRules& rules);
+// result is Stamped, and place, unless null, then receives where.
+ReleaseStamp StampRelease(std::string& text, char letter, const CCharRules& rules,
+                          size_t* place = nullptr);
 
 // Whether installed is update with nothing but ASCII letters added at update's
 // ReleaseLetterPlace (none, or the letters of fully applied updates): every

@@ -2,8 +2,6 @@
 
 #include "common/about_file.h"
 #include "common/control_file.h"
-#include "common/control_settings.h"
-#include "common/library_path.h"
 #include "common/lists.h"
 #include "common/product_folder.h"
 #include "platform/files.h"
@@ -71,18 +69,15 @@ std::string CRecordGuard::Forbids(const std::string& path) const
 }
 
 CRecordGuard UpdateFilesGuard(const std::string& controlFile, const std::string& programPath,
-                              const std::string& windowsDir, HKEY machineRoot,
-                              const CCharRules& rules)
+                              const std::string& libraryFile, const std::string& windowsDir,
+                              HKEY machineRoot, const CCharRules& rules)
 {
     CRecordGuard guard(rules);
     guard.Forbid(controlFile, "the control file");
     guard.Forbid(ProgramOfControlFile(controlFile, rules), "the program");
     if (programPath != controlFile)
         guard.Forbid(programPath, "the program");
-    const std::string library =
-        ReadControlSettings(controlFile.c_str(), programPath.c_str(), rules).libraryPath;
-    if (!library.empty())
-        guard.Forbid(LibraryFileLoaded(library, rules), "the library (DllName)");
+    guard.Forbid(libraryFile, "the library (DllName)");
     const std::string controlDir = FolderOf(controlFile, rules);
     for (int n = 1; n < kMaxEntrySections; ++n) {
         const std::string section = std::to_string(n);

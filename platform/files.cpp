@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <climits>
 #include <cstring>
 
 #include "platform/file_set.h"
@@ -127,13 +128,20 @@ bool GetModulePath(HMODULE module, char* buffer, DWORD size)
 
 bool WriteFileFrom(const char* path, const std::string& text, size_t from)
 {
-    if (from > text.size() || text.size() > MAXDWORD)
+    if (from > text.size() || text.size() > static_cast<size_t>(LONG_MAX))
         return false;
     CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file ||
-        SetFilePointer(file.Get(), static_cast<LONG>(from), nullptr, FILE_BEGIN) ==
-            INVALID_SET_FILE_POINTER)
+    if (!file)
+        return false;
+    // The file takes its new length first, the only step that needs room on the
+    // disk: on a full disk it fails with every byte still as it was, never with
+    // the old bytes half overwritten by the shifted ones.
+    const auto seek = [&file](size_t at) {
+        return SetFilePointer(file.Get(), static_cast<LONG>(at), nullptr, FILE_BEGIN) !=
+               INVALID_SET_FILE_POINTER;
+    };
+    if (!seek(text.size()) || !SetEndOfFile(file.Get()) || !seek(from))
         return false;
     const DWORD size = static_cast<DWORD>(text.size() - from);
     DWORD written = 0;

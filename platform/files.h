@@ -54,9 +54,10 @@ std::string NormalFolder(const std::string& folder, const CCharRules& rules);
 bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
 
 // Writes text's bytes from offset from on over the file at path, which holds
-// text's bytes before from already and is no longer than text. The file must
-// exist and be writable (a read-only file is not); false when not all of it
-// could be written.
+// text's bytes before from already and is no longer than text. The file takes
+// text's length before any byte is written, so that a full disk leaves it as it
+// was. It must exist and be writable (a read-only file is not); false when not
+// all of it could be written.
 bool WriteFileFrom(const char* path, const std::string& text, size_t from);
 
 // Makes folder and every missing folder above it; true when it is a folder

@@ -85,7 +85,16 @@ int CUpdaterProgram::RunUpdate()
         m_title = settings.title;
     // The record /log asks for is the administrator's only window on a run no
     // one watches: without it, nothing is changed.
-    const std::string recordProblem = SwitchedRecordProblem(program, controlFile, settings, rules);
+    // The update's own files, read once and only when a record is asked for.
+    const bool recordAsked = !settings.logFile.empty() || !m_switches.logFile.empty();
+    const CRecordGuard ownFiles =
+        recordAsked ? UpdateFilesGuard(controlFile, program,
+                                       settings.libraryPath.empty()
+                                           ? std::string()
+                                           : LibraryFileLoaded(settings.libraryPath, rules),
+                                       SystemWindowsFolder(rules), HKEY_LOCAL_MACHINE, rules)
+                    : CRecordGuard(rules);
+    const std::string recordProblem = SwitchedRecordProblem(settings, ownFiles, rules);
     if (!recordProblem.empty()) {
         if (!m_switches.quiet)
             m_host.ShowMessage((m_host.LoadText(IDS_LOG_UNWRITABLE) + "\n" + recordProblem +
@@ -94,7 +103,7 @@ int CUpdaterProgram::RunUpdate()
                                m_title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return kExitLogUnwritable;
     }
-    StartRecord(program, controlFile, settings, rules);
+    StartRecord(program, controlFile, settings, ownFiles, rules);
 
     // Only an absent control file means that there is nothing to do; one that is
     // there but cannot be read is a failed update, not a finished one.
@@ -168,8 +177,8 @@ int CUpdaterProgram::FinishWithRestart(bool ntFlag)
     return RestartWindows(ntFlag) ? kExitRestartStarted : kExitRestartPending;
 }
 
-std::string CUpdaterProgram::SwitchedRecordProblem(const char* program, const char* controlFile,
-                                                   const CControlSettings& settings,
+std::string CUpdaterProgram::SwitchedRecordProblem(const CControlSettings& settings,
+                                                   const CRecordGuard& ownFiles,
                                                    const CCharRules& rules)
 {
     if (m_switches.logFile.empty())
@@ -181,9 +190,7 @@ std::string CUpdaterProgram::SwitchedRecordProblem(const char* program, const ch
     const std::string folder = FolderOf(record, rules);
     if (!folder.empty() && !MakeFolderPath(folder, rules))
         return record + ": its folder " + folder + " cannot be made";
-    const std::string what = UpdateFilesGuard(controlFile, program, SystemWindowsFolder(rules),
-                                              HKEY_LOCAL_MACHINE, rules)
-                                 .Forbids(record);
+    const std::string what = ownFiles.Forbids(record);
     if (!what.empty())
         return record + " is " + what + ", which the record is never written into";
     const std::string problem = RecordWriteProblem(record);
@@ -201,15 +208,13 @@ std::string CUpdaterProgram::SwitchedRecordProblem(const char* program, const ch
 }
 
 void CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
-                                  const CControlSettings& settings, const CCharRules& rules)
+                                  const CControlSettings& settings, const CRecordGuard& ownFiles,
+                                  const CCharRules& rules)
 {
     // A record that would be written into one of the update's own files is
     // none; the library stops it too when it finds it among the targets.
     ClearRecordStopped();
-    const bool ownFile = !UpdateFilesGuard(controlFile, program, SystemWindowsFolder(rules),
-                                           HKEY_LOCAL_MACHINE, rules)
-                              .Forbids(settings.logFile)
-                              .empty();
+    const bool ownFile = !ownFiles.Forbids(settings.logFile).empty();
     m_record.Open(ownFile ? std::string() : settings.logFile);
     if (!m_record.Active())
         return;

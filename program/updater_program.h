@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/control_settings.h"
+#include "common/record_guard.h"
 #include "platform/mbcs.h"
 #include "program/command_line.h"
 #include "program/host.h"
@@ -34,11 +35,13 @@ private:
     bool RequestRestart(bool ntFlag);
     // Why the record /log asks for cannot be written, once its folder has been
     // made; empty when it can (or /log was not given).
-    std::string SwitchedRecordProblem(const char* program, const char* controlFile,
-                                      const CControlSettings& settings, const CCharRules& rules);
-    // Opens the record LogFile names, if any, and writes the run's head.
+    std::string SwitchedRecordProblem(const CControlSettings& settings,
+                                      const CRecordGuard& ownFiles, const CCharRules& rules);
+    // Opens the record LogFile names, if any, and writes the run's head; never
+    // into one of ownFiles.
     void StartRecord(const char* program, const char* controlFile,
-                     const CControlSettings& settings, const CCharRules& rules);
+                     const CControlSettings& settings, const CRecordGuard& ownFiles,
+                     const CCharRules& rules);
     // Shows a text of the string table; the record keeps it with the answer.
     int ShowText(UINT id, UINT style);
 

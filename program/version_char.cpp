@@ -41,8 +41,8 @@ LetterStamp StampAboutFile(const char* path, char letter, const CCharRules& rule
     std::string text;
     if (!ReadWholeFile(path, kAboutMaxSize, text))
         return LetterStamp::NoBuildVersion;
-    const std::string before = text;
-    switch (StampRelease(text, letter, rules)) {
+    size_t at = 0;
+    switch (StampRelease(text, letter, rules, &at)) {
     case ReleaseStamp::NoRelease: return LetterStamp::NoBuildVersion;
     case ReleaseStamp::AlreadyLast: return LetterStamp::AlreadyLast;
     case ReleaseStamp::NoRoom: return LetterStamp::NoRoom;
@@ -50,8 +50,6 @@ LetterStamp StampAboutFile(const char* path, char letter, const CCharRules& rule
     }
     // Only the bytes from the letter on are written; the file keeps its name,
     // its attributes and its rights.
-    size_t at = 0;
-    ReleaseLetterPlace(before, at);
     return WriteFileFrom(path, text, at) ? LetterStamp::Stamped : LetterStamp::WriteFailed;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/act/pending_moves.h"
 
 #include <cstddef>
+#include <functional>
 
 #include "engine/act/staging_list.h"
 #include "engine/act/wininit.h"
@@ -115,57 +116,65 @@ bool PendingMovePath(const std::wstring& text, UINT codePage, std::string& path)
     return true;
 }
 
+namespace {
+
+// The value without the pairs takesOut says go, every other byte as it was.
+std::vector<BYTE> Without(const std::vector<BYTE>& value,
+                          const std::function<bool(const CPendingMove&)>& takesOut)
+{
+    std::vector<BYTE> kept;
+    kept.reserve(value.size());
+    size_t copiedTo = 0;
+    for (const CPendingMove& move : ParsePendingMoves(value)) {
+        if (!takesOut(move))
+            continue;
+        kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo),
+                    value.begin() + static_cast<std::ptrdiff_t>(move.begin));
+        copiedTo = move.end;
+    }
+    kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo), value.end());
+    return kept;
+}
+
+} // namespace
+
 std::vector<BYTE> WithoutMovesOnto(const std::vector<BYTE>& value, const std::string& target,
                                    const std::vector<std::string>& ours, const CCharRules& rules,
                                    std::vector<std::string>* removed)
 {
     const CFileSet listed(ours, rules);
-    std::vector<BYTE> kept;
-    kept.reserve(value.size());
-    size_t copiedTo = 0;
-    for (const CPendingMove& move : ParsePendingMoves(value)) {
+    return Without(value, [&](const CPendingMove& move) {
         if (!MovesOursOnto(move, target, listed, rules))
-            continue;
-        kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo),
-                    value.begin() + static_cast<std::ptrdiff_t>(move.begin));
-        copiedTo = move.end;
+            return false;
         if (removed != nullptr) {
             std::string source;
             PendingMovePath(move.source, rules.CodePage(), source);
             removed->push_back(source);
         }
-    }
-    kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo), value.end());
-    return kept;
+        return true;
+    });
 }
 
 std::vector<BYTE> WithoutPairs(const std::vector<BYTE>& value,
                                const std::vector<CPendingMovePair>& work, const CCharRules& rules,
                                size_t* taken)
 {
-    std::vector<BYTE> kept;
-    kept.reserve(value.size());
-    size_t copiedTo = 0;
     size_t count = 0;
-    for (const CPendingMove& move : ParsePendingMoves(value)) {
+    std::vector<BYTE> kept = Without(value, [&](const CPendingMove& move) {
         std::string source;
         std::string target;
         if (move.target.empty() || !PendingMovePath(move.source, rules.CodePage(), source) ||
             !PendingMovePath(move.target, rules.CodePage(), target))
-            continue;
-        bool listed = false;
+            return false;
         for (const CPendingMovePair& pair : work) {
-            listed = listed || (!pair.wininit && SameFile(pair.source, source, rules) &&
-                                SameFile(pair.target, target, rules));
+            if (!pair.wininit && SameFile(pair.source, source, rules) &&
+                SameFile(pair.target, target, rules)) {
+                ++count;
+                return true;
+            }
         }
-        if (!listed)
-            continue;
-        kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo),
-                    value.begin() + static_cast<std::ptrdiff_t>(move.begin));
-        copiedTo = move.end;
-        ++count;
-    }
-    kept.insert(kept.end(), value.begin() + static_cast<std::ptrdiff_t>(copiedTo), value.end());
+        return false;
+    });
     if (taken != nullptr)
         *taken = count;
     return kept;

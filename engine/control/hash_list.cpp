@@ -50,18 +50,25 @@ bool RequireHashesValue(const std::string& text)
     return !text.empty() && text != "0";
 }
 
-CHashList ReadHashList(const CControlReader& control, const CCharRules& rules)
+CHashList HashListOfLines(const std::vector<std::pair<std::string, std::string>>& lines,
+                          const CCharRules& rules)
 {
     CHashList list(rules);
-    const CControlValue required =
-        control.Read(kControlSection, kKeyRequireHashes, "", kRequireHashesSize);
-    list.SetRequired(!required.fits || RequireHashesValue(required.text));
-    for (const auto& line : control.Lines(kHashesSection)) {
+    for (const auto& line : lines) {
         // A comment line, or a line with no item in it, names no file.
         if (line.first.empty() || line.first[0] == ';')
             continue;
         list.Add(line.first, line.second);
     }
+    return list;
+}
+
+CHashList ReadHashList(const CControlReader& control, const CCharRules& rules)
+{
+    CHashList list = HashListOfLines(control.Lines(kHashesSection), rules);
+    const CControlValue required =
+        control.Read(kControlSection, kKeyRequireHashes, "", kRequireHashesSize);
+    list.SetRequired(!required.fits || RequireHashesValue(required.text));
     return list;
 }
 

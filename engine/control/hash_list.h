@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/control/control_reader.h"
@@ -56,6 +57,11 @@ private:
 
 // [Hashes] and [Control] RequireHashes of the control file.
 CHashList ReadHashList(const CControlReader& control, const CCharRules& rules);
+
+// The list the lines of a [Hashes] section give (name and value each, as the
+// control file's index gives them), RequireHashes left unset.
+CHashList HashListOfLines(const std::vector<std::pair<std::string, std::string>>& lines,
+                          const CCharRules& rules);
 
 // True when a RequireHashes value sets it: anything but absent, empty or 0.
 bool RequireHashesValue(const std::string& text);

@@ -58,6 +58,12 @@ ValueRead ReadMultiText(HKEY key, const char* name, std::vector<std::string>& it
     return ValueRead::Whole;
 }
 
+// Claimed files as the disk has them now.
+bool OnDisk(const std::string& path, CFileStamp& stamp)
+{
+    return ReadFileStamp(path.c_str(), stamp);
+}
+
 bool ReadListText(const std::string& file, std::string& text)
 {
     text.clear();
@@ -86,10 +92,10 @@ CPendingWork ReadPendingWork(const CRunContext& context)
             }
             // Pairs of source and destination.
             for (size_t i = 0; i < operations.size(); i += 2) {
-                pending.sources.push_back(WithoutNtPrefix(operations[i]));
                 const std::string target =
                     i + 1 < operations.size() ? MoveTarget(operations[i + 1]) : std::string();
-                pending.moves.push_back(CPendingMovePair{pending.sources.back(), target, false});
+                pending.moves.push_back(
+                    CPendingMovePair{WithoutNtPrefix(operations[i]), target, false});
             }
         }
     } else if (status != ERROR_FILE_NOT_FOUND) {
@@ -105,7 +111,6 @@ CPendingWork ReadPendingWork(const CRunContext& context)
             // The profile functions cut a section at 32 KiB on the 95 family: the
             // file is read whole here, every [Rename] section of it.
             for (const auto& line : CControlIndex(text).AllLines(kRenameSection)) {
-                pending.sources.push_back(line.second);
                 const bool deletes = context.rules.EqualNoCase(line.first.c_str(), kWininitDelete);
                 pending.moves.push_back(
                     CPendingMovePair{line.second, deletes ? std::string() : line.first, true});
@@ -115,9 +120,7 @@ CPendingWork ReadPendingWork(const CRunContext& context)
     return pending;
 }
 
-namespace {
-
-std::vector<std::string> SourcesOf(const std::vector<CPendingMovePair>& moves)
+std::vector<std::string> CPendingWork::Sources() const
 {
     std::vector<std::string> sources;
     sources.reserve(moves.size());
@@ -126,10 +129,8 @@ std::vector<std::string> SourcesOf(const std::vector<CPendingMovePair>& moves)
     return sources;
 }
 
-} // namespace
-
 CPendingSources::CPendingSources(const CPendingWork& pending, const CCharRules& rules)
-    : m_moves(pending.moves), m_sources(SourcesOf(pending.moves), rules)
+    : m_moves(pending.moves), m_sources(pending.Sources(), rules)
 {
     for (size_t i = 0; i < m_moves.size(); ++i)
         m_first.emplace(m_moves[i].source, i);
@@ -188,9 +189,9 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
     plan.rewrite = list.withdrawals > 0 || !list.unprovable.empty();
     for (const std::string& line : list.unprovable)
         plan.items.push_back(CSweepItem{line, SweepVerdict::Unprovable});
-    const CFileSet pendingSources(pending.sources, rules);
-    // The moves by their source, to find the work of a claim whose copy is gone.
-    const CFileSet moveSources(SourcesOf(pending.moves), rules);
+    // The moves by their source: which claimed copies the restart uses, and the
+    // work of a claim whose copy is gone.
+    const CFileSet pendingSources(pending.Sources(), rules);
     std::unordered_map<std::string, std::vector<size_t>> movesOf;
     for (size_t i = 0; i < pending.moves.size(); ++i)
         movesOf[pending.moves[i].source].push_back(i);
@@ -212,7 +213,7 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
         // nothing left to move but whatever takes the name later.
         if ((verdict == SweepVerdict::Gone || verdict == SweepVerdict::NotProved) &&
             pending.unreadable.empty()) {
-            const std::string* source = moveSources.Find(claim.path);
+            const std::string* source = pendingSources.Find(claim.path);
             for (size_t i : source != nullptr ? movesOf[*source] : std::vector<size_t>()) {
                 const CPendingMovePair& move = pending.moves[i];
                 if (move.target.empty() || !SameFile(move.target, claim.target, rules))
@@ -254,7 +255,7 @@ CSweepPlan PlanSweep(const CRunContext& context)
     }
     CSweepPlan plan = DecideSweep(
         text, ReadPendingWork(context),
-        [](const std::string& path, CFileStamp& stamp) { return ReadFileStamp(path.c_str(), stamp); },
+        OnDisk,
         context.rules);
     plan.listFile = file;
     plan.listFound = true;
@@ -269,7 +270,7 @@ CPendingWork PendingWorkAfterSweep(const CRunContext& context)
         return pending;
     const CSweepPlan sweep = DecideSweep(
         text, pending,
-        [](const std::string& path, CFileStamp& stamp) { return ReadFileStamp(path.c_str(), stamp); },
+        OnDisk,
         context.rules);
     if (sweep.toWithdraw.empty())
         return pending;
@@ -287,7 +288,6 @@ CPendingWork PendingWorkAfterSweep(const CRunContext& context)
             kept.push_back(move);
     }
     pending.moves = std::move(kept);
-    pending.sources = SourcesOf(pending.moves);
     return pending;
 }
 
@@ -301,7 +301,7 @@ std::vector<std::string> PendingStagingCopies(const CRunContext& context,
     const CStagingListText list = ParseStagingList(text, context.rules);
     if (list.claims.empty())
         return copies;
-    const CFileSet pendingSources(pending.sources, context.rules);
+    const CFileSet pendingSources(pending.Sources(), context.rules);
     for (const CStagingClaim& claim : list.claims) {
         if (!pending.unreadable.empty() || pendingSources.Holds(claim.path))
             copies.push_back(claim.path);

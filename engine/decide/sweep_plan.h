@@ -30,12 +30,14 @@ struct CPendingMovePair {
 // The files the system will move or delete at its next start: the delayed
 // moves of the NT family and the [Rename] lines of Wininit.ini.
 struct CPendingWork {
-    std::vector<std::string> sources;
-    // The same work as pairs, in the order the restart carries them out.
+    // Each move or delete, in the order the restart carries them out.
     std::vector<CPendingMovePair> moves;
     // Empty when every list was read whole; otherwise the list that was not, in
     // words.
     std::string unreadable;
+
+    // The files the work moves or deletes, in its order.
+    std::vector<std::string> Sources() const;
 };
 
 CPendingWork ReadPendingWork(const CRunContext& context);

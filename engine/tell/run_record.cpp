@@ -64,10 +64,17 @@ CLibraryRecord::CLibraryRecord(const CRunContext& context)
 {
     if (!Active())
         return;
+    // The program that loaded this library, and this library itself.
     char program[MAX_PATH];
+    char library[MAX_PATH];
     const std::string programPath =
         GetModulePath(nullptr, program, sizeof program) ? program : std::string();
-    const CRecordGuard guard = UpdateFilesGuard(context.controlFile, programPath,
+    const std::string libraryPath =
+        GetModulePath(ModuleOfAddress(reinterpret_cast<const void*>(&OwnModuleLine)), library,
+                      sizeof library)
+            ? library
+            : std::string();
+    const CRecordGuard guard = UpdateFilesGuard(context.controlFile, programPath, libraryPath,
                                                 context.windowsDir, context.machineRoot, m_rules);
     if (!guard.Forbids(m_path).empty() || !MakeRoomInRecord(m_path))
         m_path.clear();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/product_keys.h"
+#include "common/control_settings.h"
+#include "common/library_path.h"
 #include "common/product_version.h"
 #include "common/record_guard.h"
 #include "common/run_log.h"
@@ -255,8 +257,13 @@ TEST(RecordGuardTest, TheRecordIsNeverOneOfTheUpdatesOwnFiles)
     const std::string shortSub = vt::ShortPath(sub);
     f.dir.Write("a-long-name.dll", "x");
     const std::string program = dir + "\\Setup.exe";
-    const vt::CRecordGuard guard = vt::UpdateFilesGuard(f.context.controlFile, program,
-                                                        f.windows.Path(), f.Root(), f.context.rules);
+    // The library as the program finds it: DllName's default, beside the program.
+    const std::string library = vt::LibraryFileLoaded(
+        vt::ReadControlSettings(f.context.controlFile.c_str(), program.c_str(), f.context.rules)
+            .libraryPath,
+        f.context.rules);
+    const vt::CRecordGuard guard = vt::UpdateFilesGuard(
+        f.context.controlFile, program, library, f.windows.Path(), f.Root(), f.context.rules);
     struct Case { std::string record; std::string what; };
     const Case cases[] = {
         {f.context.controlFile, "the control file"},

@@ -71,7 +71,8 @@ TEST(SweepDecisionTest, RemovesOnlyProvedCopiesNoRestartUses)
     };
     for (const SweepCase& c : cases) {
         vt::CPendingWork pending;
-        pending.sources = c.pending;
+        for (const std::string& source : c.pending)
+            pending.moves.push_back(vt::CPendingMovePair{source, std::string(), false});
         pending.unreadable = c.unreadable;
         const vt::CSweepPlan plan = vt::DecideSweep(
             c.list, pending,

@@ -6,6 +6,7 @@
 #include "common/control_file.h"
 #include "common/quote.h"
 #include "common/record_guard.h"
+#include "common/library_path.h"
 #include "common/run_log.h"
 #include "common/wincode.h"
 #include "engine/control/hash_list.h"
@@ -258,9 +259,11 @@ void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
     const std::string& record = report.control.settings.logFile;
     if (record.empty())
         return;
-    vt::CRecordGuard guard = vt::UpdateFilesGuard(context.controlFile, context.controlFile,
-                                                  context.windowsDir, context.machineRoot,
-                                                  context.rules);
+    const std::string& library = report.control.settings.libraryPath;
+    vt::CRecordGuard guard = vt::UpdateFilesGuard(
+        context.controlFile, context.controlFile,
+        library.empty() ? std::string() : vt::LibraryFileLoaded(library, context.rules),
+        context.windowsDir, context.machineRoot, context.rules);
     for (const vt::CSectionPlan& plan : whatIf) {
         if (!plan.destinationFound)
             continue;

@@ -127,12 +127,7 @@ bool FindsItem(const std::string& line, const std::string& item, const vt::CChar
 {
     const vt::CControlIndex index("[" + std::string(vt::kHashesSection) + "]\r\n" + line +
                                   "\r\n");
-    vt::CHashList hashes(rules);
-    for (const auto& entry : index.Lines(vt::kHashesSection)) {
-        // As ReadHashList takes them: a comment line, or one without a key, names no item.
-        if (!entry.first.empty() && entry.first[0] != ';')
-            hashes.Add(entry.first, entry.second);
-    }
+    const vt::CHashList hashes = vt::HashListOfLines(index.Lines(vt::kHashesSection), rules);
     read = hashes.Entries().empty() ? std::string() : hashes.Entries().front().item;
     return hashes.Find(item) != nullptr;
 }
