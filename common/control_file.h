@@ -10,6 +10,8 @@ constexpr const char kKeyTitle[] = "Title";
 constexpr const char kKeyDllName[] = "DllName";
 constexpr const char kKeyVersionAddChar[] = "VersionAddChar";
 constexpr const char kKeyReboot[] = "Reboot";
+// Reboot when the key is absent or empty: replacements wait for the restart.
+constexpr int kDefaultReboot = 1;
 constexpr const char kDefaultDllName[] = "Vtswap.dll";
 // Non-zero: every file an update copies must have its hash in [Hashes].
 constexpr const char kKeyRequireHashes[] = "RequireHashes";

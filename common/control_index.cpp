@@ -82,6 +82,32 @@ std::wstring FoldedName(const char* name)
     return folded;
 }
 
+// Where the name of the section that text[begin, end) heads lies (blanks around
+// it gone, cut at a zero): the name runs to the line's last ']', and the rest of
+// the line is lost. False for a line that heads no section.
+bool HeaderName(const std::wstring& text, size_t begin, size_t end, size_t& nameBegin,
+                size_t& nameLength)
+{
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    if (begin == end || text[begin] != L'[')
+        return false;
+    size_t close = end;
+    while (close > begin + 1 && text[close - 1] != L']')
+        --close;
+    if (close <= begin + 1)
+        return false;
+    size_t from = begin + 1;
+    size_t to = close - 1;
+    while (from < to && IsBlank(text[from]))
+        ++from;
+    while (to > from && IsBlank(text[to - 1]))
+        --to;
+    nameBegin = from;
+    nameLength = LengthToZero(text.data() + from, to - from);
+    return true;
+}
+
 } // namespace
 
 CControlIndex::CControlIndex(const std::string& text) : m_text(ToWide(text.data(), text.size()))
@@ -113,20 +139,14 @@ void CControlIndex::IndexLine(size_t begin, size_t end)
             --to;
         return CSpan{from, LengthToZero(m_text.data() + from, to - from)};
     };
-    if (m_text[begin] == L'[') {
-        // The name runs to the last ']' of the line; the rest of the line is lost.
-        size_t close = end;
-        while (close > begin + 1 && m_text[close - 1] != L']')
-            --close;
-        if (close > begin + 1) {
-            const CSpan name = trimmed(begin + 1, close - 1);
-            std::wstring folded(m_text, name.begin, name.length);
-            for (wchar_t& c : folded)
-                c = Fold(c);
-            m_firstSection.emplace(std::move(folded), m_sections.size());
-            m_sections.push_back(CSection{name, m_keys.size(), 0});
-            return;
-        }
+    CSpan name;
+    if (HeaderName(m_text, begin, end, name.begin, name.length)) {
+        std::wstring folded(m_text, name.begin, name.length);
+        for (wchar_t& c : folded)
+            c = Fold(c);
+        m_firstSection.emplace(std::move(folded), m_sections.size());
+        m_sections.push_back(CSection{name, m_keys.size(), 0});
+        return;
     }
     CKey key;
     size_t equals = begin;
@@ -240,6 +260,29 @@ std::vector<std::pair<std::string, std::string>> CControlIndex::Lines(const char
     if (found != m_firstSection.end())
         AddLines(m_sections[found->second], lines);
     return lines;
+}
+
+std::vector<std::string> CControlIndex::SectionNames() const
+{
+    std::vector<std::string> names;
+    // The first, before any header, has no name.
+    for (size_t s = 1; s < m_sections.size(); ++s) {
+        if (m_sections[s].name.length > 0)
+            names.push_back(ToAnsi(m_text.data() + m_sections[s].name.begin,
+                                   m_sections[s].name.length));
+    }
+    return names;
+}
+
+bool CControlIndex::HeadsSection(const std::string& line, std::string& name)
+{
+    const std::wstring wide = ToWide(line.data(), line.size());
+    size_t begin = 0;
+    size_t length = 0;
+    if (!HeaderName(wide, 0, wide.size(), begin, length))
+        return false;
+    name = ToAnsi(wide.data() + begin, length);
+    return true;
 }
 
 std::wstring CControlIndex::DefaultValue(const char* defaultValue)

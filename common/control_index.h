@@ -53,6 +53,14 @@ public:
     // at their buffer.
     std::vector<std::pair<std::string, std::string>> AllLines(const char* section) const;
 
+    // The name of every section, in the file's order, as the profile functions
+    // list them: a name as often as a header gives it, no section without a name.
+    std::vector<std::string> SectionNames() const;
+
+    // Whether line, one line of a file without its line end, heads a section
+    // as this index reads it, and that section's name in the ANSI code page.
+    static bool HeadsSection(const std::string& line, std::string& name);
+
     // Every line of the first section named section, in the file's order, as
     // name and value in the ANSI code page (blanks around them gone, quotes
     // kept); a line without '=' has an empty value. Empty when there is no such

@@ -6,43 +6,37 @@
 #include "common/library_path.h"
 #include "common/run_log.h"
 #include "common/version_letter.h"
-#include "platform/profile.h"
 
 namespace vt {
 
 namespace {
 
-constexpr DWORD kValueSize = 1024;       // Title and DllName: at most 1023 characters
-constexpr DWORD kLetterValueSize = 259;  // VersionAddChar
+constexpr size_t kValueSize = 1024;       // Title and DllName: at most 1023 characters
+constexpr size_t kLetterValueSize = 259;  // VersionAddChar
 constexpr size_t kLibraryPathSize = 260;
 
 } // namespace
 
-CControlSettings ReadControlSettings(const char* controlFile, const char* programPath,
+CControlSettings ReadControlSettings(const CControlReader& control, const char* programPath,
                                      const CCharRules& rules)
 {
     CControlSettings settings;
-    char value[kValueSize];
     // A cut title only changes what is shown.
-    if (ReadProfileText(controlFile, kControlSection, kKeyTitle, "", value, sizeof value) != 0)
-        settings.title = value;
+    settings.title = control.Read(kControlSection, kKeyTitle, "", kValueSize).text;
 
-    if (ReadProfileText(controlFile, kControlSection, kKeyDllName, kDefaultDllName, value,
-                        sizeof value) != 0) {
-        settings.dllName = value;
+    settings.dllName = control.Read(kControlSection, kKeyDllName, kDefaultDllName, kValueSize).text;
+    if (!settings.dllName.empty()) {
         char path[kLibraryPathSize] = {};
-        if (ResolveLibraryPath(value, programPath, path, sizeof path, rules))
+        if (ResolveLibraryPath(settings.dllName.c_str(), programPath, path, sizeof path, rules))
             settings.libraryPath = path;
     }
 
-    settings.reboot = ReadProfileInt(controlFile, kControlSection, kKeyReboot, 1);
+    settings.reboot = control.ReadInt(kControlSection, kKeyReboot, kDefaultReboot);
 
-    char letterValue[kLetterValueSize];
-    ReadProfileText(controlFile, kControlSection, kKeyVersionAddChar, "", letterValue,
-                    sizeof letterValue);
-    settings.versionAddChar = letterValue;
-    settings.letter = VersionLetter(letterValue, rules);
-    settings.logFile = LogFilePath(controlFile, rules);
+    settings.versionAddChar =
+        control.Read(kControlSection, kKeyVersionAddChar, "", kLetterValueSize).text;
+    settings.letter = VersionLetter(settings.versionAddChar.c_str(), rules);
+    settings.logFile = LogFilePath(control, rules);
     return settings;
 }
 

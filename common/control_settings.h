@@ -1,9 +1,11 @@
 // The [Control] section: the settings the updater program acts on. Read here
-// for the program and for Vtcheck alike, with the program's own buffers.
+// for the program and for Vtcheck alike, with the program's own buffers, by the
+// reader the library reads the control file by.
 #pragma once
 
 #include <string>
 
+#include "common/control_reader.h"
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -19,9 +21,9 @@ struct CControlSettings {
     std::string logFile;         // where the run record goes (LogFile); empty: none
 };
 
-// controlFile is a full path; programPath is the updater's own file, beside
-// which a bare DllName is looked for.
-CControlSettings ReadControlSettings(const char* controlFile, const char* programPath,
+// control reads the control file by its full path; programPath is the
+// updater's own file, beside which a bare DllName is looked for.
+CControlSettings ReadControlSettings(const CControlReader& control, const char* programPath,
                                      const CCharRules& rules);
 
 } // namespace vt

@@ -6,24 +6,10 @@
 #include "common/product_folder.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
-#include "platform/profile.h"
 
 namespace vt {
 
 namespace {
-
-// Entry sections are numbered from 1; a control file never holds this many.
-constexpr int kMaxEntrySections = 100000;
-
-std::string ReadValue(const std::string& file, const std::string& section, const char* key,
-                      size_t size)
-{
-    std::string value(size, '\0');
-    const DWORD n = ReadProfileText(file.c_str(), section.c_str(), key, "", &value[0],
-                                    static_cast<DWORD>(size));
-    value.resize(n);
-    return value;
-}
 
 void ForbidAboutFile(CRecordGuard& guard, const CProductFolder& folder, const CCharRules& rules)
 {
@@ -68,28 +54,26 @@ std::string CRecordGuard::Forbids(const std::string& path) const
     return std::string();
 }
 
-CRecordGuard UpdateFilesGuard(const std::string& controlFile, const std::string& programPath,
+CRecordGuard UpdateFilesGuard(const CControlReader& control, const std::string& programPath,
                               const std::string& libraryFile, const std::string& windowsDir,
                               HKEY machineRoot, const CCharRules& rules)
 {
     CRecordGuard guard(rules);
+    const std::string& controlFile = control.File();
     guard.Forbid(controlFile, "the control file");
     guard.Forbid(ProgramOfControlFile(controlFile, rules), "the program");
     if (programPath != controlFile)
         guard.Forbid(programPath, "the program");
     guard.Forbid(libraryFile, "the library (DllName)");
     const std::string controlDir = FolderOf(controlFile, rules);
-    for (int n = 1; n < kMaxEntrySections; ++n) {
-        const std::string section = std::to_string(n);
-        if (ReadValue(controlFile, section, kKeyMethod, kMethodSize).empty())
-            break;
-        const std::string files = ReadValue(controlFile, section, kKeyFile, kFileListSize);
+    control.VisitEntrySections([&](const std::string& section) {
+        const std::string files = control.Read(section, kKeyFile, "", kFileListSize).text;
         for (const std::string& item : SplitList(files.c_str(), kNameItemSize, rules)) {
             if (!item.empty())
                 guard.Forbid(controlDir + "\\" + item,
                              "a source of the update ([" + section + "] \"" + item + "\")");
         }
-    }
+    });
     ForbidAboutFile(guard, ReadAppDirectory(machineRoot), rules);
     ForbidAboutFile(guard, ReadProgramFolder(machineRoot), rules);
     guard.Forbid(InFolder(windowsDir, kWininitFileName, rules), kWininitFileName);

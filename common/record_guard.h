@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/control_reader.h"
 #include "common/staging_claims.h"
 #include "platform/files.h"
 #include "platform/mbcs.h"
@@ -37,14 +38,14 @@ private:
 };
 
 // The update's files known before any section is decided: the control file
-// (a full path); the program that reads it (programPath, and the program the
+// control reads (by a full path); the program that reads it (programPath, and the program the
 // control file's name belongs to: Name.exe for Name.ini); libraryFile, the file
 // its DllName loads, as whoever asks knows it (empty: none); each File item of
 // every entry section joined with the control file's folder; the About file in
 // the product folder registered under machineRoot; and Wininit.ini and the
 // staging list in windowsDir (none when it is empty). The targets are added by
 // the library once it has planned.
-CRecordGuard UpdateFilesGuard(const std::string& controlFile, const std::string& programPath,
+CRecordGuard UpdateFilesGuard(const CControlReader& control, const std::string& programPath,
                               const std::string& libraryFile, const std::string& windowsDir,
                               HKEY machineRoot, const CCharRules& rules);
 

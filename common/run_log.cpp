@@ -6,13 +6,12 @@
 #include "common/program_switches.h"
 #include "platform/log_file.h"
 #include "platform/path_parts.h"
-#include "platform/profile.h"
 
 namespace vt {
 
 namespace {
 
-constexpr DWORD kValueSize = 1024;
+constexpr size_t kValueSize = 1024;
 constexpr DWORD kFolderSize = MAX_PATH;
 constexpr char kWindowsMacro[] = "%WINDIR%";
 constexpr char kTempMacro[] = "%TEMP%";
@@ -85,21 +84,18 @@ bool RecordStopped()
     return GetEnvironmentVariableA(kRecordStoppedVariable, value, sizeof value) != 0;
 }
 
-std::string LogFilePath(const char* controlFile, const CCharRules& rules)
+std::string LogFilePath(const CControlReader& control, const CCharRules& rules)
 {
     // The program's /log wins over the control file.
     const std::string switched = LogFileSwitch();
     if (!switched.empty())
         return switched.size() < MAX_PATH ? switched : std::string();
-    if (controlFile == nullptr || controlFile[0] == '\0')
+    if (control.File().empty())
         return std::string();
-    char value[kValueSize];
-    bool fits = true;
-    if (ReadProfileText(controlFile, kControlSection, kKeyLogFile, "", value, sizeof value,
-                        &fits) == 0 ||
-        !fits)
+    const CControlValue value = control.Read(kControlSection, kKeyLogFile, "", kValueSize);
+    if (value.text.empty() || !value.fits)
         return std::string();
-    return ResolveLogFilePath(value, FolderOf(controlFile, rules), rules);
+    return ResolveLogFilePath(value.text, FolderOf(control.File(), rules), rules);
 }
 
 bool MakeRoomInRecord(const std::string& path)

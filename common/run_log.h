@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/control_reader.h"
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -22,13 +23,14 @@ constexpr const char kRecordLead[] = "Vtrefresh run: ";
 bool MakeRoomInRecord(const std::string& path);
 std::string RecordWriteProblem(const std::string& path);
 
-// The record's full path for controlFile (a full path): the program's /log
+// The record's full path for the control file control reads (a full path, or
+// empty for none): the program's /log
 // when it gave one (common/program_switches.h), else LogFile as read, a
 // leading %WINDIR% or %TEMP% replaced by that folder, a relative path taken
 // from the control file's folder. Empty when there is to be no record: the key
 // is absent or empty, its value is cut by its buffer, or the path would be 260
 // characters or more.
-std::string LogFilePath(const char* controlFile, const CCharRules& rules);
+std::string LogFilePath(const CControlReader& control, const CCharRules& rules);
 
 // The same from a LogFile value, for the control file's folder controlDir
 // (without a trailing '\').

@@ -2,7 +2,6 @@
 
 #include "common/control_file.h"
 #include "platform/path_parts.h"
-#include "platform/profile.h"
 #include "platform/text.h"
 
 namespace vt {
@@ -37,7 +36,8 @@ bool MakeRunContext(const char* controlFile, const std::string& defaultDir,
         context.controlDir = defaultDir;
         context.controlFile = defaultDir + "\\" + path;
     }
-    context.reboot = ReadProfileInt(context.controlFile.c_str(), kControlSection, kKeyReboot, 1);
+    context.control = CControlReader(context.controlFile);
+    context.reboot = context.control.ReadInt(kControlSection, kKeyReboot, kDefaultReboot);
 
     context.redirection =
         environment.redirection ? *environment.redirection : ReadFsRedirection();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/control_reader.h"
 #include "common/wincode.h"
 #include "platform/fs_redirection.h"
 #include "platform/mbcs.h"
@@ -48,6 +49,8 @@ struct CRunContext {
     bool ntPlatform = false;  // every NT-family system, named by the code or not
     int reboot = 1;           // [Control] Reboot
     std::string controlFile;  // full path
+    // Every value of the control file is read through this one reader.
+    CControlReader control{std::string()};
     std::string controlDir;   // its folder, without a trailing '\'
     HKEY machineRoot = HKEY_LOCAL_MACHINE;
     CCharRules rules;

@@ -80,7 +80,7 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     // What the sweep could not withdraw is still pending, and plans see it so.
     context.swept = true;
 
-    const CControlReader control(context.controlFile);
+    const CControlReader& control = context.control;
     const CMachineFacts machine = ReadMachineFacts(context.machineRoot);
     // Every section is decided before the first file is copied, so that the bytes
     // of the whole run are known. A decision holds until a section changes the

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "engine/decide/plan.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"

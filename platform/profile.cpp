@@ -64,13 +64,6 @@ DWORD ReadProfileText(const char* file, const char* section, const char* key,
     return n < size ? n : size - 1;
 }
 
-int ReadProfileInt(const char* file, const char* section, const char* key, int defaultValue)
-{
-    if (file == nullptr || file[0] == '\0')
-        return defaultValue;
-    return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, file));
-}
-
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* file,
                                                                     const char* section)
 {

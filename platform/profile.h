@@ -18,9 +18,6 @@ namespace vt {
 DWORD ReadProfileText(const char* file, const char* section, const char* key,
                       const char* defaultValue, char* buffer, DWORD size, bool* fits = nullptr);
 
-// The decimal value of a key, or defaultValue when the key is absent.
-int ReadProfileInt(const char* file, const char* section, const char* key, int defaultValue);
-
 // Every key=value line of a section, in the file's order, duplicate keys
 // included; empty when the section or file is absent.
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* file,

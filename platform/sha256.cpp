@@ -177,6 +177,13 @@ bool FormatSha256Hex(const Sha256Digest& digest, char* dst, size_t dstSize)
     return true;
 }
 
+std::string Sha256Hex(const Sha256Digest& digest)
+{
+    char text[kSha256HexSize];
+    FormatSha256Hex(digest, text, sizeof text);  // cannot fail: the buffer has room
+    return text;
+}
+
 bool ParseSha256Hex(const char* text, Sha256Digest* digest)
 {
     if (text == nullptr || digest == nullptr)

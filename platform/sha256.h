@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vt {
 
@@ -42,6 +43,9 @@ private:
 // The digest as 64 lower-case hex digits. False, with dst empty (when it has room
 // for that), when dstSize is below kSha256HexSize.
 bool FormatSha256Hex(const Sha256Digest& digest, char* dst, size_t dstSize);
+
+// The digest as 64 lower-case hex digits.
+std::string Sha256Hex(const Sha256Digest& digest);
 
 // Reads exactly 64 hex digits of either case and nothing else (no blank, no sign,
 // no prefix). False, with digest untouched, for any other text or a null one.

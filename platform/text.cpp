@@ -48,11 +48,4 @@ bool FormatText(char* dst, size_t dstSize, const char* format, ...)
     return true;
 }
 
-char LastByte(const char* text)
-{
-    if (text == nullptr || text[0] == '\0')
-        return '\0';
-    return text[std::strlen(text) - 1];
-}
-
 } // namespace vt

@@ -22,7 +22,4 @@ bool FormatText(char* dst, size_t dstSize, const char* format, ...)
 #endif
     ;
 
-// The last byte of a text, or 0 for an empty text.
-char LastByte(const char* text);
-
 } // namespace vt

@@ -80,7 +80,8 @@ int CUpdaterProgram::RunUpdate()
                        MakeControlFilePath(program, controlFile, sizeof controlFile);
 
     const CCharRules rules;
-    const CControlSettings settings = ReadControlSettings(controlFile, program, rules);
+    const CControlReader controlValues(controlFile);
+    const CControlSettings settings = ReadControlSettings(controlValues, program, rules);
     if (!settings.title.empty())
         m_title = settings.title;
     // The record /log asks for is the administrator's only window on a run no
@@ -88,7 +89,7 @@ int CUpdaterProgram::RunUpdate()
     // The update's own files, read once and only when a record is asked for.
     const bool recordAsked = !settings.logFile.empty() || !m_switches.logFile.empty();
     const CRecordGuard ownFiles =
-        recordAsked ? UpdateFilesGuard(controlFile, program,
+        recordAsked ? UpdateFilesGuard(controlValues, program,
                                        settings.libraryPath.empty()
                                            ? std::string()
                                            : LibraryFileLoaded(settings.libraryPath, rules),

@@ -83,25 +83,6 @@ std::vector<CAboutCopy> StampAboutCopies(const std::string& aboutFile, char lett
 
 } // namespace
 
-int GetProgramFolder(char* buffer, int size, HKEY machineRoot)
-{
-    if (buffer == nullptr)
-        return 0;
-    const CProductFolder folder = ReadProgramFolder(machineRoot);
-    if (folder.status != RegRead::Ok)
-        return 0;
-    const int len = static_cast<int>(folder.text.size());
-    if (len < size)
-        std::memcpy(buffer, folder.text.c_str(), static_cast<size_t>(len) + 1);
-    return len;
-}
-
-int AddVersionChar(char letter, HKEY machineRoot, const CCharRules& rules)
-{
-    const LetterStamp stamp = StampVersionChar(letter, machineRoot, rules);
-    return stamp == LetterStamp::Stamped || stamp == LetterStamp::NoLetter ? 1 : 0;
-}
-
 LetterStamp StampVersionChar(char letter, HKEY machineRoot, const CCharRules& rules,
                              const std::string& stagingList, std::vector<CAboutCopy>* copies)
 {

@@ -8,12 +8,6 @@ namespace vt {
 
 namespace {
 
-std::string Hex(const Sha256Digest& digest)
-{
-    char text[kSha256HexSize];
-    return FormatSha256Hex(digest, text, sizeof text) ? std::string(text) : std::string();
-}
-
 } // namespace
 
 CFileResult CheckStagingCopy(const CFilePlan& plan)
@@ -31,7 +25,7 @@ CFileResult CheckStagingCopy(const CFilePlan& plan)
         return result;
     }
     if (actual != plan.hash.expected) {
-        result.detail = "its SHA-256 is " + Hex(actual) + ", expected " + Hex(plan.hash.expected);
+        result.detail = "its SHA-256 is " + Sha256Hex(actual) + ", expected " + Sha256Hex(plan.hash.expected);
         return result;
     }
     result.ok = true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "platform/mbcs.h"
 
 namespace vt {

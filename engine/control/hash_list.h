@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "platform/mbcs.h"
 #include "platform/sha256.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/decide/destination_trace.h"
 #include "engine/machine/machine_facts.h"

@@ -3,7 +3,7 @@
 #include "common/about_file.h"
 #include "common/product_keys.h"
 #include "common/quote.h"
-#include "platform/profile.h"
+#include "common/control_reader.h"
 
 namespace vt {
 
@@ -47,13 +47,13 @@ CAboutRelease ReadAboutRelease(const char* folder, const CCharRules& rules)
     if (!MakeAboutFilePath(folder, path, sizeof path, rules))
         return about;
     about.path = path;
-    char release[kReleaseSize];
-    ReadProfileText(path, kAboutSection, kAboutRelease, "", release, sizeof release);
-    about.release = release;
+    // Read as the About file's Release is read wherever it is read.
+    about.release = CControlReader(path).Read(kAboutSection, kAboutRelease, "", kReleaseSize).text;
     size_t digits = 0;
-    while (release[digits] >= '0' && release[digits] <= '9')
+    while (digits < about.release.size() && about.release[digits] >= '0' &&
+           about.release[digits] <= '9')
         ++digits;
-    about.version.assign(release, digits);
+    about.version.assign(about.release, 0, digits);
     return about;
 }
 

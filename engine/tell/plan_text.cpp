@@ -49,12 +49,6 @@ void AddProduct(CTextLines& out, const CMachineDescription& machine)
     }
 }
 
-std::string Hex(const Sha256Digest& digest)
-{
-    char text[kSha256HexSize];
-    return FormatSha256Hex(digest, text, sizeof text) ? std::string(text) : std::string();
-}
-
 void AddFile(CTextLines& out, const CFilePlan& file)
 {
     out.Add(2, "file " + Quote(file.item));
@@ -168,17 +162,17 @@ std::string SourceHashText(const CSourceHash& hash)
     switch (hash.status) {
     case HashStatus::Off: return "not checked";
     case HashStatus::NotListed: return "none in [Hashes], not checked";
-    case HashStatus::Matches: return "matches " + Hex(hash.expected);
+    case HashStatus::Matches: return "matches " + Sha256Hex(hash.expected);
     case HashStatus::Mismatch:
-        return "does not match: expected " + Hex(hash.expected) + ", actual " + Hex(hash.actual);
+        return "does not match: expected " + Sha256Hex(hash.expected) + ", actual " + Sha256Hex(hash.actual);
     case HashStatus::Unreadable:
-        return "expected " + Hex(hash.expected) + ", the source cannot be read: error " +
+        return "expected " + Sha256Hex(hash.expected) + ", the source cannot be read: error " +
                std::to_string(hash.error) + ": " + SystemErrorText(hash.error);
     case HashStatus::Malformed:
         return "[Hashes] gives " + Quote(hash.listed) + ", not 64 hexadecimal digits";
     case HashStatus::Conflicting: return "[Hashes] names it more than once, with different values";
     case HashStatus::NotHashed:
-        return "expected " + Hex(hash.expected) + ", the source was not hashed before the first copy";
+        return "expected " + Sha256Hex(hash.expected) + ", the source was not hashed before the first copy";
     }
     return "";
 }

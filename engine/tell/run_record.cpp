@@ -60,7 +60,7 @@ std::string LibraryRecordTail(const std::string& endsAt, int result, int restart
 }
 
 CLibraryRecord::CLibraryRecord(const CRunContext& context)
-    : m_path(LogFilePath(context.controlFile.c_str(), context.rules)), m_rules(context.rules)
+    : m_path(LogFilePath(context.control, context.rules)), m_rules(context.rules)
 {
     if (!Active())
         return;
@@ -74,7 +74,7 @@ CLibraryRecord::CLibraryRecord(const CRunContext& context)
                       sizeof library)
             ? library
             : std::string();
-    const CRecordGuard guard = UpdateFilesGuard(context.controlFile, programPath, libraryPath,
+    const CRecordGuard guard = UpdateFilesGuard(context.control, programPath, libraryPath,
                                                 context.windowsDir, context.machineRoot, m_rules);
     if (!guard.Forbids(m_path).empty() || !MakeRoomInRecord(m_path))
         m_path.clear();

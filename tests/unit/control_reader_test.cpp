@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "platform/profile.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"
@@ -120,6 +120,34 @@ public:
                           "\" fits " + std::to_string(got.fits));
     }
 
+    // The number the key gives, against the profile functions' own reading.
+    void CompareNumber(const std::string& section, const std::string& key)
+    {
+        const int want = static_cast<int>(
+            GetPrivateProfileIntA(section.c_str(), key.c_str(), 77, m_file.c_str()));
+        const int got = m_reader.ReadInt(section, key.c_str(), 77);
+        if (got == want || m_found.size() >= 8)
+            return;
+        m_found.push_back("[" + Escaped(section) + "] " + Escaped(key) + " as a number: profile " +
+                          std::to_string(want) + ", reader " + std::to_string(got));
+    }
+
+    // The section names, against the profile functions' list.
+    void CompareSectionNames()
+    {
+        const std::vector<std::string> want = vt::ReadProfileSectionNames(m_file.c_str());
+        const std::vector<std::string> got = m_reader.SectionNames();
+        if (got == want || m_found.size() >= 8)
+            return;
+        std::string text = "section names: profile";
+        for (const std::string& name : want)
+            text += " [" + Escaped(name) + "]";
+        text += ", reader";
+        for (const std::string& name : got)
+            text += " [" + Escaped(name) + "]";
+        m_found.push_back(text);
+    }
+
     const std::vector<std::string>& Found() const { return m_found; }
 
 private:
@@ -135,6 +163,11 @@ std::vector<std::string> Differences(const std::string& file, const std::set<std
                                      const std::set<std::string>& keys)
 {
     CDifferences differences(file);
+    differences.CompareSectionNames();
+    for (const std::string& section : sections) {
+        for (const std::string& key : keys)
+            differences.CompareNumber(section, key);
+    }
     const std::vector<std::string> keyVariants = Variants(keys, false);
     for (const std::string& section : Variants(sections, true)) {
         for (const std::string& key : keyVariants) {
@@ -224,6 +257,13 @@ const std::vector<RuleCase>& RuleCases()
          {"\x81\x5d", "\x81\x5b\x81\x5d"}, {}},
         {"broken_double_byte", "[S]\r\nend=ab\x81\r\nlf=a\x81\nb=1\r\nsp=a\x81 b\r\nnext=n\x81", {}, {"b", "lf"}},
         {"empty_file", "", {"S"}, {"k"}},
+        {"numbers",
+         "[N]\r\na=1\r\nb= -12 \r\nc=+3\r\nd=0x1F\r\ne=0X1f\r\nf=0b101\r\ng=0o17\r\nh=012\r\n"
+         "i=12abc\r\nj=\r\nk=abc\r\nl=99999999999\r\nm=4294967295\r\nn=-2147483648\r\n"
+         "o=\"3\"\r\np='4'\r\nq=\" 5\"\r\nr=1 2\r\ns=\x01\x02" "9\r\nt=- 1\r\nu=0x\r\nv=-\r\n"
+         "w=00000000000000000000000000001\r\nx=000000000000000000000000000001\r\n"
+         "y=0000000000000000000000000000001\r\nz=\xa0" "8\r\nnoequals\r\n",
+         {}, {"noequals", "absent"}},
     };
     return cases;
 }

@@ -1,8 +1,14 @@
-// A run stopped after any one file operation, as by a kill or a power loss,
-// then the machine restarted and the update run again: every target is whole
-// at each point (old or new), and in the end nothing of the updater is left.
+// A run killed after any one file operation, then the machine restarted and
+// the update run again: every target is whole at each point (old or new), and
+// in the end nothing of the updater is left.
+//
+// The run is killed as a kill stops it: it runs in a child process (this test
+// program again, running only the hidden test below), which ends itself with
+// TerminateProcess from inside the file operation, so that no destructor, no
+// flush and no pause of the run's own is made after the stop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,13 +31,88 @@ using vt_test::Restart;
 using vt_test::Windows98;
 using vt_test::WindowsXp;
 
-struct Stop {};
-int g_operationsLeft = -1;  // stop after this many more operations; -1: never
+// The exit code of a child killed at its step; a child whose run ended first
+// ends as a test program does, with 0.
+constexpr UINT kKilled = 77;
+constexpr DWORD kChildWaitMs = 120000;  // far longer than a run of two files takes
 
-void StopAfterCount(const char* /*operation*/, const char* /*path*/)
+// What the child is told, by its environment.
+constexpr char kStopAfterVariable[] = "VT_CRASH_STOP_AFTER";
+constexpr char kControlVariable[] = "VT_CRASH_CONTROL";
+constexpr char kWindowsVariable[] = "VT_CRASH_WINDOWS";
+constexpr char kNtVariable[] = "VT_CRASH_NT";
+constexpr char kRootVariable[] = "VT_CRASH_ROOT";  // the machine's key below HKEY_CURRENT_USER
+
+int g_operationsLeft = -1;  // killed after this many more operations; -1: never
+
+void KillAfterCount(const char* /*operation*/, const char* /*path*/)
 {
     if (g_operationsLeft > 0 && --g_operationsLeft == 0)
-        throw Stop();
+        TerminateProcess(GetCurrentProcess(), kKilled);
+}
+
+std::string Variable(const char* name)
+{
+    char value[1024] = {};
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+// Runs the update of ini in a child process killed after stopAfter file
+// operations; true when it was killed, false when the run ended first.
+bool RunKilledAfter(int stopAfter, const RunFixture& f, const std::string& ini, bool nt)
+{
+    char program[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
+    EXPECT_TRUE(n > 0 && n < sizeof program);
+    SetEnvironmentVariableA(kStopAfterVariable, std::to_string(stopAfter).c_str());
+    SetEnvironmentVariableA(kControlVariable, ini.c_str());
+    SetEnvironmentVariableA(kWindowsVariable, f.windows.Path().c_str());
+    SetEnvironmentVariableA(kRootVariable, f.RootSubkey().c_str());
+    SetEnvironmentVariableA(kNtVariable, nt ? "1" : "0");
+    std::string commandLine = "\"" + std::string(program) +
+                              "\" --gtest_filter=CrashChild.DISABLED_RunUntilKilled "
+                              "--gtest_also_run_disabled_tests";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    for (const char* name :
+         {kStopAfterVariable, kControlVariable, kWindowsVariable, kNtVariable, kRootVariable})
+        SetEnvironmentVariableA(name, nullptr);
+    EXPECT_TRUE(started) << "error " << GetLastError();
+    if (!started)
+        return false;
+    const vt::CKernelHandle processHandle(process.hProcess);
+    const vt::CKernelHandle threadHandle(process.hThread);
+    DWORD code = 0;
+    if (WaitForSingleObject(process.hProcess, kChildWaitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        ADD_FAILURE() << "the run never ended";
+        return false;
+    }
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_TRUE(code == kKilled || code == 0) << "the child failed: exit code " << code;
+    return code == kKilled;
+}
+
+// The child: runs the update it is told of, and is killed at its step.
+TEST(CrashChild, DISABLED_RunUntilKilled)
+{
+    HKEY root = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_CURRENT_USER, Variable(kRootVariable).c_str(), 0,
+                            KEY_ALL_ACCESS, &root));
+    vt::CRunEnvironment environment;
+    environment.machineRoot = root;
+    environment.windowsDir = Variable(kWindowsVariable);
+    environment.versionQuery = Variable(kNtVariable) == "1" ? WindowsXp : Windows98;
+    g_operationsLeft = std::atoi(Variable(kStopAfterVariable).c_str());
+    vt::SetFileOperationObserver(KillAfterCount);
+    vt::CUpdateLibrary(environment).SetUpdateFiles(Variable(kControlVariable).c_str(), "t", nullptr);
+    vt::SetFileOperationObserver(nullptr);
+    RegCloseKey(root);
 }
 
 // A target is whole when it holds all of the old bytes or all of the new ones.
@@ -43,16 +124,9 @@ void ExpectWhole(const std::string& path, const char* old, const char* now, cons
         << path << " " << when << ": " << bytes;
 }
 
-class CrashTest : public testing::TestWithParam<std::pair<bool, int>> {
-protected:
-    void TearDown() override
-    {
-        vt::SetFileOperationObserver(nullptr);
-        g_operationsLeft = -1;
-    }
-};
+class CrashTest : public testing::TestWithParam<std::pair<bool, int>> {};
 
-TEST_P(CrashTest, EveryTargetIsWholeAfterAStopAtAnyStep)
+TEST_P(CrashTest, EveryTargetIsWholeAfterAKillAtAnyStep)
 {
     const bool nt = GetParam().first;
     const int reboot = GetParam().second;
@@ -70,19 +144,10 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAStopAtAnyStep)
                          installed.Path() + "\r\nAvailableVer=3\r\nFile=a.dll, b.dll\r\n");
         vt::CRunEnvironment environment = f.Environment();
         environment.versionQuery = nt ? WindowsXp : Windows98;
-        const std::string when = "stopped after operation " + std::to_string(stopAfter) +
+        const std::string when = "killed after operation " + std::to_string(stopAfter) +
                                  (nt ? ", NT" : ", 9x") + ", Reboot " + std::to_string(reboot);
 
-        vt::SetFileOperationObserver(StopAfterCount);
-        g_operationsLeft = stopAfter;
-        bool stopped = false;
-        try {
-            vt::CUpdateLibrary(environment).SetUpdateFiles(ini.c_str(), "t", nullptr);
-        } catch (const Stop&) {
-            stopped = true;
-        }
-        vt::SetFileOperationObserver(nullptr);
-        g_operationsLeft = -1;
+        const bool stopped = RunKilledAfter(stopAfter, f, ini, nt);
 
         Restart(f.windows.Path());
         ExpectWhole(installed.File("a.dll"), "old a", a.c_str(), when);

@@ -120,8 +120,9 @@ TEST(EdgeTest, TheVersionLetterIsACharacterOfItsOwn)
     root.SetText(vt::kGen2BuildVersionKey, "", "4010\x82\x61");
     HKEY hRoot = nullptr;
     RegOpenKeyExA(HKEY_CURRENT_USER, root.Subkey().c_str(), 0, KEY_ALL_ACCESS, &hRoot);
-    EXPECT_EQ(1, vt::AddVersionChar('a', hRoot, japanese));
-    EXPECT_EQ(0, vt::AddVersionChar('a', hRoot, japanese));  // now it does
+    EXPECT_EQ(vt::LetterStamp::Stamped, vt::StampVersionChar('a', hRoot, japanese));
+    EXPECT_EQ(vt::LetterStamp::AlreadyLast,
+              vt::StampVersionChar('a', hRoot, japanese));  // now it does
     vt::CRegKey key = vt::OpenRegKey(hRoot, vt::kGen2BuildVersionKey, KEY_READ);
     char version[32];
     ASSERT_EQ(vt::RegRead::Ok, vt::ReadRegText(key.Get(), "", version, sizeof version));

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/control_reader.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/profile.h"
@@ -42,9 +43,9 @@ TEST(ProfileTest, ReadsFollowTheCountRules)
             << c.key;
         EXPECT_STREQ(c.value, buf) << c.key;
     }
-    EXPECT_EQ(0, vt::ReadProfileInt(ini.c_str(), "Control", "Reboot", 1));
-    EXPECT_EQ(1, vt::ReadProfileInt(ini.c_str(), "Control", "Absent", 1));
-    EXPECT_EQ(1, vt::ReadProfileInt(dir.File("missing.ini").c_str(), "Control", "Reboot", 1));
+    EXPECT_EQ(0, vt::CControlReader(ini).ReadInt("Control", "Reboot", 1));
+    EXPECT_EQ(1, vt::CControlReader(ini).ReadInt("Control", "Absent", 1));
+    EXPECT_EQ(1, vt::CControlReader(dir.File("missing.ini")).ReadInt("Control", "Reboot", 1));
 }
 
 TEST(ProfileTest, AValueLongerThanTheBufferIsCutAtItsSize)

@@ -91,7 +91,7 @@ TEST(RecordPathTest, LogFileKeyOfTheControlFile)
     };
     for (const Case& c : cases) {
         const std::string ini = dir.Write("Vtrefresh.ini", c.control);
-        EXPECT_EQ(c.path, vt::LogFilePath(ini.c_str(), vt::CCharRules())) << c.control;
+        EXPECT_EQ(c.path, vt::LogFilePath(vt::CControlReader(ini), vt::CCharRules())) << c.control;
     }
 }
 
@@ -259,11 +259,11 @@ TEST(RecordGuardTest, TheRecordIsNeverOneOfTheUpdatesOwnFiles)
     const std::string program = dir + "\\Setup.exe";
     // The library as the program finds it: DllName's default, beside the program.
     const std::string library = vt::LibraryFileLoaded(
-        vt::ReadControlSettings(f.context.controlFile.c_str(), program.c_str(), f.context.rules)
+        vt::ReadControlSettings(vt::CControlReader(f.context.controlFile), program.c_str(), f.context.rules)
             .libraryPath,
         f.context.rules);
     const vt::CRecordGuard guard = vt::UpdateFilesGuard(
-        f.context.controlFile, program, library, f.windows.Path(), f.Root(), f.context.rules);
+        vt::CControlReader(f.context.controlFile), program, library, f.windows.Path(), f.Root(), f.context.rules);
     struct Case { std::string record; std::string what; };
     const Case cases[] = {
         {f.context.controlFile, "the control file"},

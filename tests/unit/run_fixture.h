@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/act/replace_files.h"
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/decide/destination.h"
 #include "engine/decide/device_check.h"
@@ -42,6 +42,7 @@ public:
     {
         context.controlFile = dir.Write("u.ini", text);
         context.controlDir = dir.Path();
+        context.control = vt::CControlReader(context.controlFile);
     }
 
     // A registry value of the installed product (name "" = default value).
@@ -51,6 +52,8 @@ public:
     }
 
     HKEY Root() const { return m_hRoot; }
+    // Where Root is, below HKEY_CURRENT_USER: for a child process to open.
+    std::string RootSubkey() const { return m_root.Subkey(); }
     vt::CControlReader Reader() const { return vt::CControlReader(context.controlFile); }
     vt::CMachineFacts Machine() const { return vt::ReadMachineFacts(m_hRoot); }
     vt::CEntrySection Entry(const std::string& section = "1") const

@@ -47,10 +47,4 @@ TEST(TextTest, FormatRefusesATruncatedResult)
     EXPECT_STREQ("", buf);
 }
 
-TEST(TextTest, LastByte)
-{
-    EXPECT_EQ('\0', vt::LastByte(""));
-    EXPECT_EQ('\\', vt::LastByte("C:\\"));
-}
-
 } // namespace

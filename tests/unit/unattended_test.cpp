@@ -215,11 +215,11 @@ TEST_F(UnattendedRunTest, TheLogSwitchWinsOverLogFile)
 {
     WriteControl("[Control]\r\nLogFile=control.log\r\n");
     const std::string control = dir.File("Vtrefresh.ini");
-    EXPECT_EQ(dir.File("control.log"), vt::LogFilePath(control.c_str(), vt::CCharRules()));
+    EXPECT_EQ(dir.File("control.log"), vt::LogFilePath(vt::CControlReader(control), vt::CCharRules()));
     host.result = 1;
     const std::string line = "/quiet /log \"" + dir.File("switch log.txt") + "\"";
     Run(vt::ParseRunSwitches(line.c_str()));
-    EXPECT_EQ(dir.File("switch log.txt"), vt::LogFilePath(control.c_str(), vt::CCharRules()));
+    EXPECT_EQ(dir.File("switch log.txt"), vt::LogFilePath(vt::CControlReader(control), vt::CCharRules()));
     const std::string record = vt_test::ReadFile(dir.File("switch log.txt"));
     EXPECT_NE(std::string::npos, record.find("Vtrefresh run: ")) << record;
     EXPECT_NE(std::string::npos, record.find("message (not shown: no window in this run): "
@@ -232,7 +232,7 @@ TEST_F(UnattendedRunTest, TheLogSwitchWinsOverLogFile)
     Reset();
     Run();
     EXPECT_FALSE(vt::QuietRun());
-    EXPECT_EQ(dir.File("control.log"), vt::LogFilePath(control.c_str(), vt::CCharRules()));
+    EXPECT_EQ(dir.File("control.log"), vt::LogFilePath(vt::CControlReader(control), vt::CCharRules()));
 }
 
 // /log names the administrator's only window on the run: a missing folder is

@@ -24,13 +24,13 @@ protected:
     }
     ~VersionCharTest() override { RegCloseKey(hRoot); }
 
-    int Add(const std::string& letterValue)
+    vt::LetterStamp Add(const std::string& letterValue)
     {
         const std::string ini = dir.Write("Vtrefresh.ini", "[Control]\r\nVersionAddChar=" +
                                                                letterValue + "\r\n");
         const vt::CControlSettings settings =
-            vt::ReadControlSettings(ini.c_str(), ini.c_str(), vt::CCharRules());
-        return vt::AddVersionChar(settings.letter, hRoot);
+            vt::ReadControlSettings(vt::CControlReader(ini), ini.c_str(), vt::CCharRules());
+        return vt::StampVersionChar(settings.letter, hRoot);
     }
 
     std::string RegVersion(const char* key)
@@ -67,13 +67,14 @@ protected:
 
 TEST_F(VersionCharTest, TheFirstAsciiLetterIsAppended)
 {
-    struct Case { std::string value; int result; const char* release; };
+    using vt::LetterStamp;
+    struct Case { std::string value; LetterStamp result; const char* release; };
     const Case cases[] = {
-        {"3a", 1, "4010a"},
-        {"123", 1, "4010"},             // no letter: nothing written, still 1
-        {"\xE9" "2c", 1, "4010c"},      // an accented byte is no ASCII letter
-        {"b", 1, "4010b"},
-        {"", 1, "4010"},
+        {"3a", LetterStamp::Stamped, "4010a"},
+        {"123", LetterStamp::NoLetter, "4010"},          // no letter: nothing written
+        {"\xE9" "2c", LetterStamp::Stamped, "4010c"},    // an accented byte is no ASCII letter
+        {"b", LetterStamp::Stamped, "4010b"},
+        {"", LetterStamp::NoLetter, "4010"},
     };
     for (const Case& c : cases) {
         InstallAbout("4010");
@@ -84,11 +85,12 @@ TEST_F(VersionCharTest, TheFirstAsciiLetterIsAppended)
 
 TEST_F(VersionCharTest, OnlyTheLastLetterIsCompared)
 {
-    struct Case { const char* release; const char* letter; int result; const char* after; };
+    using vt::LetterStamp;
+    struct Case { const char* release; const char* letter; LetterStamp result; const char* after; };
     const Case cases[] = {
-        {"4010a", "a", 0, "4010a"},
-        {"4010a", "b", 1, "4010ab"},
-        {"4010ab", "a", 1, "4010aba"},
+        {"4010a", "a", LetterStamp::AlreadyLast, "4010a"},
+        {"4010a", "b", LetterStamp::Stamped, "4010ab"},
+        {"4010ab", "a", LetterStamp::Stamped, "4010aba"},
     };
     for (const Case& c : cases) {
         InstallAbout(c.release);
@@ -102,28 +104,28 @@ TEST_F(VersionCharTest, TheRegistryKeysComeFirstInTheirOrder)
     root.SetText(vt::kGen1BuildVersionKey, "", "3100");
     root.SetText(vt::kGen2BuildVersionKey, "", "3200");
     InstallAbout("4010");
-    EXPECT_EQ(1, Add("c"));
+    EXPECT_EQ(vt::LetterStamp::Stamped, Add("c"));
     EXPECT_EQ("3100c", RegVersion(vt::kGen1BuildVersionKey));
     EXPECT_EQ("3200", RegVersion(vt::kGen2BuildVersionKey));
     EXPECT_EQ("4010", AboutRelease());
-    EXPECT_EQ(0, Add("c"));  // already last
+    EXPECT_EQ(vt::LetterStamp::AlreadyLast, Add("c"));  // already last
     EXPECT_EQ("3100c", RegVersion(vt::kGen1BuildVersionKey));
 }
 
 TEST_F(VersionCharTest, AnEmptyOrFullBuildVersion)
 {
     root.SetText(vt::kGen2BuildVersionKey, "", "");
-    EXPECT_EQ(1, Add("a"));
+    EXPECT_EQ(vt::LetterStamp::Stamped, Add("a"));
     EXPECT_EQ("a", RegVersion(vt::kGen2BuildVersionKey));
 
     const std::string full(258, '9');  // no room for a letter
     root.SetText(vt::kGen2BuildVersionKey, "", full);
-    EXPECT_EQ(0, Add("a"));
+    EXPECT_EQ(vt::LetterStamp::NoRoom, Add("a"));
     EXPECT_EQ(full, RegVersion(vt::kGen2BuildVersionKey));
 
     const std::string room(257, '9');
     root.SetText(vt::kGen2BuildVersionKey, "", room);
-    EXPECT_EQ(1, Add("a"));
+    EXPECT_EQ(vt::LetterStamp::Stamped, Add("a"));
     EXPECT_EQ(room + "a", RegVersion(vt::kGen2BuildVersionKey));
 }
 
@@ -131,28 +133,17 @@ TEST_F(VersionCharTest, AKeyWithoutDefaultValueEndsTheStep)
 {
     root.SetText(vt::kGen2BuildVersionKey, "Other", "x");
     InstallAbout("4010");
-    EXPECT_EQ(0, Add("a"));
+    EXPECT_EQ(vt::LetterStamp::NoBuildVersion, Add("a"));
     EXPECT_EQ("4010", AboutRelease());  // the About file is not tried
 }
 
 TEST_F(VersionCharTest, WithoutProductFolderNothingIsWritten)
 {
-    EXPECT_EQ(0, Add("a"));
-    EXPECT_EQ(0, vt::GetProgramFolder(nullptr, 259, hRoot));
+    EXPECT_EQ(vt::LetterStamp::NoBuildVersion, Add("a"));
 
     // A folder too long for "\VtAbout.ini": nothing written, nowhere.
     root.SetText(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\" + std::string(246, 'f'));
-    EXPECT_EQ(0, Add("a"));
-}
-
-TEST_F(VersionCharTest, ProgramFolderIsCopiedOnlyWhenItFits)
-{
-    root.SetText(vt::kGen3CommonKey, vt::kProgramFolderValue, "C:\\V4");
-    char buf[8] = "xxxxxxx";
-    EXPECT_EQ(5, vt::GetProgramFolder(buf, 5, hRoot));
-    EXPECT_STREQ("xxxxxxx", buf);
-    EXPECT_EQ(5, vt::GetProgramFolder(buf, 6, hRoot));
-    EXPECT_STREQ("C:\\V4", buf);
+    EXPECT_EQ(vt::LetterStamp::NoBuildVersion, Add("a"));
 }
 
 } // namespace

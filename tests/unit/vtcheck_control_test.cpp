@@ -25,7 +25,8 @@ TEST(VtcheckControlTest, TheLetterToldIsTheLetterTheProgramAppends)
         const char told = report.control.settings.letter;
         EXPECT_EQ(c.appended, told == '\0' ? std::string() : std::string(1, told)) << c.value;
 
-        ASSERT_EQ(1, vt::AddVersionChar(told, f.Root()));
+        const vt::LetterStamp stamp = vt::StampVersionChar(told, f.Root());
+        ASSERT_EQ(told == '\0' ? vt::LetterStamp::NoLetter : vt::LetterStamp::Stamped, stamp);
         char version[64] = {};
         vt::CRegKey key = vt::OpenRegKey(f.Root(), vt::kGen2BuildVersionKey, KEY_READ);
         ASSERT_EQ(vt::RegRead::Ok, vt::ReadRegText(key.Get(), "", version, sizeof version));

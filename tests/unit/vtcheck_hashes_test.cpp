@@ -114,14 +114,16 @@ TEST(VtcheckHashesTest, PlaceHashesKeepsTheRestByteForByte)
 
 // In a double-byte code page a trail byte can equal ']': the header of [1] below
 // ends at the first ']', since the character after it is one katakana (0x83
-// 0x5D), not a bracket; read byte by byte, it would be a section "1]\x83".
+// 0x5D), not a bracket; read byte by byte, it would be a section "1]\x83". The
+// headers are read in the code page of the run, as the run reads them: this
+// test runs again under code page 932 (unit.control_reader_cp932).
 TEST(VtcheckHashesTest, PlaceHashesReadsSectionHeadersByWholeCharacters)
 {
     const std::string before = "[Control]\r\n[1]\x83]\r\nMethod=x\r\n";
-    EXPECT_EQ("[Control]\r\n[Hashes]\r\na=b\r\n\r\n[1]\x83]\r\nMethod=x\r\n",
-              vtcheck::PlaceHashes(before, {"a=b"}, vt::CCharRules(932)));
-    EXPECT_EQ(before + "[Hashes]\r\na=b\r\n\r\n",
-              vtcheck::PlaceHashes(before, {"a=b"}, vt::CCharRules(1252)));
+    const std::string expected = GetACP() == 932
+                                     ? "[Control]\r\n[Hashes]\r\na=b\r\n\r\n[1]\x83]\r\nMethod=x\r\n"
+                                     : before + "[Hashes]\r\na=b\r\n\r\n";
+    EXPECT_EQ(expected, vtcheck::PlaceHashes(before, {"a=b"}, vt::CCharRules()));
 }
 
 TEST(VtcheckHashesTest, WriteHashesHashesEveryItemOfEverySectionAndRefusesWhenASourceIsMissing)

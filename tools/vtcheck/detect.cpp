@@ -10,7 +10,6 @@
 #include "engine/decide/sweep_plan.h"
 #include "platform/file_compare.h"
 #include "platform/files.h"
-#include "platform/profile.h"
 #include "platform/registry.h"
 #include "tools/vtcheck/update_files.h"
 

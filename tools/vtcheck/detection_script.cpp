@@ -12,7 +12,6 @@
 #include "engine/decide/plan.h"
 #include "platform/files.h"
 #include "platform/fs_redirection.h"
-#include "platform/profile.h"
 #include "platform/sha256.h"
 #include "tools/vtcheck/update_files.h"
 
@@ -255,12 +254,6 @@ std::string PathExpression(const std::string& path, const CScriptFolders& folder
     return Literal(path);
 }
 
-std::string Hex(const vt::Sha256Digest& digest)
-{
-    char text[vt::kSha256HexSize];
-    return vt::FormatSha256Hex(digest, text, sizeof text) ? text : "";
-}
-
 std::string ReadFolder(UINT(WINAPI* get)(char*, UINT))
 {
     char buffer[kFolderSize];
@@ -317,7 +310,7 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
                               Below(file.target, productFolder, context.rules, rest));
         const std::string where = PathExpression(file.target, folders, productFolder, context.rules);
         const std::string size = std::to_string(file.sourceSize);
-        const std::string hash = "'" + Hex(file.hash.expected) + "'";
+        const std::string hash = "'" + vt::Sha256Hex(file.hash.expected) + "'";
         std::string about;
         size_t at = 0;
         // The letters go where the update's own file has the end of its Release.

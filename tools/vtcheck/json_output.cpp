@@ -74,12 +74,6 @@ void WriteMachine(CJsonWriter& json, const CMachineReport& machine)
     json.EndObject();
 }
 
-std::string Hex(const vt::Sha256Digest& digest)
-{
-    char text[vt::kSha256HexSize];
-    return vt::FormatSha256Hex(digest, text, sizeof text) ? std::string(text) : std::string();
-}
-
 void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
 {
     json.BeginObject();
@@ -98,10 +92,10 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.Member("listed", file.hash.listed);
     const bool expected = !file.hash.listed.empty() && file.hash.status != vt::HashStatus::Malformed &&
                           file.hash.status != vt::HashStatus::Conflicting;
-    json.Member("expected", expected ? Hex(file.hash.expected) : std::string());
+    json.Member("expected", expected ? vt::Sha256Hex(file.hash.expected) : std::string());
     const bool actual =
         file.hash.status == vt::HashStatus::Matches || file.hash.status == vt::HashStatus::Mismatch;
-    json.Member("actual", actual ? Hex(file.hash.actual) : std::string());
+    json.Member("actual", actual ? vt::Sha256Hex(file.hash.actual) : std::string());
     json.Member("error", static_cast<DWORD>(file.hash.error));
     json.EndObject();
     json.Member("problemKind", FileProblemName(file.problemKind));

@@ -4,7 +4,7 @@
 
 #include "common/control_file.h"
 #include "common/library_path.h"
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
 #include "engine/decide/run_decision.h"
@@ -63,11 +63,10 @@ bool OpenControlFile(const char* controlFile, const vt::CRunEnvironment& environ
 
 void BuildReport(const vt::CRunContext& context, CCheckReport& report)
 {
-    const vt::CControlReader control(context.controlFile);
+    const vt::CControlReader& control = context.control;
     // The program's folder is the control file's: any name there will do.
     report.control.settings =
-        vt::ReadControlSettings(context.controlFile.c_str(), context.controlFile.c_str(),
-                                context.rules);
+        vt::ReadControlSettings(control, context.controlFile.c_str(), context.rules);
     const std::string& library = report.control.settings.libraryPath;
     report.control.libraryFound =
         !library.empty() &&

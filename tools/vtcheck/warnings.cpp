@@ -15,7 +15,6 @@
 #include "engine/decide/section_plan.h"
 #include "engine/tell/plan_text.h"
 #include "platform/log_file.h"
-#include "platform/profile.h"
 #include "tools/vtcheck/section_names.h"
 
 namespace vtcheck {
@@ -218,13 +217,14 @@ bool Contains(const std::vector<std::string>& names, const std::string& name, co
     return false;
 }
 
-void CheckNeverRead(const CCheckReport& report, const std::vector<std::string>& referenced,
-                    const vt::CCharRules& rules, CWarningList& list)
+void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& report,
+                    const std::vector<std::string>& referenced, const vt::CCharRules& rules,
+                    CWarningList& list)
 {
     std::vector<std::string> read;
     for (const vt::CSectionPlan& plan : report.sections)
         read.push_back(plan.section);
-    for (const std::string& name : vt::ReadProfileSectionNames(report.controlFile.c_str())) {
+    for (const std::string& name : control.SectionNames()) {
         if (rules.EqualNoCase(name.c_str(), vt::kControlSection) ||
             rules.EqualNoCase(name.c_str(), vt::kHashesSection) || Contains(read, name, rules))
             continue;
@@ -261,7 +261,7 @@ void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
         return;
     const std::string& library = report.control.settings.libraryPath;
     vt::CRecordGuard guard = vt::UpdateFilesGuard(
-        context.controlFile, context.controlFile,
+        context.control, context.controlFile,
         library.empty() ? std::string() : vt::LibraryFileLoaded(library, context.rules),
         context.windowsDir, context.machineRoot, context.rules);
     for (const vt::CSectionPlan& plan : whatIf) {
@@ -357,7 +357,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
                 referenced.push_back(use.name);
         }
     }
-    CheckNeverRead(report, referenced, context.rules, list);
+    CheckNeverRead(control, report, referenced, context.rules, list);
 
     for (const vt::CSectionPlan& plan : whatIf) {
         CheckLists(plan, context.rules, list);

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 #include "tools/vtcheck/report.h"

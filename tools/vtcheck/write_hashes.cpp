@@ -1,12 +1,13 @@
 #include "tools/vtcheck/write_hashes.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "common/control_file.h"
 #include "common/control_index.h"
 #include "common/quote.h"
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
 #include "platform/file_ops.h"
@@ -28,45 +29,6 @@ constexpr size_t kPathSize = MAX_PATH;
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-// The name of the section a line heads, as the profile functions read it (blanks
-// around the line and the name gone, the name running to the line's last ']');
-// false for a line that heads no section.
-bool SectionName(const std::string& line, const vt::CCharRules& rules, std::string& name)
-{
-    size_t begin = 0;
-    while (begin < line.size() && IsBlank(line[begin]))
-        ++begin;
-    if (begin == line.size() || line[begin] != '[')
-        return false;
-    const std::string rest = line.substr(begin + 1);
-    const char* close = rules.FindLastChar(rest.c_str(), ']');
-    if (close == nullptr)
-        return false;
-    name = rest.substr(0, static_cast<size_t>(close - rest.c_str()));
-    while (!name.empty() && IsBlank(name.back()))
-        name.pop_back();
-    size_t first = 0;
-    while (first < name.size() && IsBlank(name[first]))
-        ++first;
-    name.erase(0, first);
-    return true;
-}
-
-// The text of a line of the file, without its line end.
-std::string LineText(const std::string& text, size_t begin, size_t end)
-{
-    std::string line = text.substr(begin, end - begin);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    return line;
-}
-
-std::string Hex(const vt::Sha256Digest& digest)
-{
-    char text[vt::kSha256HexSize];
-    return vt::FormatSha256Hex(digest, text, sizeof text) ? std::string(text) : std::string();
 }
 
 // Writes data into a new file beside path and puts it in place of path by a
@@ -115,7 +77,7 @@ CHashWriteResult Refused(const std::string& why)
 // The line of [Hashes] that gives item its hash.
 std::string HashLine(const std::string& item, const vt::Sha256Digest& digest)
 {
-    return item + "=" + Hex(digest);
+    return item + "=" + vt::Sha256Hex(digest);
 }
 
 // Whether the [Hashes] lookup finds item in line, read as the section's one
@@ -169,10 +131,13 @@ std::string PlaceHashes(const std::string& text, const std::vector<std::string>&
     bool placed = false;
     size_t begin = 0;
     while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        end = end == std::string::npos ? text.size() : end + 1;
+        // A line ends at a CR, an LF or both, as the control file's reader reads it.
+        const size_t lineEnd = std::min(text.find_first_of("\r\n", begin), text.size());
+        size_t end = lineEnd;
+        if (end < text.size())
+            end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         std::string name;
-        if (SectionName(LineText(text, begin, end), rules, name)) {
+        if (vt::CControlIndex::HeadsSection(text.substr(begin, lineEnd - begin), name)) {
             inHashes = rules.EqualNoCase(name.c_str(), vt::kHashesSection);
             if (!placed && AllDigits(name)) {
                 kept += block;
@@ -201,7 +166,7 @@ CHashWriteResult WriteHashes(const vt::CRunContext& context)
         return Refused("the control file is Unicode text; Vtcheck writes only ANSI text");
 
     // Every item of every entry section, once, in the order they come.
-    const vt::CControlReader control(context.controlFile);
+    const vt::CControlReader& control = context.control;
     std::vector<std::string> items;
     std::set<std::string> seen;
     std::string cut;

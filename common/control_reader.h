@@ -1,6 +1,8 @@
-// Reading the values of a control file. Every read names the size of the buffer
-// the value is read with, so that a value reads alike wherever it is read, and
-// tells a value that did not fit from one that did.
+// Reading the values of a control file: the program, the library and Vtcheck
+// read every key through this, so that a value can never be read two ways. Every
+// read names the size of the buffer the value is read with, so that a value
+// reads alike wherever it is read, and tells a value that did not fit from one
+// that did.
 //
 // The file is read once, at the first read, into an index that gives the very
 // values the profile functions give; reading through them once per key costs
@@ -38,6 +40,21 @@ public:
     // with a buffer of size characters, terminating zero included.
     CControlValue Read(const std::string& section, const char* key, const char* defaultValue,
                        size_t size) const;
+
+    // The number key gives, read as the profile functions read a number: the
+    // value as a buffer of kNumberSize characters holds it, blanks and one sign
+    // before the digits, "0x", "0o" or "0b" before them for another base, the
+    // digits up to the first that is not one, wrapped to 32 bits. defaultValue
+    // when the key is absent or empty.
+    int ReadInt(const std::string& section, const char* key, int defaultValue) const;
+
+    // The buffer a number is read with, terminating zero included: a longer
+    // value is cut, as it is for the profile functions.
+    static constexpr size_t kNumberSize = 30;
+
+    // The names of the file's sections, in the file's order, as often as a
+    // header gives them; a section without a name is not among them.
+    std::vector<std::string> SectionNames() const;
 
     // Every name=value line of section, in the file's order, duplicate names
     // included; the blanks around a name or value are gone, quotes are kept.

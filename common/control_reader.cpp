@@ -1,8 +1,9 @@
-#include "engine/control/control_reader.h"
+#include "common/control_reader.h"
 
 #include <windows.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "common/control_file.h"
@@ -62,6 +63,49 @@ std::string TrimBlanks(const std::string& text)
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
+// The value of digit c in base, or base when c is no digit of it.
+unsigned DigitValue(char c, unsigned base)
+{
+    unsigned value = base;
+    if (c >= '0' && c <= '9')
+        value = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'z')
+        value = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'Z')
+        value = static_cast<unsigned>(c - 'A' + 10);
+    return value < base ? value : base;
+}
+
+// A number as the profile functions take it from a value's text.
+int ParseNumber(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ')
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    unsigned base = 10;
+    if (text.compare(at, 2, "0x") == 0)
+        base = 16;
+    else if (text.compare(at, 2, "0o") == 0)
+        base = 8;
+    else if (text.compare(at, 2, "0b") == 0)
+        base = 2;
+    if (base != 10)
+        at += 2;
+    uint32_t value = 0;
+    for (; at < text.size(); ++at) {
+        const unsigned digit = DigitValue(text[at], base);
+        if (digit == base)
+            break;
+        value = value * base + digit;  // wraps, as theirs does
+    }
+    if (negative)
+        value = 0u - value;
+    return static_cast<int>(value);
+}
+
 } // namespace
 
 CControlReader::CControlReader(std::string file) : m_file(std::move(file)) {}
@@ -107,6 +151,19 @@ CControlValue CControlReader::Read(const std::string& section, const char* key,
     if (!value.fits)
         value.text.resize(size - 1);
     return value;
+}
+
+int CControlReader::ReadInt(const std::string& section, const char* key, int defaultValue) const
+{
+    const CControlValue value = Read(section, key, "", kNumberSize);
+    return value.text.empty() ? defaultValue : ParseNumber(value.text);
+}
+
+std::vector<std::string> CControlReader::SectionNames() const
+{
+    if (const CControlIndex* index = Index())
+        return index->SectionNames();
+    return ReadProfileSectionNames(m_file.c_str());
 }
 
 std::vector<std::pair<std::string, std::string>> CControlReader::Lines(
