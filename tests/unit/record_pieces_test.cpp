@@ -341,10 +341,24 @@ TEST(RecordTextTest, BoxesAnswersAndTheLetter)
         {0, 'B', S::NoLetter, "B not stamped: the update was not applied in full"},
         {1, 'B', S::AlreadyLast, "B not stamped: it is already the build version's last letter"},
         {1, 'B', S::NoBuildVersion, "B not stamped: no build version of the product can be read"},
+        {1, 'B', S::NoRoom,
+         "B not stamped: the build version would be longer than 258 characters"},
         {1, 'B', S::WriteFailed, "B not stamped: the build version cannot be written"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, vt::LetterText(c.result, c.letter, c.stamp));
+
+    // The same fates, said of a copy of the About file the restart puts in place.
+    const std::string copy = "the About file the next restart puts in place";
+    const Case copies[] = {
+        {1, 'b', S::Stamped, "b stamped on " + copy},
+        {1, 'b', S::AlreadyLast, "b not stamped: it is already " + copy + "'s last letter"},
+        {1, 'b', S::NoBuildVersion, "b not stamped: no build version of the product can be read"},
+        {1, 'b', S::NoRoom, "b not stamped: " + copy + " would be longer than 258 characters"},
+        {1, 'b', S::WriteFailed, "b not stamped: " + copy + " cannot be written"},
+    };
+    for (const Case& c : copies)
+        EXPECT_EQ(c.text, vt::LetterText(c.result, c.letter, c.stamp, vt::StampedFile::AboutCopy));
 }
 
 TEST(RecordTextTest, TheBinariesCarryTheirFileVersion)
