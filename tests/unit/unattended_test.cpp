@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/control_file.h"
 #include "common/program_switches.h"
 #include "common/run_log.h"
 #include "platform/files.h"
@@ -202,9 +203,9 @@ TEST_F(UnattendedRunTest, AControlFileThatCannotBeReadFails)
         EXPECT_TRUE(host.libraryCalls.empty());
     }
 
-    // A program path so long that the control file's name cannot be made.
+    // A program path too long for the buffer the control file's name is made in.
     Reset();
-    host.programPath = "C:\\" + std::string(1100, 'p') + ".exe";
+    host.programPath = "C:\\" + std::string(vt::kControlPathSize, 'p') + ".exe";
     EXPECT_EQ(std::vector<Box>{failed}, Run());
     EXPECT_EQ(vt::kExitNoControlFile, exitCode);
 }
