@@ -35,7 +35,9 @@ CSectionResult NothingCopied(const CSectionPlan& plan)
         return result;
     for (const CFilePlan& file : plan.files) {
         CFileResult failed;
-        failed.failedStep = file.WillBeTried() ? kAnotherSourceFailed : file.problem;
+        failed.failedStep =
+            file.WillBeTried() ? FailedStep::AnotherSourceFailed : FailedStep::PlanProblem;
+        failed.problem = file.problem;
         result.files.push_back(failed);
     }
     return result;

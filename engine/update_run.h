@@ -6,10 +6,10 @@
 
 #include "common/control_reader.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_result.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 #include "engine/run_tally.h"
-#include "engine/section_result.h"
 
 namespace vt {
 
@@ -20,10 +20,6 @@ CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& 
 // What a section comes to when the run copies nothing because a source failed
 // its check: a section that applies fails, each file not tried.
 CSectionResult NothingCopied(const CSectionPlan& plan);
-
-// Why a file whose own source passed is not tried.
-constexpr char kAnotherSourceFailed[] =
-    "a source of the update fails the check against [Hashes]: nothing is copied";
 
 // True when carrying out the plan changes the disk, so that the sections after
 // it are decided again on the disk as it leaves it.

@@ -31,24 +31,27 @@ std::string AnswerText(int answer)
     return "none (the box returned " + std::to_string(answer) + ")";
 }
 
-std::string LetterText(int result, char letter, LetterStamp stamp)
+std::string LetterText(int result, char letter, LetterStamp stamp, StampedFile on)
 {
     if (letter == '\0')
         return "none to stamp (VersionAddChar names no letter)";
     const std::string named(1, letter);
     if (result != 1)
         return named + " not stamped: the update was not applied in full";
+    const std::string what = on == StampedFile::BuildVersion
+                                 ? "the build version"
+                                 : "the About file the next restart puts in place";
     switch (stamp) {
-    case LetterStamp::Stamped: return named + " stamped on the build version";
+    case LetterStamp::Stamped: return named + " stamped on " + what;
     case LetterStamp::NoLetter: return "none to stamp (VersionAddChar names no letter)";
     case LetterStamp::AlreadyLast:
-        return named + " not stamped: it is already the build version's last letter";
+        return named + " not stamped: it is already " + what + "'s last letter";
     case LetterStamp::NoBuildVersion:
         return named + " not stamped: no build version of the product can be read";
     case LetterStamp::NoRoom:
-        return named + " not stamped: the build version would be longer than 258 characters";
+        return named + " not stamped: " + what + " would be longer than 258 characters";
     case LetterStamp::WriteFailed:
-        return named + " not stamped: the build version cannot be written";
+        return named + " not stamped: " + what + " cannot be written";
     }
     return "";
 }
@@ -97,15 +100,9 @@ void CProgramRecord::Letter(int result, char letter, LetterStamp stamp)
 
 void CProgramRecord::AboutCopies(char letter, const std::vector<CAboutCopy>& copies)
 {
-    for (const CAboutCopy& copy : copies) {
-        // The words of the build version's own stamp, said of the copy.
-        std::string text = LetterText(1, letter, copy.stamp);
-        const std::string said = "the build version";
-        const size_t at = text.find(said);
-        if (at != std::string::npos)
-            text.replace(at, said.size(), "the About file the next restart puts in place");
-        Note("letter: " + text + " (" + copy.path + ")");
-    }
+    for (const CAboutCopy& copy : copies)
+        Note("letter: " + LetterText(1, letter, copy.stamp, StampedFile::AboutCopy) + " (" +
+             copy.path + ")");
 }
 
 void CProgramRecord::Finish()

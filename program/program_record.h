@@ -51,7 +51,11 @@ private:
 std::string OneLine(const std::string& text);
 // The button a box returned, in words.
 std::string AnswerText(int answer);
+// What a letter is stamped on: the build version, or a copy of the About file
+// that the next restart puts in place, which takes the letter too.
+enum class StampedFile { BuildVersion, AboutCopy };
 // The version letter's fate after a run that returned result.
-std::string LetterText(int result, char letter, LetterStamp stamp);
+std::string LetterText(int result, char letter, LetterStamp stamp,
+                       StampedFile on = StampedFile::BuildVersion);
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #include "program/updater_program.h"
 
+#include "common/control_file.h"
 #include "common/control_settings.h"
 #include "common/library_path.h"
 #include "common/program_switches.h"
@@ -18,12 +19,6 @@
 #include "program/version_char.h"
 
 namespace vt {
-
-namespace {
-
-constexpr DWORD kControlPathSize = 1024;
-
-} // namespace
 
 int CUpdaterProgram::ShowText(UINT id, UINT style)
 {
@@ -74,9 +69,11 @@ int CUpdaterProgram::RunUpdate()
     // systems newer than the version code knows are treated as what they are.
     const bool ntPlatform = m_host.IsNtPlatform();
 
+    // The library reads the control file's path into a buffer of the same
+    // size: a path the program can name, the library can too.
     char controlFile[kControlPathSize] = {};
     char program[kControlPathSize] = {};
-    const bool named = m_host.GetProgramPath(program, sizeof program) &&
+    const bool named = m_host.GetProgramPath(program, static_cast<DWORD>(sizeof program)) &&
                        MakeControlFilePath(program, controlFile, sizeof controlFile);
 
     const CCharRules rules;

@@ -93,16 +93,16 @@ CSysResult ReplaceNowWithWayBack(const CFilePlan& plan, CWininit& wininit, CPend
     return replaced;
 }
 
-// The step that put the staging copy in place, in words.
-const char* PutInPlaceStep(ReplaceMechanism mechanism)
+// The step that puts the staging copy in place.
+FailedStep PutInPlaceStep(ReplaceMechanism mechanism)
 {
     switch (mechanism) {
-    case ReplaceMechanism::MoveNow: return "the move over the target";
-    case ReplaceMechanism::MoveAtRestart: return "the move registered for the restart";
-    case ReplaceMechanism::WininitRename: return "the Wininit.ini line";
-    case ReplaceMechanism::DeleteAndMoveNow: return "the renames in the folder";
+    case ReplaceMechanism::MoveNow: return FailedStep::MoveNow;
+    case ReplaceMechanism::MoveAtRestart: return FailedStep::MoveAtRestart;
+    case ReplaceMechanism::WininitRename: return FailedStep::WininitLine;
+    case ReplaceMechanism::DeleteAndMoveNow: return FailedStep::FolderRenames;
     }
-    return "";
+    return FailedStep::MoveNow;
 }
 
 CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves)
@@ -127,25 +127,19 @@ CSysResult PutInPlace(const CFilePlan& plan, CWininit& wininit, CPendingMoves& m
     return CSysResult::Failed(ERROR_INVALID_FUNCTION);
 }
 
-constexpr char kCopyStep[] = "the copy beside the target";
-
-// The step a file fails at when the staging list cannot be written.
-constexpr char kStagingListStep[] = "the staging list";
-// The step a file replaced now fails at when the move onto it that an earlier
-// run registered for the restart cannot be taken back.
-constexpr char kEarlierMoveStep[] = "the earlier move registered for the restart";
-
-bool ReplacedNow(ReplaceMechanism mechanism)
-{
-    return mechanism == ReplaceMechanism::MoveNow ||
-           mechanism == ReplaceMechanism::DeleteAndMoveNow;
-}
-
-CFileResult Failure(const std::string& step, DWORD error)
+CFileResult Failure(FailedStep step, DWORD error)
 {
     CFileResult result;
     result.failedStep = step;
     result.error = error;
+    return result;
+}
+
+CFileResult NotTried(FileProblem problem)
+{
+    CFileResult result;
+    result.failedStep = FailedStep::PlanProblem;
+    result.problem = problem;
     return result;
 }
 
@@ -154,7 +148,7 @@ CFileResult Failure(const std::string& step, DWORD error)
 CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves)
 {
     if (!plan.WillBeTried())
-        return Failure(plan.problem, 0);
+        return NotTried(plan.problem);
     const char* source = plan.source.c_str();
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
@@ -167,13 +161,13 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMo
         // would ever replace it. Whatever a failed copy left under the name is ours.
         if (copied.Error() != ERROR_FILE_EXISTS && copied.Error() != ERROR_ALREADY_EXISTS)
             DeleteFileAt(staging);
-        return Failure(kCopyStep, copied.Error());
+        return Failure(FailedStep::Copy, copied.Error());
     }
     // The copy takes the source's attributes; a read-only one could not be moved.
     constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
     if (plan.sourceAttributes != INVALID_FILE_ATTRIBUTES && (plan.sourceAttributes & kReadOnly) != 0)
         SetFileAttributesA(staging, plan.sourceAttributes & ~kReadOnly);
-    if (CFileResult checked = CheckStagingCopy(plan); !checked.ok) {
+    if (CFileResult checked = CheckStagingCopy(plan); !checked.Ok()) {
         DeleteFileAt(staging);
         return checked;
     }
@@ -187,18 +181,16 @@ CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMo
     const CSysResult placed = PutInPlace(plan, wininit, moves);
     if (placed) {
         // The restart must not put an earlier update's file back over this one.
-        if (ReplacedNow(plan.mechanism)) {
+        if (!WaitsForRestart(plan.mechanism)) {
             if (const CSysResult withdrawn = moves.Supersede(plan.target); !withdrawn)
-                return Failure(kEarlierMoveStep, withdrawn.Error());
+                return Failure(FailedStep::EarlierMove, withdrawn.Error());
         }
         // An earlier run's move onto the target would make the restart move two
         // copies in turn and leave one behind: this run's move takes its place.
         // Should the value not be written, both stay, and the later one wins.
         if (plan.mechanism == ReplaceMechanism::MoveAtRestart)
             moves.Supersede(plan.target, plan.staging);
-        CFileResult result;
-        result.ok = true;
-        return result;
+        return CFileResult();
     }
     // A target that stays as it was keeps its attributes too.
     if (madeNormal)
@@ -234,18 +226,18 @@ void AddSpentClaims(const CFilePlan& file, const CFileResult& result, CPendingMo
 {
     const std::vector<std::string> removed = moves.TakeRemoved();
     spent.insert(spent.end(), removed.begin(), removed.end());
-    if (result.ok) {
+    if (result.Ok()) {
         // Known without asking the disk, where a name no file has costs Wine a
         // search of the whole folder: a copy replaced now is in place and the
         // old file set aside is gone; one for the restart keeps its claim.
-        if (ReplacedNow(file.mechanism)) {
+        if (!WaitsForRestart(file.mechanism)) {
             spent.push_back(file.staging);
             if (!file.aside.empty())
                 spent.push_back(file.aside);
         }
         return;
     }
-    const bool nameTaken = result.failedStep == kCopyStep &&
+    const bool nameTaken = result.failedStep == FailedStep::Copy &&
                            (result.error == ERROR_FILE_EXISTS || result.error == ERROR_ALREADY_EXISTS);
     if (nameTaken || !PathExists(file.staging.c_str()))
         spent.push_back(file.staging);
@@ -282,12 +274,12 @@ bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
         const bool tried = listed && file.WillBeTried();
         CFileResult result = listed || !file.WillBeTried()
                                  ? ExecuteFilePlan(file, wininit, moves)
-                                 : Failure(kStagingListStep, listed.Error());
+                                 : Failure(FailedStep::StagingList, listed.Error());
         if (tried)
             AddSpentClaims(file, result, moves, spent);
         if (progress != nullptr)
             progress->FileDone(file);
-        ok = ok && result.ok;
+        ok = ok && result.Ok();
         if (results != nullptr)
             results->push_back(std::move(result));
     }

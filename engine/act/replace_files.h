@@ -12,8 +12,8 @@
 #include "engine/act/pending_moves.h"
 #include "engine/act/wininit.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_result.h"
 #include "engine/run_context.h"
-#include "engine/section_result.h"
 #include "engine/tell/run_progress.h"
 
 namespace vt {

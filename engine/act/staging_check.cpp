@@ -13,13 +13,11 @@ namespace {
 CFileResult CheckStagingCopy(const CFilePlan& plan)
 {
     CFileResult result;
-    if (plan.hash.status != HashStatus::Matches) {
-        result.ok = true;
+    if (plan.hash.status != HashStatus::Matches)
         return result;
-    }
     Sha256Digest actual{};
     DWORD error = 0;
-    result.failedStep = kStagingCheckStep;
+    result.failedStep = FailedStep::StagingCheck;
     if (!HashFileSha256(plan.staging.c_str(), &actual, &error)) {
         result.error = error != 0 ? error : ERROR_READ_FAULT;
         return result;
@@ -28,9 +26,7 @@ CFileResult CheckStagingCopy(const CFilePlan& plan)
         result.detail = "its SHA-256 is " + Sha256Hex(actual) + ", expected " + Sha256Hex(plan.hash.expected);
         return result;
     }
-    result.ok = true;
-    result.failedStep.clear();
-    return result;
+    return CFileResult();
 }
 
 } // namespace vt

@@ -4,16 +4,13 @@
 #pragma once
 
 #include "engine/decide/plan.h"
-#include "engine/section_result.h"
+#include "engine/decide/section_result.h"
 
 namespace vt {
 
-// The step a file fails at when its staging copy is not its source's bytes.
-constexpr char kStagingCheckStep[] = "the check of the copy beside the target";
-
-// ok when the plan holds no hash to check, or the staging copy has it; otherwise
-// the failure at kStagingCheckStep (the system's error when the copy cannot be
-// read, the hashes when it differs).
+// Ok when the plan holds no hash to check, or the staging copy has it; otherwise
+// the failure at FailedStep::StagingCheck (the system's error when the copy
+// cannot be read, the hashes when it differs).
 CFileResult CheckStagingCopy(const CFilePlan& plan);
 
 } // namespace vt

@@ -56,17 +56,12 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 {
     if (plan.folderState == FolderState::WillBeMade)
         disk.FolderWillExist(plan.folder);
-    switch (plan.mechanism) {
-    case ReplaceMechanism::MoveAtRestart:
-    case ReplaceMechanism::WininitRename:
+    if (WaitsForRestart(plan.mechanism)) {
         disk.WillExist(plan.staging);  // until the restart
-        break;
-    case ReplaceMechanism::MoveNow:
-    case ReplaceMechanism::DeleteAndMoveNow:
-        disk.WillExist(plan.target);
-        disk.WillBeGone(plan.staging);
-        break;
+        return;
     }
+    disk.WillExist(plan.target);
+    disk.WillBeGone(plan.staging);
 }
 
 } // namespace
@@ -106,7 +101,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
 
     char path[kPathSize];
     if (!FormatText(path, sizeof path, "%s\\%s", context.controlDir.c_str(), item.c_str())) {
-        plan.SetProblem(FileProblem::SourcePathTooLong);
+        plan.problem = FileProblem::SourcePathTooLong;
         return plan;
     }
     plan.source = path;
@@ -122,7 +117,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
 
     const char* separator = rules.EndsWith(destination.c_str(), '\\') ? "" : "\\";
     if (!FormatText(path, sizeof path, "%s%s%s", destination.c_str(), separator, base.c_str())) {
-        plan.SetProblem(FileProblem::TargetPathTooLong);
+        plan.problem = FileProblem::TargetPathTooLong;
         return plan;
     }
     plan.target = path;
@@ -130,31 +125,30 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     plan.targetFound = plan.targetAttributes != INVALID_FILE_ATTRIBUTES;
     plan.mechanism = ChooseMechanism(context, plan.targetFound);
     if (disk.IsFolder(plan.target)) {
-        plan.SetProblem(FileProblem::TargetIsFolder);
+        plan.problem = FileProblem::TargetIsFolder;
         return plan;
     }
     if (plan.targetFound && restart != nullptr && restart->copies.Holds(plan.target)) {
-        plan.SetProblem(FileProblem::TargetIsPendingCopy);
+        plan.problem = FileProblem::TargetIsPendingCopy;
         return plan;
     }
     if (restart != nullptr) {
-        const std::string becomes = restart->sources.WhatBecomesOf(plan.target);
-        if (!becomes.empty()) {
-            plan.SetProblem(FileProblem::TargetIsPendingSource);
-            plan.problem += ": " + becomes;
+        if (const CPendingMovePair* work = restart->sources.FirstWorkOn(plan.target)) {
+            plan.problem = FileProblem::TargetIsPendingSource;
+            plan.pendingWork = *work;
             return plan;
         }
     }
 
     // A wildcard would make the existence tests match other files.
     if (base.find_first_of("*?") != std::string::npos) {
-        plan.SetProblem(FileProblem::Wildcard);
+        plan.problem = FileProblem::Wildcard;
         return plan;
     }
     // Beside the target in its own spelling: a drive's root keeps its '\\', and
     // a second one would give a name the system stores otherwise.
     if (!GetStagingName(FolderOf(plan.target, rules), base, disk, plan.staging)) {
-        plan.SetProblem(FileProblem::NoStagingName);
+        plan.problem = FileProblem::NoStagingName;
         return plan;
     }
     if (plan.mechanism == ReplaceMechanism::DeleteAndMoveNow && plan.targetFound) {
@@ -162,12 +156,12 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         CDiskView withStaging = disk;
         withStaging.WillExist(plan.staging);
         if (!GetStagingName(FolderOf(plan.target, rules), base, withStaging, plan.aside)) {
-            plan.SetProblem(FileProblem::NoStagingName);
+            plan.problem = FileProblem::NoStagingName;
             return plan;
         }
     }
     if (!plan.sourceFound) {
-        plan.SetProblem(FileProblem::SourceMissing);
+        plan.problem = FileProblem::SourceMissing;
         return plan;
     }
     RecordEffects(plan, disk);

@@ -10,6 +10,7 @@
 
 #include "engine/control/entry_section.h"
 #include "engine/decide/destination_trace.h"
+#include "engine/decide/sweep_plan.h"
 #include "engine/run_tally.h"
 #include "platform/sha256.h"
 
@@ -24,6 +25,19 @@ enum class ReplaceMechanism {
     // first with a [Rename] line that brings it back should the run stop between.
     DeleteAndMoveNow,
 };
+
+// The staging copy takes the target's place only at the next restart: until
+// then the old file stays, and the copy waits beside it under its claim.
+inline bool WaitsForRestart(ReplaceMechanism mechanism)
+{
+    switch (mechanism) {
+    case ReplaceMechanism::MoveAtRestart:
+    case ReplaceMechanism::WininitRename: return true;
+    case ReplaceMechanism::MoveNow:
+    case ReplaceMechanism::DeleteAndMoveNow: return false;
+    }
+    return false;
+}
 
 // Why a file fails before anything is done for it.
 enum class FileProblem {
@@ -45,33 +59,6 @@ enum class FileProblem {
     HashFailed,      // its source fails the check against [Hashes]
     HashNotChecked,  // it has a hash, but its source was not hashed before the first copy
 };
-
-inline const char* FileProblemText(FileProblem problem)
-{
-    switch (problem) {
-    case FileProblem::None: return "";
-    case FileProblem::SourcePathTooLong:
-        return "the source path would be longer than 259 characters";
-    case FileProblem::TargetPathTooLong:
-        return "the target path would be longer than 259 characters";
-    case FileProblem::Wildcard: return "the file name holds a wildcard character";
-    case FileProblem::NoStagingName:
-        return "no free staging name: 0_ to 1023_ are taken, or the path would be longer than "
-               "259 characters";
-    case FileProblem::SourceMissing: return "the source file is missing";
-    case FileProblem::TargetIsFolder: return "a folder has the target's name";
-    case FileProblem::TargetIsPendingCopy:
-        return "the target is a copy this updater made for the next restart to move";
-    case FileProblem::TargetIsPendingSource:
-        return "the next restart is to move or delete the target (work pending for it)";
-    case FileProblem::HashMissing:
-        return "RequireHashes is set and [Hashes] gives no hash for it";
-    case FileProblem::HashFailed: return "its source fails the check against [Hashes]";
-    case FileProblem::HashNotChecked:
-        return "its source was not hashed before the first copy of the run";
-    }
-    return "";
-}
 
 // How a file's source stands against [Hashes].
 enum class HashStatus {
@@ -122,9 +109,11 @@ struct CFilePlan {
     bool targetFound = false;
     DWORD targetAttributes = INVALID_FILE_ATTRIBUTES;  // as they are before the run
     ReplaceMechanism mechanism = ReplaceMechanism::MoveNow;
-    // Why the file fails before anything is done for it; empty when it can be tried.
-    std::string problem;
-    FileProblem problemKind = FileProblem::None;
+    // Why the file fails before anything is done for it; None when it can be tried.
+    FileProblem problem = FileProblem::None;
+    // TargetIsPendingSource: the first work pending for the restart that moves
+    // or deletes the target.
+    CPendingMovePair pendingWork;
     // Not a problem the library stops at: the copy is tried and fails.
     FolderState folderState = FolderState::Present;
     // Its source against [Hashes]; a copy beside the target of a source that
@@ -132,13 +121,7 @@ struct CFilePlan {
     CSourceHash hash;
 
     // Nothing known stops the copy from being tried.
-    bool WillBeTried() const { return problem.empty(); }
-
-    void SetProblem(FileProblem kind)
-    {
-        problemKind = kind;
-        problem = FileProblemText(kind);
-    }
+    bool WillBeTried() const { return problem == FileProblem::None; }
 };
 
 struct CSectionPlan {

@@ -16,7 +16,7 @@ bool ApplyListing(CFilePlan& file, const CHashList& list)
     if (listed == nullptr) {
         hash.status = HashStatus::NotListed;
         if (list.Required())
-            file.SetProblem(FileProblem::HashMissing);
+            file.problem = FileProblem::HashMissing;
         return false;
     }
     hash.listed = listed->text;
@@ -74,7 +74,7 @@ bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashe
         if (ApplyListing(file, list))
             Compare(file, hashes.Hash(file.source));
         if (file.hash.Failed()) {
-            file.SetProblem(FileProblem::HashFailed);
+            file.problem = FileProblem::HashFailed;
             ok = false;
         }
     }
@@ -103,13 +103,13 @@ void CheckSourcesAfterCopyBegan(CSectionPlan& plan, const CHashList& list,
             const CSourceHashes::CHashed* hashed = hashes.Find(file.source);
             if (hashed == nullptr) {
                 file.hash.status = HashStatus::NotHashed;
-                file.SetProblem(FileProblem::HashNotChecked);
+                file.problem = FileProblem::HashNotChecked;
                 continue;
             }
             Compare(file, *hashed);
         }
         if (file.hash.Failed())
-            file.SetProblem(FileProblem::HashFailed);
+            file.problem = FileProblem::HashFailed;
     }
 }
 

@@ -136,19 +136,13 @@ CPendingSources::CPendingSources(const CPendingWork& pending, const CCharRules& 
         m_first.emplace(m_moves[i].source, i);
 }
 
-std::string CPendingSources::WhatBecomesOf(const std::string& path) const
+const CPendingMovePair* CPendingSources::FirstWorkOn(const std::string& path) const
 {
     const std::string* source = m_sources.Find(path);
     if (source == nullptr)
-        return std::string();
+        return nullptr;
     const auto first = m_first.find(*source);
-    if (first == m_first.end())
-        return std::string();
-    const CPendingMovePair& move = m_moves[first->second];
-    const std::string how = move.wininit ? " (a [Rename] line of Wininit.ini)"
-                                         : " (a delayed move)";
-    return move.target.empty() ? "it is to be deleted" + how
-                               : "it is to be moved onto " + move.target + how;
+    return first == m_first.end() ? nullptr : &m_moves[first->second];
 }
 
 const char* SweepVerdictText(SweepVerdict verdict)

@@ -47,10 +47,9 @@ class CPendingSources {
 public:
     CPendingSources(const CPendingWork& pending, const CCharRules& rules);
 
-    // What the next restart does to path, in words ("it is to be moved onto
-    // TARGET", "it is to be deleted"): the first work that names it as its
-    // source. Empty when none does.
-    std::string WhatBecomesOf(const std::string& path) const;
+    // What the next restart does to path: the first work that names it as its
+    // source; null when none does.
+    const CPendingMovePair* FirstWorkOn(const std::string& path) const;
 
 private:
     std::vector<CPendingMovePair> m_moves;

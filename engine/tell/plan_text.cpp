@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/quote.h"
+#include "engine/tell/outcome_text.h"
 #include "platform/system_error.h"
 
 namespace vt {
@@ -69,8 +70,8 @@ void AddFile(CTextLines& out, const CFilePlan& file)
         out.Add(3, "staging: " + file.staging);
     if (!file.target.empty())
         out.Add(3, std::string("replaced: ") + MechanismText(file.mechanism));
-    if (!file.problem.empty())
-        out.Add(3, "problem: " + file.problem);
+    if (!file.WillBeTried())
+        out.Add(3, "problem: " + FileProblemText(file));
 }
 
 // The section's head line and destination; false when nothing more follows.
@@ -93,12 +94,6 @@ bool AddSectionHead(CTextLines& out, const CSectionPlan& plan)
     for (const std::string& note : plan.destinationTrace.notes)
         out.Add(3, note);
     return true;
-}
-
-bool RestartMechanism(ReplaceMechanism mechanism)
-{
-    return mechanism == ReplaceMechanism::MoveAtRestart ||
-           mechanism == ReplaceMechanism::WininitRename;
 }
 
 } // namespace
@@ -175,18 +170,6 @@ std::string SourceHashText(const CSourceHash& hash)
         return "expected " + Sha256Hex(hash.expected) + ", the source was not hashed before the first copy";
     }
     return "";
-}
-
-std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result)
-{
-    if (result.ok)
-        return RestartMechanism(plan.mechanism) ? "staged, replaced at the restart" : "replaced";
-    if (!result.detail.empty())
-        return "failed at " + result.failedStep + ": " + result.detail;
-    if (result.error == 0)
-        return "not tried: " + (result.failedStep.empty() ? plan.problem : result.failedStep);
-    return "failed at " + result.failedStep + ": error " + std::to_string(result.error) + ": " +
-           SystemErrorText(result.error);
 }
 
 void AddSectionRecord(CTextLines& out, const CSectionPlan& plan, const CSectionResult& result)

@@ -5,8 +5,8 @@
 
 #include "common/text_lines.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_result.h"
 #include "engine/machine/machine_description.h"
-#include "engine/section_result.h"
 
 namespace vt {
 
@@ -30,8 +30,5 @@ void AddSectionRecord(CTextLines& out, const CSectionPlan& plan, const CSectionR
 
 // How a file's source stands against [Hashes], after "hash: ".
 std::string SourceHashText(const CSourceHash& hash);
-
-// What became of one file, after "outcome: ".
-std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result);
 
 } // namespace vt

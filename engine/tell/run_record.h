@@ -9,9 +9,9 @@
 
 #include "common/text_lines.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_result.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
-#include "engine/section_result.h"
 
 namespace vt {
 

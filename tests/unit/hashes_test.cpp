@@ -231,7 +231,8 @@ TEST_F(HashedRun, OneSourceThatFailsItsCheckCopiesNothingAnywhere)
         const std::string record = Record();
         EXPECT_NE(std::string::npos, record.find(c.recordLine)) << c.what << "\n" << record;
         EXPECT_NE(std::string::npos,
-                  record.find("outcome: not tried: " + std::string(vt::kAnotherSourceFailed)))
+                  record.find("outcome: not tried: a source of the update fails the check "
+                              "against [Hashes]: nothing is copied"))
             << c.what;
         DeleteFileA(f.dir.File("run.log").c_str());
     }
@@ -263,7 +264,7 @@ TEST_F(HashedRun, ItemsWithoutAHashAreCopiedUncheckedUnlessHashesAreRequired)
     EXPECT_EQ("new a", ReadFile(first.File("a.dll")));
     EXPECT_EQ("old b", ReadFile(second.File("b.dll")));
     EXPECT_NE(std::string::npos,
-              Record().find("problem: " + std::string(vt::FileProblemText(vt::FileProblem::HashMissing))));
+              Record().find("problem: RequireHashes is set and [Hashes] gives no hash for it"));
 }
 
 TEST_F(HashedRun, WithoutHashesNothingIsCheckedOrSaid)

@@ -74,9 +74,9 @@ TEST(PlanTest, ASectionThatFitsShowsItsDestinationAndFilesWithoutTouchingThem)
     EXPECT_EQ(installed.File("a.dll"), a.target);
     EXPECT_EQ(installed.File("1_a.dll"), a.staging);
     EXPECT_EQ(vt::ReplaceMechanism::MoveAtRestart, a.mechanism);
-    EXPECT_EQ("", a.problem);
-    EXPECT_EQ("the source file is missing", plan.files[1].problem);
-    EXPECT_EQ("the file name holds a wildcard character", plan.files[2].problem);
+    EXPECT_EQ(vt::FileProblem::None, a.problem);
+    EXPECT_EQ(vt::FileProblem::SourceMissing, plan.files[1].problem);
+    EXPECT_EQ(vt::FileProblem::Wildcard, plan.files[2].problem);
     EXPECT_FALSE(plan.CanSucceed());
     // Nothing was done.
     EXPECT_EQ("old", vt_test::ReadFile(installed.File("a.dll")));

@@ -29,7 +29,7 @@ CFilePlan File(const std::string& target, DWORD size, bool tried = true)
     file.target = target;
     file.sourceSize = size;
     if (!tried)
-        file.SetProblem(vt::FileProblem::SourceMissing);
+        file.problem = vt::FileProblem::SourceMissing;
     return file;
 }
 

@@ -10,6 +10,7 @@
 #include "common/product_version.h"
 #include "common/record_guard.h"
 #include "common/run_log.h"
+#include "engine/tell/outcome_text.h"
 #include "engine/tell/plan_text.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
@@ -290,33 +291,82 @@ TEST(RecordGuardTest, TheRecordIsNeverOneOfTheUpdatesOwnFiles)
         EXPECT_EQ(c.what, guard.Forbids(c.record)) << c.record;
 }
 
+// Every outcome a file can have, in the words the run record and the
+// end-to-end scenarios read: the steps and problems are values, told here only.
 TEST(RecordTextTest, WhatBecameOfAFile)
 {
     vt::CFilePlan now;
     now.mechanism = vt::ReplaceMechanism::MoveNow;
+    vt::CFilePlan aside;
+    aside.mechanism = vt::ReplaceMechanism::DeleteAndMoveNow;
     vt::CFilePlan restart;
     restart.mechanism = vt::ReplaceMechanism::WininitRename;
+    vt::CFilePlan delayed;
+    delayed.mechanism = vt::ReplaceMechanism::MoveAtRestart;
     vt::CFilePlan missing;
-    missing.SetProblem(vt::FileProblem::SourceMissing);
+    missing.problem = vt::FileProblem::SourceMissing;
+    vt::CFilePlan movedAway;
+    movedAway.problem = vt::FileProblem::TargetIsPendingSource;
+    movedAway.pendingWork = vt::CPendingMovePair{"C:\\P\\x.dll", "C:\\P\\y.dll", false};
+    vt::CFilePlan deletedByWininit;
+    deletedByWininit.problem = vt::FileProblem::TargetIsPendingSource;
+    deletedByWininit.pendingWork = vt::CPendingMovePair{"C:\\P\\x.dll", "", true};
 
-    vt::CFileResult ok;
-    ok.ok = true;
-    vt::CFileResult denied;
-    denied.failedStep = "the move over the target";
-    denied.error = ERROR_ACCESS_DENIED;
-    vt::CFileResult notTried;
-    notTried.failedStep = missing.problem;
+    const auto failed = [](vt::FailedStep step, DWORD error, const char* detail = "") {
+        vt::CFileResult result;
+        result.failedStep = step;
+        result.error = error;
+        result.detail = detail;
+        return result;
+    };
+    const auto notTried = [](vt::FileProblem problem) {
+        vt::CFileResult result;
+        result.failedStep = vt::FailedStep::PlanProblem;
+        result.problem = problem;
+        return result;
+    };
+    const std::string denied = "error 5: " + vt::SystemErrorText(ERROR_ACCESS_DENIED);
 
-    struct Case { const vt::CFilePlan& plan; const vt::CFileResult& result; std::string text; };
+    struct Case {
+        const vt::CFilePlan& plan;
+        vt::CFileResult result;
+        std::string text;
+    };
     const Case cases[] = {
-        {now, ok, "replaced"},
-        {restart, ok, "staged, replaced at the restart"},
-        {missing, notTried, "not tried: the source file is missing"},
-        {now, denied, "failed at the move over the target: error 5: " +
-                          vt::SystemErrorText(ERROR_ACCESS_DENIED)},
+        {now, vt::CFileResult(), "replaced"},
+        {aside, vt::CFileResult(), "replaced"},
+        {restart, vt::CFileResult(), "staged, replaced at the restart"},
+        {delayed, vt::CFileResult(), "staged, replaced at the restart"},
+        {missing, notTried(vt::FileProblem::SourceMissing), "not tried: the source file is missing"},
+        {movedAway, notTried(vt::FileProblem::TargetIsPendingSource),
+         "not tried: the next restart is to move or delete the target (work pending for it): it "
+         "is to be moved onto C:\\P\\y.dll (a delayed move)"},
+        {deletedByWininit, notTried(vt::FileProblem::TargetIsPendingSource),
+         "not tried: the next restart is to move or delete the target (work pending for it): it "
+         "is to be deleted (a [Rename] line of Wininit.ini)"},
+        {now, failed(vt::FailedStep::AnotherSourceFailed, 0),
+         "not tried: a source of the update fails the check against [Hashes]: nothing is copied"},
+        {now, failed(vt::FailedStep::StagingList, 5), "failed at the staging list: " + denied},
+        {now, failed(vt::FailedStep::Copy, 5), "failed at the copy beside the target: " + denied},
+        {now, failed(vt::FailedStep::StagingCheck, 0, "its SHA-256 is 00, expected 11"),
+         "failed at the check of the copy beside the target: its SHA-256 is 00, expected 11"},
+        {now, failed(vt::FailedStep::MoveNow, 5), "failed at the move over the target: " + denied},
+        {delayed, failed(vt::FailedStep::MoveAtRestart, 5),
+         "failed at the move registered for the restart: " + denied},
+        {restart, failed(vt::FailedStep::WininitLine, 5), "failed at the Wininit.ini line: " + denied},
+        {aside, failed(vt::FailedStep::FolderRenames, 5),
+         "failed at the renames in the folder: " + denied},
+        {now, failed(vt::FailedStep::EarlierMove, 5),
+         "failed at the earlier move registered for the restart: " + denied},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, vt::FileOutcomeText(c.plan, c.result));
+
+    // The plan's own line says the same problem.
+    EXPECT_EQ("the source file is missing", vt::FileProblemText(missing));
+    EXPECT_EQ("the next restart is to move or delete the target (work pending for it): it is to "
+              "be deleted (a [Rename] line of Wininit.ini)",
+              vt::FileProblemText(deletedByWininit));
 
     const std::string text = vt::SystemErrorText(ERROR_ACCESS_DENIED);
     EXPECT_FALSE(text.empty());
@@ -341,10 +391,24 @@ TEST(RecordTextTest, BoxesAnswersAndTheLetter)
         {0, 'B', S::NoLetter, "B not stamped: the update was not applied in full"},
         {1, 'B', S::AlreadyLast, "B not stamped: it is already the build version's last letter"},
         {1, 'B', S::NoBuildVersion, "B not stamped: no build version of the product can be read"},
+        {1, 'B', S::NoRoom,
+         "B not stamped: the build version would be longer than 258 characters"},
         {1, 'B', S::WriteFailed, "B not stamped: the build version cannot be written"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, vt::LetterText(c.result, c.letter, c.stamp));
+
+    // The same fates, said of a copy of the About file the restart puts in place.
+    const std::string copy = "the About file the next restart puts in place";
+    const Case copies[] = {
+        {1, 'b', S::Stamped, "b stamped on " + copy},
+        {1, 'b', S::AlreadyLast, "b not stamped: it is already " + copy + "'s last letter"},
+        {1, 'b', S::NoBuildVersion, "b not stamped: no build version of the product can be read"},
+        {1, 'b', S::NoRoom, "b not stamped: " + copy + " would be longer than 258 characters"},
+        {1, 'b', S::WriteFailed, "b not stamped: " + copy + " cannot be written"},
+    };
+    for (const Case& c : copies)
+        EXPECT_EQ(c.text, vt::LetterText(c.result, c.letter, c.stamp, vt::StampedFile::AboutCopy));
 }
 
 TEST(RecordTextTest, TheBinariesCarryTheirFileVersion)

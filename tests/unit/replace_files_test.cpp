@@ -70,12 +70,12 @@ TEST_F(ReplaceFilesTest, NoFileIsTriedWhenTheStagingListCannotBeWritten)
     EXPECT_FALSE(vt::ReplaceFiles(plan, f.context, &results));
     ASSERT_EQ(3u, results.size());
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_FALSE(results[i].ok);
-        EXPECT_EQ("the staging list", results[i].failedStep);
+        EXPECT_EQ(vt::FailedStep::StagingList, results[i].failedStep);
         EXPECT_NE(0u, results[i].error);
     }
     // A file with a problem of its own keeps it.
-    EXPECT_EQ(plan.files[2].problem, results[2].failedStep);
+    EXPECT_EQ(vt::FailedStep::PlanProblem, results[2].failedStep);
+    EXPECT_EQ(vt::FileProblem::SourceMissing, results[2].problem);
     EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
     EXPECT_FALSE(vt::PathExists(installed.File("b.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));

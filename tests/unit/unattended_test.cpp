@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/control_file.h"
 #include "common/program_switches.h"
 #include "common/run_log.h"
 #include "platform/files.h"
@@ -202,11 +203,15 @@ TEST_F(UnattendedRunTest, AControlFileThatCannotBeReadFails)
         EXPECT_TRUE(host.libraryCalls.empty());
     }
 
-    // A program path so long that the control file's name cannot be made.
-    Reset();
-    host.programPath = "C:\\" + std::string(1100, 'p') + ".exe";
-    EXPECT_EQ(std::vector<Box>{failed}, Run());
-    EXPECT_EQ(vt::kExitNoControlFile, exitCode);
+    // A program path too long for the buffer the control file's name is made
+    // in, and one the buffer holds but no file of the system can have.
+    for (const size_t length : {vt::kControlPathSize, size_t(2000)}) {
+        Reset();
+        host.programPath = "C:\\" + std::string(length, 'p') + ".exe";
+        EXPECT_EQ(std::vector<Box>{failed}, Run()) << length;
+        EXPECT_EQ(vt::kExitNoControlFile, exitCode) << length;
+        EXPECT_TRUE(host.libraryCalls.empty()) << length;
+    }
 }
 
 // /log: the record goes to the file named, for the program and the library

@@ -8,6 +8,7 @@
 #include "common/version_letter.h"
 #include "engine/decide/after_restart.h"
 #include "engine/decide/sweep_plan.h"
+#include "engine/tell/outcome_text.h"
 #include "platform/file_compare.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -69,7 +70,7 @@ std::string WhyItFails(const vt::CSectionPlan& plan)
         return section + "its destination cannot be found";
     for (const vt::CFilePlan& file : plan.files) {
         if (!file.WillBeTried())
-            return section + file.item + ": " + file.problem;
+            return section + file.item + ": " + vt::FileProblemText(file);
         if (file.folderState == vt::FolderState::CannotBeMade)
             return section + file.item + ": its folder cannot be made";
     }

@@ -1,5 +1,6 @@
 #include "tools/vtcheck/json_output.h"
 
+#include "engine/tell/outcome_text.h"
 #include "tools/vtcheck/json_writer.h"
 
 namespace vtcheck {
@@ -98,8 +99,8 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.Member("actual", actual ? vt::Sha256Hex(file.hash.actual) : std::string());
     json.Member("error", static_cast<DWORD>(file.hash.error));
     json.EndObject();
-    json.Member("problemKind", FileProblemName(file.problemKind));
-    json.Member("problem", file.problem);
+    json.Member("problemKind", FileProblemName(file.problem));
+    json.Member("problem", vt::FileProblemText(file));
     json.EndObject();
 }
 

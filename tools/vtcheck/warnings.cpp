@@ -13,6 +13,7 @@
 #include "engine/decide/file_plan.h"
 #include "engine/decide/os_match.h"
 #include "engine/decide/section_plan.h"
+#include "engine/tell/outcome_text.h"
 #include "engine/tell/plan_text.h"
 #include "platform/log_file.h"
 #include "tools/vtcheck/section_names.h"
@@ -137,30 +138,30 @@ void CheckFiles(const std::string& section, const std::string& destination,
     for (size_t i = 0; i < files.size(); ++i) {
         const vt::CFilePlan& file = files[i];
         const std::string what = where + " " + vt::Quote(file.item) + ": ";
-        switch (file.problemKind) {
+        switch (file.problem) {
         case vt::FileProblem::SourcePathTooLong:
         case vt::FileProblem::TargetPathTooLong:
-            list.Add(WarningKind::PathTooLong, section, what + file.problem);
+            list.Add(WarningKind::PathTooLong, section, what + vt::FileProblemText(file));
             break;
         case vt::FileProblem::Wildcard:
-            list.Add(WarningKind::Wildcard, section, what + file.problem);
+            list.Add(WarningKind::Wildcard, section, what + vt::FileProblemText(file));
             break;
         case vt::FileProblem::TargetIsFolder:
-            list.Add(WarningKind::TargetIsFolder, section, what + file.target + ": " + file.problem);
+            list.Add(WarningKind::TargetIsFolder, section, what + file.target + ": " + vt::FileProblemText(file));
             break;
         case vt::FileProblem::TargetIsPendingCopy:
             list.Add(WarningKind::TargetIsPendingCopy, section,
-                     what + file.target + ": " + file.problem);
+                     what + file.target + ": " + vt::FileProblemText(file));
             break;
         case vt::FileProblem::TargetIsPendingSource:
             list.Add(WarningKind::TargetIsPendingSource, section,
-                     what + file.target + ": " + file.problem);
+                     what + file.target + ": " + vt::FileProblemText(file));
             break;
         default:
             break;
         }
-        if (!file.sourceFound && file.problemKind != vt::FileProblem::SourcePathTooLong &&
-            file.problemKind != vt::FileProblem::Wildcard)
+        if (!file.sourceFound && file.problem != vt::FileProblem::SourcePathTooLong &&
+            file.problem != vt::FileProblem::Wildcard)
             list.Add(WarningKind::MissingFile, section,
                      what + file.source + " is missing from the update folder");
         if (file.target.empty())

@@ -1,0 +1,55 @@
+// What carrying out a section's plan came to: the executor makes it, the run
+// tally and the run record read it. Values only: the words are told in
+// engine/tell/outcome_text.h.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/decide/plan.h"
+#include "engine/run_tally.h"
+
+namespace vt {
+
+// Where a file's replacement stopped short.
+enum class FailedStep {
+    None,  // it did not: the file was replaced, or staged for the restart
+    // Never tried: the plan's problem (CFileResult::problem).
+    PlanProblem,
+    // Never tried: a source of the run fails its check against [Hashes], so
+    // the run copies nothing at all.
+    AnotherSourceFailed,
+    // The staging list could not be written: no file of the section is tried.
+    StagingList,
+    Copy,          // the copy beside the target
+    StagingCheck,  // the check of the copy beside the target against its source's hash
+    // The step that puts the staging copy in place, one for each mechanism.
+    MoveNow,
+    MoveAtRestart,
+    WininitLine,
+    FolderRenames,
+    // Replaced now, but the move onto the target that an earlier run registered
+    // for the restart cannot be taken back.
+    EarlierMove,
+};
+
+// What became of one file of a plan.
+struct CFileResult {
+    FailedStep failedStep = FailedStep::None;
+    FileProblem problem = FileProblem::None;  // PlanProblem: which
+    DWORD error = 0;  // the system's error code of the failed step; 0 when there is none
+    // How the step failed when the system gave no error for it; empty otherwise.
+    std::string detail;
+
+    bool Ok() const { return failedStep == FailedStep::None; }
+};
+
+// What became of a section: its outcome and each file's result, in the plan's order.
+struct CSectionResult {
+    SectionOutcome outcome = SectionOutcome::Skipped;
+    std::vector<CFileResult> files;
+};
+
+} // namespace vt
