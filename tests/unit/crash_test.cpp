@@ -73,10 +73,17 @@ bool RunKilledAfter(int stopAfter, const RunFixture& f, const std::string& ini, 
     std::string commandLine = "\"" + std::string(program) +
                               "\" --gtest_filter=CrashChild.DISABLED_RunUntilKilled "
                               "--gtest_also_run_disabled_tests";
+    // The child's own report would read as this test's: it goes nowhere.
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    const vt::CKernelHandle nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited,
+                                                OPEN_EXISTING, 0, nullptr));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = nowhere.Get();
+    startup.hStdError = nowhere.Get();
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0,
+    const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0,
                                         nullptr, nullptr, &startup, &process);
     for (const char* name :
          {kStopAfterVariable, kControlVariable, kWindowsVariable, kNtVariable, kRootVariable})
