@@ -88,10 +88,20 @@ vt_tell_test_binaries()
     echo
 }
 
+# The compiler cache, where there is one: a rebuilt tree compiles only what changed.
+vt_compiler_launcher()
+{
+    if command -v ccache >/dev/null 2>&1; then
+        echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    else
+        echo "-UCMAKE_CXX_COMPILER_LAUNCHER"
+    fi
+}
+
 # The shipped binaries: 32-bit, win32 thread model, in build/dist.
 vt_build_dist()
 {
-    cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" \
+    cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$(vt_compiler_launcher)" \
         -DVT_ARCH=i686 -DVT_THREADS=win32 -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build -j "$(nproc)"
 }
@@ -108,7 +118,7 @@ vt_build_tests()
     else
         e2e_bin="$PWD/build/tests/dist"
     fi
-    cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" \
+    cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$(vt_compiler_launcher)" \
         -DVT_ARCH="$arch" -DVT_THREADS=posix -DVT_BUILD_TESTS=ON -DVT_E2E_MODE="$(vt_test_mode)" \
         -DVT_E2E_BIN_DIR="$e2e_bin" -DVT_DIST_CHECK_DIR="$PWD/build/dist" \
         -DCMAKE_BUILD_TYPE=Debug >/dev/null
