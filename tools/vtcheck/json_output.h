@@ -1,5 +1,5 @@
 // The report as one JSON document, for scripts and support tools. The layout is
-// described in the README's Vtcheck section; members are only ever added.
+// described in docs/vtcheck.md (The JSON); members are only ever added.
 #pragma once
 
 #include <windows.h>
