@@ -4,6 +4,7 @@
 #include "common/control_file.h"
 #include "common/lists.h"
 #include "common/product_folder.h"
+#include "common/restart_names.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
 

@@ -15,8 +15,6 @@
 
 namespace vt {
 
-constexpr const char kWininitFileName[] = "Wininit.ini";
-
 class CRecordGuard {
 public:
     explicit CRecordGuard(const CCharRules& rules) : m_rules(rules) {}

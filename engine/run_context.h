@@ -27,9 +27,9 @@ using PauseFor = std::function<void(DWORD)>;
 // it keeps things:
 // - the folders of %WINDIR% and %WINSYSDIR% in a destination (engine/decide/destination.cpp);
 // - the delayed moves pending for the next restart, under the real
-//   HKEY_LOCAL_MACHINE (ReadPendingWork, engine/decide/sweep_plan.cpp),
-//   read and written there when a replacement made now takes back an earlier
-//   one's (CPendingMoves, engine/act/pending_moves.cpp);
+//   HKEY_LOCAL_MACHINE (engine/restart/delayed_moves.cpp), read there by the
+//   sweep and the plans, and written there when a replacement made now takes
+//   back an earlier one's (CPendingMoves, engine/act/pending_moves.cpp);
 // - %WINDIR% and %TEMP% at the head of [Control] LogFile (common/run_log.cpp);
 // - the program's own folder, where a bare control-file name is first looked for
 //   (CUpdateLibrary, engine/update_run.cpp).

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/act/pending_moves.h"
-#include "engine/act/wininit.h"
 #include "engine/decide/plan.h"
 #include "engine/decide/section_result.h"
+#include "engine/restart/wininit.h"
 #include "engine/run_context.h"
 #include "engine/tell/run_progress.h"
 

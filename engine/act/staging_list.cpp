@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "engine/act/pending_moves.h"
+#include "engine/restart/pending_work.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decide/sweep_plan.h"
+#include "engine/restart/pending_work.h"
 #include "platform/file_set.h"
 #include "platform/mbcs.h"
 

@@ -1,62 +1,11 @@
 #include "engine/decide/sweep_plan.h"
 
-#include "common/control_index.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
-#include "platform/handles.h"
 
 namespace vt {
 
 namespace {
-
-constexpr char kWininitName[] = "Wininit.ini";
-constexpr char kRenameSection[] = "Rename";
-constexpr char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
-constexpr DWORD kWininitMax = 16 * 1024 * 1024;  // far more lines than any installer makes
-
-// A delayed move names its files as \??\C:\...; the list names them C:\...
-std::string WithoutNtPrefix(const std::string& path)
-{
-    return path.compare(0, 4, "\\??\\") == 0 ? path.substr(4) : path;
-}
-
-// A '!' before a move's target asks that a file there be replaced.
-std::string MoveTarget(const std::string& text)
-{
-    return WithoutNtPrefix(!text.empty() && text[0] == '!' ? text.substr(1) : text);
-}
-
-// Wininit.ini deletes the file of a line whose target is NUL.
-constexpr char kWininitDelete[] = "NUL";
-
-enum class ValueRead { Absent, Whole, NotWhole };
-
-// A list of texts of the registry, the whole of it or nothing: a value that
-// grows between the two reads, or a read that fails, is not whole.
-ValueRead ReadMultiText(HKEY key, const char* name, std::vector<std::string>& items)
-{
-    items.clear();
-    DWORD bytes = 0;
-    DWORD type = 0;
-    LONG status = RegQueryValueExA(key, name, nullptr, &type, nullptr, &bytes);
-    if (status == ERROR_FILE_NOT_FOUND)
-        return ValueRead::Absent;
-    if (status != ERROR_SUCCESS)
-        return ValueRead::NotWhole;
-    // Two zeros more than asked for end the last text even when the data do not.
-    std::vector<char> data(static_cast<size_t>(bytes) + 2, '\0');
-    DWORD size = bytes;
-    status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
-    if (status == ERROR_FILE_NOT_FOUND)
-        return ValueRead::Absent;
-    if (status != ERROR_SUCCESS || size > bytes)
-        return ValueRead::NotWhole;
-    for (size_t at = 0; at < size;) {
-        items.emplace_back(&data[at]);
-        at += items.back().size() + 1;
-    }
-    return ValueRead::Whole;
-}
 
 // Claimed files as the disk has them now.
 bool OnDisk(const std::string& path, CFileStamp& stamp)
@@ -75,58 +24,6 @@ bool ReadListText(const std::string& file, std::string& text)
 std::string StagingListFile(const CRunContext& context)
 {
     return WindowsFile(context, kStagingListFileName);
-}
-
-CPendingWork ReadPendingWork(const CRunContext& context)
-{
-    CPendingWork pending;
-    HKEY opened = nullptr;
-    const LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ, &opened);
-    const CRegKey session(status == ERROR_SUCCESS ? opened : nullptr);
-    if (session) {
-        for (const char* value : {"PendingFileRenameOperations", "PendingFileRenameOperations2"}) {
-            std::vector<std::string> operations;
-            if (ReadMultiText(session.Get(), value, operations) == ValueRead::NotWhole) {
-                pending.unreadable = std::string(value) + " cannot be read whole";
-                continue;
-            }
-            // Pairs of source and destination.
-            for (size_t i = 0; i < operations.size(); i += 2) {
-                const std::string target =
-                    i + 1 < operations.size() ? MoveTarget(operations[i + 1]) : std::string();
-                pending.moves.push_back(
-                    CPendingMovePair{WithoutNtPrefix(operations[i]), target, false});
-            }
-        }
-    } else if (status != ERROR_FILE_NOT_FOUND) {
-        pending.unreadable = std::string("the key of the delayed moves cannot be opened");
-    }
-    const std::string wininit = WindowsFile(context, kWininitName);
-    if (!wininit.empty() && GetFileAttributesA(wininit.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        std::string text;
-        if (!ReadWholeFile(wininit.c_str(), kWininitMax, text)) {
-            if (pending.unreadable.empty())
-                pending.unreadable = "Wininit.ini cannot be read whole";
-        } else {
-            // The profile functions cut a section at 32 KiB on the 95 family: the
-            // file is read whole here, every [Rename] section of it.
-            for (const auto& line : CControlIndex(text).AllLines(kRenameSection)) {
-                const bool deletes = context.rules.EqualNoCase(line.first.c_str(), kWininitDelete);
-                pending.moves.push_back(
-                    CPendingMovePair{line.second, deletes ? std::string() : line.first, true});
-            }
-        }
-    }
-    return pending;
-}
-
-std::vector<std::string> CPendingWork::Sources() const
-{
-    std::vector<std::string> sources;
-    sources.reserve(moves.size());
-    for (const CPendingMovePair& move : moves)
-        sources.push_back(move.source);
-    return sources;
 }
 
 CPendingSources::CPendingSources(const CPendingWork& pending, const CCharRules& rules)

@@ -11,36 +11,13 @@
 #include <vector>
 
 #include "common/staging_claims.h"
+#include "engine/restart/pending_work.h"
 #include "engine/run_context.h"
 #include "platform/file_set.h"
 
 #include <unordered_map>
 
 namespace vt {
-
-// One move or delete the system will carry out at its next start.
-struct CPendingMovePair {
-    std::string source;
-    std::string target;  // empty: the source is deleted
-    // A [Rename] line of Wininit.ini (short paths, key = target), not a move of
-    // PendingFileRenameOperations.
-    bool wininit = false;
-};
-
-// The files the system will move or delete at its next start: the delayed
-// moves of the NT family and the [Rename] lines of Wininit.ini.
-struct CPendingWork {
-    // Each move or delete, in the order the restart carries them out.
-    std::vector<CPendingMovePair> moves;
-    // Empty when every list was read whole; otherwise the list that was not, in
-    // words.
-    std::string unreadable;
-
-    // The files the work moves or deletes, in its order.
-    std::vector<std::string> Sources() const;
-};
-
-CPendingWork ReadPendingWork(const CRunContext& context);
 
 // The files the pending work moves or deletes, found by any spelling.
 class CPendingSources {

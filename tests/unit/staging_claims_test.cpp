@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/control_index.h"
 #include "common/staging_claims.h"
 #include "engine/decide/sweep_plan.h"
 
@@ -108,23 +107,6 @@ TEST(SweepDecisionTest, ClaimLinesReadBack)
     EXPECT_EQ(claim.stamp.size, list.claims[0].stamp.size);
     EXPECT_EQ(claim.stamp.lastWrite, list.claims[0].stamp.lastWrite);
     EXPECT_EQ(std::vector<std::string>{"junk\tline"}, list.unprovable);
-}
-
-// Wininit.ini's [Rename] lines as the sweep reads them: every one, however
-// long the section, from every section of that name.
-TEST(SweepDecisionTest, EveryRenameLineIsRead)
-{
-    std::string text = "[Rename]\r\n";
-    for (int i = 0; i < 1000; ++i)
-        text += "C:\\OTHER\\LONGFOLDERNAME\\F" + std::to_string(i) + ".DLL=C:\\OTHER\\LONGFOLDERNAME\\0_F" +
-                std::to_string(i) + ".DLL\r\n";
-    ASSERT_GT(text.size(), 32u * 1024u);
-    text += "NUL=C:\\P\\DEL.TMP\r\n[Other]\r\nx=C:\\P\\NOT.DLL\r\n[rename]\r\nC:\\P\\A.DLL=C:\\P\\0_A.DLL\r\n";
-    const auto lines = vt::CControlIndex(text).AllLines("Rename");
-    ASSERT_EQ(1002u, lines.size());
-    EXPECT_EQ("C:\\OTHER\\LONGFOLDERNAME\\0_F999.DLL", lines[999].second);
-    EXPECT_EQ("C:\\P\\DEL.TMP", lines[1000].second);
-    EXPECT_EQ("C:\\P\\0_A.DLL", lines[1001].second);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/version_letter.h"
 #include "engine/decide/after_restart.h"
 #include "engine/decide/sweep_plan.h"
+#include "engine/restart/pending_work.h"
 #include "engine/tell/outcome_text.h"
 #include "platform/file_compare.h"
 #include "platform/files.h"

@@ -1,23 +1,54 @@
-#include "engine/act/wininit.h"
+#include "engine/restart/wininit.h"
 
 #include <windows.h>
 
+#include "common/control_index.h"
+#include "common/restart_names.h"
 #include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 
 namespace vt {
 
 namespace {
 
-constexpr char kWininitName[] = "Wininit.ini";
-constexpr char kRenameSection[] = "Rename";
 constexpr DWORD kPathSize = 260;
 constexpr DWORD kProfileSettleMs = 300;
+constexpr DWORD kWininitMax = 16 * 1024 * 1024;  // far more lines than any installer makes
 
 } // namespace
 
+std::string WininitFile(const CRunContext& context)
+{
+    return WindowsFile(context, kWininitFileName);
+}
+
+std::vector<CPendingMovePair> ParseWininitRenames(const std::string& text,
+                                                  const CCharRules& rules)
+{
+    std::vector<CPendingMovePair> moves;
+    for (const auto& line : CControlIndex(text).AllLines(kRenameSection)) {
+        const bool deletes = rules.EqualNoCase(line.first.c_str(), kWininitDeleteTarget);
+        moves.push_back(CPendingMovePair{line.second, deletes ? std::string() : line.first, true});
+    }
+    return moves;
+}
+
+bool ReadWininitRenames(const CRunContext& context, std::vector<CPendingMovePair>& moves)
+{
+    const std::string file = WininitFile(context);
+    if (file.empty() || GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    std::string text;
+    if (!ReadWholeFile(file.c_str(), kWininitMax, text))
+        return false;
+    const std::vector<CPendingMovePair> lines = ParseWininitRenames(text, context.rules);
+    moves.insert(moves.end(), lines.begin(), lines.end());
+    return true;
+}
+
 CWininit::CWininit(const CRunContext& context)
-    : m_file(WindowsFile(context, kWininitName)), m_rules(context.rules), m_pause(context.pause)
+    : m_file(WininitFile(context)), m_rules(context.rules), m_pause(context.pause)
 {
 }
 

@@ -1,14 +1,38 @@
 // The [Rename] section of Wininit.ini, which the 95/98/Me family carries out
-// at its next start: each line target=source moves source over target. Both
-// are short (8.3) paths, since the lines are carried out before long names are.
+// at its next start: each line target=source moves source over target, or
+// deletes source when the target is NUL. Both are short (8.3) paths, since the
+// lines are carried out before long names are.
+//
+// It is read two ways, each for what it can see. The profile functions go
+// through the system's cache, where this updater's own lines are written and
+// which may not be on the disk yet: a line is read, set and withdrawn through
+// them (CWininit). But on 95, 98 and Me they cut a section at 32 KiB, so
+// whoever must know every line of the file (the sweep, the plans, Vtcheck)
+// reads the file whole (ReadWininitRenames).
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "engine/restart/pending_work.h"
 #include "engine/run_context.h"
+#include "platform/mbcs.h"
 #include "platform/system_error.h"
 
 namespace vt {
+
+// Wininit.ini in the Windows folder; empty when there is none.
+std::string WininitFile(const CRunContext& context);
+
+// The lines of every [Rename] section of a Wininit.ini's text (whatever the
+// case of its name), in order, each a move of its value onto its key, or a
+// delete when the key is NUL.
+std::vector<CPendingMovePair> ParseWininitRenames(const std::string& text,
+                                                  const CCharRules& rules);
+
+// Adds the [Rename] lines of this machine's Wininit.ini to moves; nothing when
+// the file is not there. False when it is there but cannot be read whole.
+bool ReadWininitRenames(const CRunContext& context, std::vector<CPendingMovePair>& moves);
 
 class CWininit {
 public:
