@@ -62,31 +62,6 @@ RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size, DWORD*
     return RegRead::Ok;
 }
 
-bool ReadRegMultiText(HKEY key, const char* name, std::vector<std::string>& items)
-{
-    items.clear();
-    DWORD bytes = 0;
-    DWORD type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS)
-        return false;
-    // Two zeros more than asked for end the last text even when the data do not.
-    std::vector<char> data(static_cast<size_t>(bytes) + 2, '\0');
-    DWORD size = bytes;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
-        ERROR_SUCCESS)
-        return false;
-    // Empty texts inside the list count (a pending delete names an empty
-    // destination); only those that end it are dropped.
-    const size_t end = size < bytes ? size : bytes;
-    for (size_t at = 0; at < end;) {
-        items.emplace_back(&data[at]);
-        at += items.back().size() + 1;
-    }
-    while (!items.empty() && items.back().empty())
-        items.pop_back();
-    return true;
-}
-
 CSysResult ReadRegBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data)
 {
     data.clear();

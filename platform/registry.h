@@ -41,10 +41,6 @@ enum class RegRead {
 RegRead ReadRegText(HKEY key, const char* name, char* buffer, DWORD size,
                     DWORD* error = nullptr);
 
-// The texts of a REG_MULTI_SZ value, however long, empty ones inside the list
-// included; false (items empty) when the value is absent or cannot be read.
-bool ReadRegMultiText(HKEY key, const char* name, std::vector<std::string>& items);
-
 // A value's bytes exactly as stored, through the Unicode functions: on the NT
 // family the ANSI ones turn the texts of a value into the ANSI code page and
 // back, which changes whatever that code page cannot hold. For a value other

@@ -33,13 +33,39 @@ inline BOOL WINAPI WindowsXp(OSVERSIONINFOA* record)
 
 constexpr char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
 
+// The texts of a REG_MULTI_SZ value through the ANSI functions, empty ones
+// inside the list included: read apart from the updater's own reading, so that
+// the tests see the value as the system's own tools see it.
+inline bool ReadRegMultiText(HKEY key, const char* name, std::vector<std::string>& items)
+{
+    items.clear();
+    DWORD bytes = 0;
+    DWORD type = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS)
+        return false;
+    // Two zeros more than asked for end the last text even when the data do not.
+    std::vector<char> data(static_cast<size_t>(bytes) + 2, '\0');
+    DWORD size = bytes;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+        ERROR_SUCCESS)
+        return false;
+    const size_t end = size < bytes ? size : bytes;
+    for (size_t at = 0; at < end;) {
+        items.emplace_back(&data[at]);
+        at += items.back().size() + 1;
+    }
+    while (!items.empty() && items.back().empty())
+        items.pop_back();
+    return true;
+}
+
 // What a start of the system does before any program runs: the delayed moves
 // of the NT family, then the [Rename] lines of Wininit.ini.
 inline void Restart(const std::string& windowsDir)
 {
     if (vt::CRegKey session = vt::OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManager, KEY_ALL_ACCESS)) {
         std::vector<std::string> operations;
-        vt::ReadRegMultiText(session.Get(), "PendingFileRenameOperations", operations);
+        ReadRegMultiText(session.Get(), "PendingFileRenameOperations", operations);
         for (size_t i = 0; i + 1 < operations.size(); i += 2) {
             std::string from = operations[i].substr(4);  // \??\ in front
             std::string to = operations[i + 1];

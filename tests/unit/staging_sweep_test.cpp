@@ -108,7 +108,7 @@ std::vector<std::string> PendingLines(const RunFixture& f)
     if (vt::CRegKey session =
             vt::OpenRegKey(HKEY_LOCAL_MACHINE, vt_test::kSessionManager, KEY_QUERY_VALUE)) {
         std::vector<std::string> texts;
-        vt::ReadRegMultiText(session.Get(), "PendingFileRenameOperations", texts);
+        vt_test::ReadRegMultiText(session.Get(), "PendingFileRenameOperations", texts);
         for (size_t i = 0; i + 1 < texts.size(); i += 2)
             lines.push_back(texts[i] + " -> " + texts[i + 1]);
     }
