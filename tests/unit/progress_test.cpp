@@ -12,6 +12,7 @@
 #include "engine/tell/run_progress.h"
 #include "engine/update_run.h"
 #include "platform/progress_window.h"
+#include "tests/unit/restart.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/run_fixture.h"
 
@@ -236,6 +237,11 @@ struct CTwoSectionRun {
 
     int Run(vt::CRunEnvironment environment, int& restart)
     {
+        // Windows 98: the restart's work lands in the fixture's own Wininit.ini,
+        // never in the delayed moves the machine tests share (this test runs
+        // beside them); its pauses for the profile cache are not waited here.
+        environment.versionQuery = vt_test::Windows98;
+        environment.pause = [](DWORD) {};
         return vt::CUpdateLibrary(environment).SetUpdateFiles(ini.c_str(), "Update", &restart);
     }
 };
