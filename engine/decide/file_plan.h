@@ -30,6 +30,11 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
                    const CPendingRestart* restart = nullptr);
 
+// The target of item in destination; empty when it would be longer than 259
+// characters.
+std::string TargetOf(const std::string& item, const std::string& destination,
+                     const CCharRules& rules);
+
 // The first of folder\0_base ... folder\1023_base that is free; false when none
 // is, or the name would be longer than 259 characters.
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,

@@ -33,8 +33,14 @@ std::string FindCutValue(const CEntrySection& entry)
 
 } // namespace
 
-CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& control,
-                         const CRunContext& context, const CMachineFacts& machine)
+CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine)
+    : m_context(context), m_machine(machine), m_disk(context.rules)
+{
+}
+
+CRunPlanner::~CRunPlanner() = default;
+
+CSectionPlan CRunPlanner::Plan(const CEntrySection& entry, const CControlReader& control)
 {
     CSectionPlan plan;
     plan.section = entry.name;
@@ -42,19 +48,18 @@ CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& contr
     plan.unreadable = FindCutValue(entry);
     if (!plan.unreadable.empty())
         return plan;
-    const CCheckVerdict verdict = CheckEntrySection(entry, context, machine);
+    const CCheckVerdict verdict = CheckEntrySection(entry, m_context, m_machine);
     plan.applies = verdict.passes;
     plan.whySkipped = verdict.why;
     if (plan.applies)
-        PlanActions(plan, control, context, machine);
+        PlanActions(plan, control);
     return plan;
 }
 
-void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
-                 const CMachineFacts& machine)
+void CRunPlanner::PlanActions(CSectionPlan& plan, const CControlReader& control)
 {
     CDestination destination =
-        GetDestination(plan.entry.destination, control, context, machine);
+        GetDestination(plan.entry.destination, control, m_context, m_machine);
     plan.destinationFound = destination.found;
     plan.destination = destination.folder;
     plan.destinationTrace = std::move(destination.trace);
@@ -65,15 +70,32 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     // One spelling for every path made from it: the system stores its own form
     // of what it is handed, and the staging list, the sweep and the restart's
     // lists are compared with each other.
-    plan.landingFolder =
-        context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
-    CDiskView disk(context.rules);
-    const CPendingWork pending =
-        context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
-    const CPendingRestart restart{CFileSet(PendingStagingCopies(context, pending), context.rules),
-                                  CPendingSources(pending, context.rules)};
+    plan.landingFolder = m_context.redirection.RealPath(
+        NormalFolder(plan.destination, m_context.rules), m_context.rules);
+    if (m_restart == nullptr) {
+        const CPendingWork pending =
+            m_context.swept ? ReadPendingWork(m_context) : PendingWorkAfterSweep(m_context);
+        m_restart.reset(new CPendingRestart{
+            CFileSet(PendingStagingCopies(m_context, pending), m_context.rules),
+            CPendingSources(pending, m_context.rules)});
+    }
+    // The section's targets first: a copy named like one of them would be in
+    // its way when it is put in place.
+    for (const std::string& item : plan.entry.file.items) {
+        const std::string target = TargetOf(item, plan.landingFolder, m_context.rules);
+        if (!target.empty())
+            m_disk.Reserve(target);
+    }
     for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &restart));
+        plan.files.push_back(
+            PlanFile(item, plan.landingFolder, m_context, m_disk, m_restart.get()));
+}
+
+CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& control,
+                         const CRunContext& context, const CMachineFacts& machine)
+{
+    CRunPlanner planner(context, machine);
+    return planner.Plan(entry, control);
 }
 
 } // namespace vt

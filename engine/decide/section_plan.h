@@ -2,22 +2,47 @@
 // section that applies its destination and a plan for each file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/control_reader.h"
 #include "engine/control/entry_section.h"
+#include "engine/decide/disk_view.h"
 #include "engine/decide/plan.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 
 namespace vt {
 
+struct CPendingRestart;
+
+// Plans the entry sections of one run in their order. Every copy of the run is
+// made before the first target is replaced, so each section is planned on the
+// disk as the sections before it will leave it: a name one of them takes is
+// not taken again, and a target one of them makes is there for the next.
+class CRunPlanner {
+public:
+    CRunPlanner(const CRunContext& context, const CMachineFacts& machine);
+    ~CRunPlanner();
+    CRunPlanner(const CRunPlanner&) = delete;
+    CRunPlanner& operator=(const CRunPlanner&) = delete;
+
+    CSectionPlan Plan(const CEntrySection& entry, const CControlReader& control);
+
+    // The destination and the files, as they are when the section applies; a
+    // diagnosis plans sections that do not apply here this way too.
+    void PlanActions(CSectionPlan& plan, const CControlReader& control);
+
+private:
+    const CRunContext& m_context;
+    const CMachineFacts& m_machine;
+    CDiskView m_disk;
+    // The work pending for the next restart, read when a first section applies.
+    std::unique_ptr<CPendingRestart> m_restart;
+};
+
+// One section planned on its own, on the disk as it is.
 CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& control,
                          const CRunContext& context, const CMachineFacts& machine);
-
-// The destination and the files, as they are when the section applies; a
-// diagnosis plans sections that do not apply here this way too.
-void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
-                 const CMachineFacts& machine);
 
 } // namespace vt

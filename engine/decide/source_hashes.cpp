@@ -90,27 +90,4 @@ bool CheckSourcesBeforeCopy(std::vector<CSectionPlan>& plans, const CHashList& l
     return ok;
 }
 
-void CheckSourcesAfterCopyBegan(CSectionPlan& plan, const CHashList& list,
-                                const CSourceHashes& hashes)
-{
-    if (!plan.FilesWillBeTried())
-        return;
-    for (CFilePlan& file : plan.files) {
-        if (!file.WillBeTried())
-            continue;
-        const bool listed = ApplyListing(file, list);
-        if (listed) {
-            const CSourceHashes::CHashed* hashed = hashes.Find(file.source);
-            if (hashed == nullptr) {
-                file.hash.status = HashStatus::NotHashed;
-                file.problem = FileProblem::HashNotChecked;
-                continue;
-            }
-            Compare(file, *hashed);
-        }
-        if (file.hash.Failed())
-            file.problem = FileProblem::HashFailed;
-    }
-}
-
 } // namespace vt

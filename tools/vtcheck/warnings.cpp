@@ -318,6 +318,20 @@ void CheckHashes(const vt::CHashList& hashes, const CCheckReport& report,
     }
 }
 
+// A volume short of room stops the run before its first copy; one whose room
+// cannot be read does not, but nothing then says the copies fit.
+void CheckSpace(const std::vector<vt::CVolumeCost>& volumes, CWarningList& list)
+{
+    for (const vt::CVolumeCost& volume : volumes) {
+        const std::string root = volume.root.empty() ? "the current drive" : volume.root;
+        if (volume.Short())
+            list.Add(WarningKind::DiskSpace, "",
+                     root + ": " + vt::VolumeCostText(volume) + ": the run would copy nothing");
+        else if (!volume.spaceRead)
+            list.Add(WarningKind::DiskSpace, "", root + ": " + vt::VolumeCostText(volume));
+    }
+}
+
 // The section's destination and files as they would be if it applied here:
 // every section the updater reads is checked, whatever this machine is. Files
 // are planned into the empty folder when no destination is found.
@@ -327,7 +341,7 @@ vt::CSectionPlan PlanAsIfApplied(const vt::CSectionPlan& plan, const vt::CContro
 {
     vt::CSectionPlan whatIf = plan;
     if (!whatIf.applies)
-        vt::PlanActions(whatIf, control, context, machine);
+        vt::CRunPlanner(context, machine).PlanActions(whatIf, control);
     if (!whatIf.destinationFound) {
         vt::CDiskView disk(context.rules);
         for (const std::string& item : whatIf.entry.file.items)
@@ -369,6 +383,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     CheckSameTargetAcrossSections(report.sections, context.rules, list);
     CheckRecord(report, context, whatIf, list);
     CheckHashes(vt::ReadHashList(control, context.rules), report, whatIf, context.rules, list);
+    CheckSpace(report.volumes, list);
     return list.Take();
 }
 
