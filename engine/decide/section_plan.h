@@ -12,6 +12,10 @@
 
 namespace vt {
 
+// The first list of the section that was cut by its buffer, in words; empty when
+// every value was read whole. Such a section fails wherever it runs.
+std::string FindCutValue(const CEntrySection& entry);
+
 CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& control,
                          const CRunContext& context, const CMachineFacts& machine);
 

@@ -1,0 +1,246 @@
+#include "tools/vtcheck/matrix_states.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/decide/version_check.h"
+#include "tools/vtcheck/matrix_machines.h"
+
+namespace vtcheck {
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The named models and ports, each once whatever its case.
+struct CNamedDevices {
+    std::vector<std::pair<ModelStyle, std::string>> models;
+    std::vector<std::string> ports;
+};
+
+bool NamesDevice(const vt::CEntrySection& entry)
+{
+    return entry.port.present || entry.mdl.present || entry.model.present;
+}
+
+void AddOnce(std::vector<std::string>& list, std::set<std::string>& seen, const std::string& item,
+             const vt::CCharRules& rules)
+{
+    if (item.empty())
+        return;  // compared over its length, it matches any device: no device of its own
+    if (seen.insert(rules.FoldAsciiUpper(item)).second)
+        list.push_back(item);
+}
+
+CNamedDevices NamedDevices(const std::vector<vt::CEntrySection>& entries,
+                           const vt::CCharRules& rules)
+{
+    CNamedDevices named;
+    std::set<std::string> seenPorts, seenMdl, seenModel;
+    std::vector<std::string> mdl, model;
+    for (const vt::CEntrySection& entry : entries) {
+        for (const std::string& item : entry.port.items)
+            AddOnce(named.ports, seenPorts, item, rules);
+        // MDL takes precedence over Model: a section with both compares MDL alone.
+        if (entry.mdl.present) {
+            for (const std::string& item : entry.mdl.items)
+                AddOnce(mdl, seenMdl, item, rules);
+        } else {
+            for (const std::string& item : entry.model.items)
+                AddOnce(model, seenModel, item, rules);
+        }
+    }
+    for (const std::string& item : mdl)
+        named.models.emplace_back(ModelStyle::Mdl, item);
+    for (const std::string& item : model)
+        named.models.emplace_back(ModelStyle::Model, item);
+    return named;
+}
+
+std::string IdPart(const std::string& text)
+{
+    std::string id;
+    for (char c : text) {
+        if ((c >= 'a' && c <= 'z') || IsDigit(c) || c == '.')
+            id += c;
+        else if (c >= 'A' && c <= 'Z')
+            id += static_cast<char>(c - 'A' + 'a');
+        else
+            id += '_';
+    }
+    return id;
+}
+
+std::string StateId(const CProductState& state)
+{
+    if (state.generation == 0)
+        return "none";
+    std::string id = "g" + std::to_string(state.generation) + "-" + IdPart(state.version);
+    if (state.modelStyle == ModelStyle::Mdl)
+        id += "-mdl-" + IdPart(state.model);
+    if (state.modelStyle == ModelStyle::Model)
+        id += "-model-" + IdPart(state.model);
+    if (!state.port.empty())
+        id += "-port-" + IdPart(state.port);
+    return id;
+}
+
+} // namespace
+
+bool StepVersion(const std::string& version, int step, std::string& out)
+{
+    out = version;
+    std::vector<size_t> digits;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (IsDigit(out[i]))
+            digits.push_back(i);
+    }
+    if (digits.empty())
+        return false;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        char& c = out[*it];
+        if (step > 0) {
+            if (c != '9') {
+                ++c;
+                return true;
+            }
+            c = '0';
+        } else {
+            if (c != '0') {
+                --c;
+                return true;
+            }
+            c = '9';
+        }
+    }
+    if (step < 0)
+        return false;  // every digit was 0: nothing is below
+    out.insert(digits.front(), 1, '1');
+    return true;
+}
+
+bool VersionBefore(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && IsDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && IsDigit(b[ej]))
+                ++ej;
+            std::string x = a.substr(i, ei - i), y = b.substr(j, ej - j);
+            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
+            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (x != y)
+                return x < y;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+std::vector<std::string> VersionsNear(const std::string& item, int generation)
+{
+    std::string version;
+    for (char c : item) {
+        if (generation == 3 && c == '.')
+            continue;
+        const char v = c == '*' ? '0' : c;
+        if (generation == 3 && !IsDigit(v))
+            return {};  // the About file's version is digits only: nothing can match
+        version += v;
+    }
+    if (item.empty())
+        return {};  // an empty item matches nothing
+    std::vector<std::string> nearBy;
+    std::string other;
+    if (StepVersion(version, -1, other))
+        nearBy.push_back(other);
+    nearBy.push_back(version);
+    if (StepVersion(version, +1, other))
+        nearBy.push_back(other);
+    return nearBy;
+}
+
+std::vector<CProductState> ProductStates(const std::vector<vt::CEntrySection>& entries,
+                                         const vt::CRunContext& context)
+{
+    std::vector<CProductState> states;
+    states.emplace_back();
+    const CNamedDevices named = NamedDevices(entries, context.rules);
+    std::vector<CProductState> devices;  // the model and port of each, no version yet
+    std::vector<std::pair<ModelStyle, std::string>> models = named.models;
+    models.insert(models.begin(), {ModelStyle::None, std::string()});
+    std::vector<std::string> ports = named.ports;
+    ports.insert(ports.begin(), std::string());
+    for (const auto& model : models) {
+        for (const std::string& port : ports) {
+            CProductState device;
+            device.modelStyle = model.first;
+            device.model = model.second;
+            device.port = port;
+            if (device.HasDevice())
+                devices.push_back(device);
+        }
+    }
+
+    for (int generation = 1; generation <= 3; ++generation) {
+        std::vector<std::string> versions;
+        std::set<std::string> seen;
+        for (const vt::CEntrySection& entry : entries) {
+            for (const std::string& item : entry.availableVer.items) {
+                for (const std::string& version : VersionsNear(item, generation)) {
+                    if (seen.insert(version).second)
+                        versions.push_back(version);
+                }
+            }
+        }
+        std::stable_sort(versions.begin(), versions.end(), VersionBefore);
+        for (const std::string& version : versions) {
+            CProductState plain;
+            plain.generation = generation;
+            plain.version = version;
+            states.push_back(plain);
+            // Devices tell sections apart only where a section naming them
+            // passes its version check.
+            const vt::CMachineFacts facts = DescribeProduct(plain);
+            const bool devicesMatter =
+                std::any_of(entries.begin(), entries.end(), [&](const vt::CEntrySection& entry) {
+                    return NamesDevice(entry) &&
+                           vt::CheckAvailableVersion(entry, context, facts).passes;
+                });
+            if (!devicesMatter)
+                continue;
+            for (CProductState device : devices) {
+                device.generation = generation;
+                device.version = version;
+                states.push_back(device);
+            }
+        }
+    }
+    std::set<std::string> ids;
+    for (CProductState& state : states) {
+        state.id = StateId(state);
+        // Names that differ only in what an id cannot hold stay apart.
+        for (int n = 2; !ids.insert(state.id).second; ++n)
+            state.id = StateId(state) + "~" + std::to_string(n);
+    }
+    return states;
+}
+
+} // namespace vtcheck
