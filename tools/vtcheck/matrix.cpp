@@ -59,8 +59,11 @@ CMatrixSection DescribeSection(const vt::CEntrySection& entry, const vt::CRunCon
     else if (!spec.fits)
         section.destinationProblem = "Method or " + spec.method + " is longer than it can be read whole";
     section.destinationOnMachine = byRegistry || (byPath && NamesOtherSection(spec.location));
+    // A path's case does not matter, a macro's does (%windir% names a section).
     if (byPath)
-        section.destinationKey = rules.FoldAsciiUpper(TrimmedFolder(spec.location));
+        section.destinationKey = spec.location.find('%') == std::string::npos
+                                     ? rules.FoldAsciiUpper(TrimmedFolder(spec.location))
+                                     : TrimmedFolder(spec.location);
     else if (byRegistry)
         section.destinationKey = "REGISTRY " + rules.FoldAsciiUpper(spec.location);
 

@@ -88,14 +88,16 @@ void FindOsGaps(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
     };
     for (size_t place = 1; place < places.size(); ++place) {
         // The systems after XP are named by ALL alone: a list of names that
-        // reaches XP forgets them, the commonest way a machine is left out.
+        // reaches 2000 and XP forgets them, the commonest way a machine is
+        // left out. A section for XP alone is taken to mean XP alone.
         const bool last = place + 1 == places.size();
         for (size_t r : places[place]) {
             CMatrixFinding finding{FindingKind::Gap, "", {}, {}};
             std::vector<std::string> states;
             for (size_t c = 0; c < matrix.states.size(); ++c) {
-                if (Updated(matrix, r, c) || !updatedAt(place - 1, c) ||
-                    (!last && !updatedAt(place + 1, c)))
+                const bool after = last ? place >= 2 && updatedAt(place - 2, c)
+                                        : updatedAt(place + 1, c);
+                if (Updated(matrix, r, c) || !updatedAt(place - 1, c) || !after)
                     continue;
                 matrix.Cell(r, c).gap = true;
                 finding.cells.emplace_back(r, c);
@@ -109,7 +111,8 @@ void FindOsGaps(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
                            std::to_string(states.size()) + " product state(s) (" + Some(states) +
                            ") where " + before;
             if (last)
-                finding.text += " is updated; an OS list without ALL never names " + label;
+                finding.text += " and " + matrix.machines[places[place - 2].front()].label +
+                                " are updated; an OS list without ALL never names " + label;
             else
                 finding.text += " and " + matrix.machines[places[place + 1].front()].label +
                                 " are updated";
