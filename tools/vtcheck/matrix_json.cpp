@@ -1,5 +1,6 @@
 #include "tools/vtcheck/json_writer.h"
 #include "tools/vtcheck/matrix_output.h"
+#include "tools/vtcheck/report.h"
 
 namespace vtcheck {
 
@@ -13,11 +14,6 @@ const char* ModelStyleName(ModelStyle style)
     case ModelStyle::Model: return "Model";
     }
     return "";
-}
-
-const char* SectionOutcomeName(vt::SectionOutcome outcome)
-{
-    return outcome == vt::SectionOutcome::Failed ? "failed" : "applied";
 }
 
 void WriteState(CJsonWriter& json, const CProductState& state)
@@ -54,7 +50,7 @@ void WriteCell(CJsonWriter& json, const CMatrix& matrix, size_t row, size_t colu
     for (const CCellSection& section : cell.sections) {
         json.BeginObject();
         json.Member("section", matrix.sections[section.section].entry.name);
-        json.Member("outcome", SectionOutcomeName(section.outcome));
+        json.Member("outcome", OutcomeName(section.outcome));
         if (!section.why.empty())
             json.Member("why", section.why);
         if (!section.landsIn.empty())
