@@ -215,7 +215,7 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
     });
     for (const vt::CEntrySection& entry : entries)
         matrix.sections.push_back(DescribeSection(entry, context));
-    matrix.states = ProductStates(entries, context);
+    matrix.states = ProductStates(entries, context, matrix.statesLeftOut);
     const size_t sectionCount = matrix.sections.size();
     const size_t stateCount = matrix.states.size();
 

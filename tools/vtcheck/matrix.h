@@ -97,6 +97,7 @@ struct CMatrix {
     int reboot = 1;
     std::vector<CMachineKind> machines;  // rows
     std::vector<CProductState> states;   // columns
+    size_t statesLeftOut = 0;            // versions past what one table can show
     std::vector<CMatrixSection> sections;
     std::vector<CMatrixCell> cells;      // row by row
     std::vector<CMatrixFinding> findings;

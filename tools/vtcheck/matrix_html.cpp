@@ -219,6 +219,9 @@ std::string RenderMatrixHtml(const CMatrix& matrix, UINT codePage)
         " entry section(s) on " + std::to_string(matrix.machines.size()) +
         " kinds of Windows and " + std::to_string(matrix.states.size()) +
         " product states; Reboot=" + std::to_string(matrix.reboot) + "</p>\n";
+    if (matrix.statesLeftOut != 0)
+        out += "<p class=\"file\">The sections name more versions than one table shows: " +
+               std::to_string(matrix.statesLeftOut) + " product states are left out.</p>\n";
     out += "<h2>Findings</h2>\n";
     if (matrix.findings.empty())
         out += "<p class=\"clean\">No findings: every section applies somewhere, no machine is "

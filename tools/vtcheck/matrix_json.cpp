@@ -83,6 +83,7 @@ std::string RenderMatrixJson(const CMatrix& matrix, UINT codePage)
         json.EndObject();
     }
     json.EndArray();
+    json.Member("statesLeftOut", static_cast<long long>(matrix.statesLeftOut));
     json.Key("states");
     json.BeginArray();
     for (const CProductState& state : matrix.states)

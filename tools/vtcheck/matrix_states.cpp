@@ -10,6 +10,11 @@ namespace vtcheck {
 
 namespace {
 
+// Columns of one generation the matrix shows at most: more are no table anyone
+// reads, and a hostile control file of thousands of versions must not take
+// minutes. The ones left out are counted and said.
+constexpr size_t kMaxStatesPerGeneration = 150;
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -178,8 +183,9 @@ std::vector<std::string> VersionsNear(const std::string& item, int generation)
 }
 
 std::vector<CProductState> ProductStates(const std::vector<vt::CEntrySection>& entries,
-                                         const vt::CRunContext& context)
+                                         const vt::CRunContext& context, size_t& leftOut)
 {
+    leftOut = 0;
     std::vector<CProductState> states;
     states.emplace_back();
     const CNamedDevices named = NamedDevices(entries, context.rules);
@@ -211,7 +217,13 @@ std::vector<CProductState> ProductStates(const std::vector<vt::CEntrySection>& e
             }
         }
         std::stable_sort(versions.begin(), versions.end(), VersionBefore);
+        size_t shown = 0;
         for (const std::string& version : versions) {
+            if (shown >= kMaxStatesPerGeneration) {
+                ++leftOut;
+                continue;
+            }
+            ++shown;
             CProductState plain;
             plain.generation = generation;
             plain.version = version;
@@ -227,6 +239,11 @@ std::vector<CProductState> ProductStates(const std::vector<vt::CEntrySection>& e
             if (!devicesMatter)
                 continue;
             for (CProductState device : devices) {
+                if (shown >= kMaxStatesPerGeneration) {
+                    ++leftOut;
+                    continue;
+                }
+                ++shown;
                 device.generation = generation;
                 device.version = version;
                 states.push_back(device);

@@ -153,6 +153,9 @@ std::string RenderMatrixText(const CMatrix& matrix, size_t width)
            std::to_string(matrix.reboot) +
            (matrix.reboot != 0 ? ": what applies is replaced at the restart.\n"
                                : ": what applies is replaced now.\n");
+    if (matrix.statesLeftOut != 0)
+        out += "The sections name more versions than one table shows: " +
+               std::to_string(matrix.statesLeftOut) + " product states are left out.\n";
     out += "\n";
     if (matrix.findings.empty())
         out += "No findings: every section applies somewhere, no machine is left out between "
