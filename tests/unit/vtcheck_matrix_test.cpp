@@ -23,7 +23,10 @@ struct MatrixFixture : RunFixture {
         dir.Write("a\\x.dll", "a");
         dir.Write("b\\x.dll", "b");
         dir.Write("a.dll", "a");
+        // As Vtcheck makes it: Reboot and the rest read from the control file.
         Control(control);
+        const std::string path = context.controlFile;
+        EXPECT_TRUE(vt::MakeRunContext(path.c_str(), "", Environment(), context));
         return vtcheck::BuildMatrix(context);
     }
 };
@@ -150,8 +153,8 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
              "\nFile=a.dll\n",
          {{"95", "none", "F 1"}, {"later", "none", "F 1"}},
          ""},
-        {"no Method: fails where it applies",
-         head + "[1]\nAvailableVer=4*\nFile=a.dll\n",
+        {"no key gives the destination Method names: fails where it applies",
+         head + "[1]\nMethod=path\nAvailableVer=4*\nFile=a.dll\n",
          {{"xp", "g3-40", "F 1"}},
          ""},
         {"a port: the section applies only with a device on it",
@@ -317,7 +320,8 @@ TEST(VtcheckMatrixTest, TheTextFitsATerminal)
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(start, end - start);
-        // Findings and the legend are sentences; the table is what must not wrap.
+        // Findings, failures and what the machines stand for are sentences; the
+        // rest, the table above all, must not wrap.
         if (line.rfind("warning", 0) != 0 && line.find("Vtcheck --matrix") != 0 &&
             line.find("fails on") == std::string::npos && line.rfind("  ", 0) != 0) {
             EXPECT_LE(line.size(), 79u) << line;
@@ -338,7 +342,8 @@ TEST(VtcheckMatrixTest, ThePageLoadsNothingAndHoldsEveryCellAndFinding)
     const vtcheck::CMatrix matrix = f.Matrix(
         "[1]\nMethod=path\npath=%WINSYSDIR%\nOS=95,98\nAvailableVer=4*\nFile=a\\x.dll\n"
         "[2]\nMethod=path\npath=%WINSYSDIR%\nOS=NT,2K,XP\nAvailableVer=4*\nFile=b\\x.dll\n"
-        "[3]\nMethod=path\npath=C:\\D\xE9j\xE0 <here>\nAvailableVer=4*\nFile=a.dll\n");
+        "[3]\nMethod=path\npath=C:\\D\xE9j\xE0 <here>\nOS=XP\nAvailableVer=4*\nFile=a.dll\n"
+        "[4]\nMethod=path\npath=%WINSYSDIR%\nAvailableVer=5*\nFile=a.dll\n");
     const std::string page = vtcheck::RenderMatrixHtml(matrix, 1252);
     for (const char* outside : {"http:", "https:", "src=", "<link", "<script", "url(", "@import"})
         EXPECT_EQ(std::string::npos, page.find(outside)) << outside;

@@ -15,14 +15,20 @@ std::string Padded(const std::string& text, size_t width)
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+std::string Trimmed(std::string line)
+{
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
 std::string GenerationTitle(int generation)
 {
     switch (generation) {
     case 0: return "No product installed";
-    case 1: return "Generation 1 (version: the registry's Version value, compared as written)";
-    case 2: return "Generation 2 (version: the registry's Version value, compared as written)";
-    default: return "Generation 3 (version: the About file's leading digits; AvailableVer dots "
-                    "ignored)";
+    case 1: return "Generation 1 (its Version value, compared as written)";
+    case 2: return "Generation 2 (its Version value, compared as written)";
+    default: return "Generation 3 (the About file's leading digits; AvailableVer dots ignored)";
     }
 }
 
@@ -57,17 +63,15 @@ void RenderBlock(const CMatrix& matrix, const std::vector<size_t>& columns, size
             devices += " " + Padded(DeviceText(state).substr(0, widths[i]), widths[i]);
             anyDevice = anyDevice || state.HasDevice();
         }
-        out += versions + "\n";
+        out += Trimmed(versions) + "\n";
         if (anyDevice)
-            out += devices + "\n";
+            out += Trimmed(devices) + "\n";
         for (size_t r = 0; r < matrix.machines.size(); ++r) {
             std::string line = Padded(matrix.machines[r].label, labelWidth);
             for (size_t i = first; i < last; ++i)
                 line += " " + Padded(CellText(matrix, matrix.Cell(r, columns[i]), widths[i]),
                                      widths[i]);
-            while (!line.empty() && line.back() == ' ')
-                line.pop_back();
-            out += line + "\n";
+            out += Trimmed(line) + "\n";
         }
         out += "\n";
         first = last;
@@ -149,7 +153,7 @@ std::string RenderMatrixText(const CMatrix& matrix, size_t width)
     std::string out = "Vtcheck --matrix: " + matrix.controlFile + "\n";
     out += std::to_string(matrix.sections.size()) + " entry section(s), " +
            std::to_string(matrix.machines.size()) + " kinds of Windows, " +
-           std::to_string(matrix.states.size()) + " product states. Reboot=" +
+           std::to_string(matrix.states.size()) + " product states.\nReboot=" +
            std::to_string(matrix.reboot) +
            (matrix.reboot != 0 ? ": what applies is replaced at the restart.\n"
                                : ": what applies is replaced now.\n");
@@ -158,7 +162,7 @@ std::string RenderMatrixText(const CMatrix& matrix, size_t width)
                std::to_string(matrix.statesLeftOut) + " product states are left out.\n";
     out += "\n";
     if (matrix.findings.empty())
-        out += "No findings: every section applies somewhere, no machine is left out between "
+        out += "No findings: every section applies somewhere, no machine is left out between\n"
                "updated ones, and no two sections fill one target from different files.\n";
     for (const CMatrixFinding& finding : matrix.findings)
         out += std::string("warning [") + FindingKindName(finding.kind) + "] " + finding.text + "\n";
@@ -179,11 +183,12 @@ std::string RenderMatrixText(const CMatrix& matrix, size_t width)
         RenderBlock(matrix, columns, labelWidth, width, out);
     }
     RenderFailures(matrix, out);
-    out += "Legend: R replaced at the restart, N replaced now, . nothing to update (\"There is\n"
-           "no need to update this system.\"), F the update fails, G nothing to update between\n"
-           "machines that are updated (a gap); the numbers are the entry sections that apply,\n"
-           "'+' more of them. Devices: MDL or Model and the port (@) a section names.\n"
-           "On Windows 95, 98 and Me a file whose target is not there yet is put in at once.\n";
+    out += "Legend: R replaced at the restart, N replaced now, . nothing to update\n"
+           "(\"There is no need to update this system.\"), F the update fails, G nothing to\n"
+           "update between machines that are updated (a gap). The numbers are the entry\n"
+           "sections that apply, '+' more of them. Devices: the MDL or Model and the port\n"
+           "(@) a section names. On Windows 95, 98 and Me a file whose target is not there\n"
+           "yet is put in at once.\n";
     for (const CMachineKind& kind : matrix.machines)
         out += "  " + Padded(kind.label, labelWidth) + "  " + kind.about + "\n";
     return out;
