@@ -109,13 +109,14 @@ void FindOsGaps(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
             const std::string before = matrix.machines[places[place - 1].front()].label;
             finding.text = label + " is left out: nothing to update with " +
                            std::to_string(states.size()) + " product state(s) (" + Some(states) +
-                           ") where " + before;
+                           ") where ";
             if (last)
-                finding.text += " and " + matrix.machines[places[place - 2].front()].label +
-                                " are updated; an OS list without ALL never names " + label;
+                finding.text += matrix.machines[places[place - 2].front()].label + " and " +
+                                before + " are updated; an OS list without ALL never names " +
+                                label;
             else
-                finding.text += " and " + matrix.machines[places[place + 1].front()].label +
-                                " are updated";
+                finding.text += before + " and " +
+                                matrix.machines[places[place + 1].front()].label + " are updated";
             findings.push_back(finding);
         }
     }
