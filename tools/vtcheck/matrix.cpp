@@ -1,6 +1,7 @@
 #include "tools/vtcheck/matrix.h"
 
 #include <cstring>
+#include <map>
 
 #include "engine/decide/device_check.h"
 #include "engine/decide/file_plan.h"
@@ -131,6 +132,8 @@ std::string FirstProblem(const CMatrixSection& section)
 // What the run's own plan of the section holds, as far as it is known here.
 vt::CSectionPlan KnownPlan(const CMatrixSection& section)
 {
+    // Its entry is left out: the outcome does not read it, and the plan is
+    // copied into every cell the section applies in.
     vt::CSectionPlan plan;
     plan.section = section.entry.name;
     plan.unreadable = section.unreadable;
@@ -225,14 +228,22 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
     // is made once per row or per column and the cell takes both.
     vt::CRunContext machine = context;
     std::vector<std::vector<char>> byProduct(stateCount, std::vector<char>(sectionCount, 0));
+    // The columns of one version differ only in the device: its verdicts are made once.
+    std::map<std::pair<int, std::string>, std::vector<vt::CCheckVerdict>> byVersion;
     for (size_t c = 0; c < stateCount; ++c) {
-        const vt::CMachineFacts facts = DescribeProduct(matrix.states[c]);
+        const CProductState& state = matrix.states[c];
+        const vt::CMachineFacts facts = DescribeProduct(state);
+        std::vector<vt::CCheckVerdict>& versions = byVersion[{state.generation, state.version}];
+        if (versions.empty()) {
+            for (const CMatrixSection& section : matrix.sections)
+                versions.push_back(vt::CheckAvailableVersion(section.entry, machine, facts));
+        }
         for (size_t s = 0; s < sectionCount; ++s) {
-            const vt::CEntrySection& entry = matrix.sections[s].entry;
-            const vt::CCheckVerdict version = vt::CheckAvailableVersion(entry, machine, facts);
+            const vt::CCheckVerdict& version = versions[s];
             byProduct[c][s] =
                 version.passes &&
-                vt::CheckDevice(entry, machine, facts, version.generation).passes;
+                vt::CheckDevice(matrix.sections[s].entry, machine, facts, version.generation)
+                    .passes;
         }
     }
     const std::vector<CMachineKind> all = MachineKinds(false);

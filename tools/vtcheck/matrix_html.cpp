@@ -31,6 +31,9 @@ constexpr char kStyle[] =
     "@media print{*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     "body{margin:0}table.matrix{font-size:8px}}\n";
 
+// Characters a cell shows; its hover text names every section.
+constexpr size_t kCellWidth = 24;
+
 void AppendEscaped(std::string& out, unsigned codePoint)
 {
     switch (codePoint) {
@@ -95,12 +98,16 @@ std::string CellNote(const CMatrix& matrix, size_t row, size_t column)
     std::string note = CellName(matrix, row, column) + ": " + OutcomeWords(cell.outcome);
     if (cell.gap)
         note += " (a gap: machines next to it are updated)";
+    if (!cell.sections.empty())
+        note += "\nsections that apply:";
+    for (const CCellSection& section : cell.sections)
+        note += " [" + matrix.sections[section.section].entry.name + "]";
     for (const CCellSection& section : cell.sections) {
-        note += "\n[" + matrix.sections[section.section].entry.name + "] " +
-                (section.outcome == vt::SectionOutcome::Failed ? "fails: " + section.why
-                                                               : std::string("applies"));
+        const std::string name = "\n[" + matrix.sections[section.section].entry.name + "] ";
+        if (section.outcome == vt::SectionOutcome::Failed)
+            note += name + "fails: " + section.why;
         if (!section.landsIn.empty())
-            note += "; files land in " + section.landsIn;
+            note += name + "files land in " + section.landsIn;
     }
     return note;
 }
@@ -160,7 +167,7 @@ void RenderTable(const CMatrix& matrix, UINT codePage, std::string& out)
                    "\" data-state=\"" + Html(matrix.states[c].id, codePage) +
                    "\" data-outcome=\"" + CellOutcomeName(cell.outcome) + "\" title=\"" +
                    Html(CellNote(matrix, r, c), codePage) + "\">" +
-                   Html(CellText(matrix, cell, 1000), codePage) + "</td>";
+                   Html(CellText(matrix, cell, kCellWidth), codePage) + "</td>";
         }
         out += "</tr>\n";
     }

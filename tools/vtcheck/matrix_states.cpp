@@ -20,49 +20,45 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The named models and ports, each once whatever its case.
-struct CNamedDevices {
-    std::vector<std::pair<ModelStyle, std::string>> models;
-    std::vector<std::string> ports;
-};
-
 bool NamesDevice(const vt::CEntrySection& entry)
 {
     return entry.port.present || entry.mdl.present || entry.model.present;
 }
 
-void AddOnce(std::vector<std::string>& list, std::set<std::string>& seen, const std::string& item,
-             const vt::CCharRules& rules)
+// The devices a section names: each model item with each port item, as the
+// section lists them (a list it lacks: no model, or no port). An empty item,
+// compared over its length, matches any device: it names none of its own.
+std::vector<CProductState> DevicesNamed(const vt::CEntrySection& entry)
 {
-    if (item.empty())
-        return;  // compared over its length, it matches any device: no device of its own
-    if (seen.insert(rules.FoldAsciiUpper(item)).second)
-        list.push_back(item);
-}
-
-CNamedDevices NamedDevices(const std::vector<vt::CEntrySection>& entries,
-                           const vt::CCharRules& rules)
-{
-    CNamedDevices named;
-    std::set<std::string> seenPorts, seenMdl, seenModel;
-    std::vector<std::string> mdl, model;
-    for (const vt::CEntrySection& entry : entries) {
-        for (const std::string& item : entry.port.items)
-            AddOnce(named.ports, seenPorts, item, rules);
-        // MDL takes precedence over Model: a section with both compares MDL alone.
-        if (entry.mdl.present) {
-            for (const std::string& item : entry.mdl.items)
-                AddOnce(mdl, seenMdl, item, rules);
-        } else {
-            for (const std::string& item : entry.model.items)
-                AddOnce(model, seenModel, item, rules);
+    std::vector<std::pair<ModelStyle, std::string>> models;
+    // MDL takes precedence over Model: a section with both compares MDL alone.
+    const vt::CListValue& list = entry.mdl.present ? entry.mdl : entry.model;
+    const ModelStyle style = entry.mdl.present ? ModelStyle::Mdl : ModelStyle::Model;
+    for (const std::string& item : list.items) {
+        if (!item.empty())
+            models.emplace_back(style, item);
+    }
+    if (models.empty())
+        models.emplace_back(ModelStyle::None, std::string());
+    std::vector<std::string> ports;
+    for (const std::string& item : entry.port.items) {
+        if (!item.empty())
+            ports.push_back(item);
+    }
+    if (ports.empty())
+        ports.emplace_back();
+    std::vector<CProductState> devices;
+    for (const auto& model : models) {
+        for (const std::string& port : ports) {
+            CProductState device;
+            device.modelStyle = model.first;
+            device.model = model.second;
+            device.port = port;
+            if (device.HasDevice())
+                devices.push_back(device);
         }
     }
-    for (const std::string& item : mdl)
-        named.models.emplace_back(ModelStyle::Mdl, item);
-    for (const std::string& item : model)
-        named.models.emplace_back(ModelStyle::Model, item);
-    return named;
+    return devices;
 }
 
 std::string IdPart(const std::string& text)
@@ -188,22 +184,9 @@ std::vector<CProductState> ProductStates(const std::vector<vt::CEntrySection>& e
     leftOut = 0;
     std::vector<CProductState> states;
     states.emplace_back();
-    const CNamedDevices named = NamedDevices(entries, context.rules);
-    std::vector<CProductState> devices;  // the model and port of each, no version yet
-    std::vector<std::pair<ModelStyle, std::string>> models = named.models;
-    models.insert(models.begin(), {ModelStyle::None, std::string()});
-    std::vector<std::string> ports = named.ports;
-    ports.insert(ports.begin(), std::string());
-    for (const auto& model : models) {
-        for (const std::string& port : ports) {
-            CProductState device;
-            device.modelStyle = model.first;
-            device.model = model.second;
-            device.port = port;
-            if (device.HasDevice())
-                devices.push_back(device);
-        }
-    }
+    std::vector<std::vector<CProductState>> named;  // the devices of each section
+    for (const vt::CEntrySection& entry : entries)
+        named.push_back(NamesDevice(entry) ? DevicesNamed(entry) : std::vector<CProductState>());
 
     for (int generation = 1; generation <= 3; ++generation) {
         std::vector<std::string> versions;
@@ -228,25 +211,28 @@ std::vector<CProductState> ProductStates(const std::vector<vt::CEntrySection>& e
             plain.generation = generation;
             plain.version = version;
             states.push_back(plain);
-            // Devices tell sections apart only where a section naming them
+            // A device tells sections apart only where a section naming it
             // passes its version check.
             const vt::CMachineFacts facts = DescribeProduct(plain);
-            const bool devicesMatter =
-                std::any_of(entries.begin(), entries.end(), [&](const vt::CEntrySection& entry) {
-                    return NamesDevice(entry) &&
-                           vt::CheckAvailableVersion(entry, context, facts).passes;
-                });
-            if (!devicesMatter)
-                continue;
-            for (CProductState device : devices) {
-                if (shown >= kMaxStatesPerGeneration) {
-                    ++leftOut;
+            std::set<std::string> seenDevices;
+            for (size_t s = 0; s < entries.size(); ++s) {
+                if (named[s].empty() || !vt::CheckAvailableVersion(entries[s], context, facts).passes)
                     continue;
+                for (CProductState device : named[s]) {
+                    const std::string key = std::to_string(static_cast<int>(device.modelStyle)) +
+                                            context.rules.FoldAsciiUpper(device.model) + "@" +
+                                            context.rules.FoldAsciiUpper(device.port);
+                    if (!seenDevices.insert(key).second)
+                        continue;
+                    if (shown >= kMaxStatesPerGeneration) {
+                        ++leftOut;
+                        continue;
+                    }
+                    ++shown;
+                    device.generation = generation;
+                    device.version = version;
+                    states.push_back(device);
                 }
-                ++shown;
-                device.generation = generation;
-                device.version = version;
-                states.push_back(device);
             }
         }
     }

@@ -26,8 +26,8 @@ bool StepVersion(const std::string& version, int step, std::string& out);
 bool VersionBefore(const std::string& a, const std::string& b);
 
 // No product; then for each generation its versions in order, each without a
-// device and, where a section that names devices applies by its version, with
-// each model and port the sections name. At most 150 columns a generation, in
+// device and with each device a section names (its models on its ports) where
+// that section applies by its version. At most 150 columns a generation, in
 // that order; leftOut counts the others.
 std::vector<CProductState> ProductStates(const std::vector<vt::CEntrySection>& entries,
                                          const vt::CRunContext& context, size_t& leftOut);
