@@ -370,21 +370,34 @@ std::string LargeUpdate(int sections)
     return text;
 }
 
+// Every section puts a file of the same name in the same folder, each from a
+// folder of its own: every machine has a conflict of 1,000 sections.
+std::string OneTarget(int sections)
+{
+    std::string text = "[Control]\r\nReboot=1\r\n";
+    for (int n = 1; n <= sections; ++n)
+        text += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=%APPDIR%\r\n"
+                "AvailableVer=4*\r\nFile=d" + std::to_string(n) + "\\x.dll\r\n";
+    return text;
+}
+
 void Matrix(const vt_test::TempDir& dir)
 {
     std::printf("Vtcheck --matrix (best of %d runs, with its text, JSON and page)\n", 3);
-    std::printf("%-28s %8s %8s %8s %10s %10s\n", "control file", "sections", "columns", "rows",
-                "ms", "page KiB");
+    std::printf("%-24s %8s %8s %5s %10s %10s %9s\n", "control file", "sections", "columns", "rows",
+                "matrix ms", "output ms", "page KiB");
     for (int i = 0; i < 7; ++i)
         dir.Write("matrix\\f" + std::to_string(i) + ".bin", "f");
     struct Case { const char* what; std::string text; int sections; };
     const Case cases[] = {
         {"large update", LargeUpdate(1000), 1000},
         {"hostile", vt_test::HostileControlFile(1000), 1000},
+        {"one target, 1000 files", OneTarget(1000), 1000},
     };
     for (const Case& c : cases) {
         const std::string ini = dir.Write("matrix\\Vtrefresh.ini", c.text);
-        double best = 1e9;
+        double bestMatrix = 1e9;
+        double bestOutput = 1e9;
         vtcheck::CMatrix matrix;
         size_t page = 0;
         for (int run = 0; run < 3; ++run) {
@@ -394,13 +407,16 @@ void Matrix(const vt_test::TempDir& dir)
             if (!vtcheck::OpenControlFile(ini.c_str(), vt::CRunEnvironment(), context, report))
                 return;
             matrix = vtcheck::BuildMatrix(context);
+            const double built = Seconds();
             const std::string text = vtcheck::RenderMatrixText(matrix);
             const std::string json = vtcheck::RenderMatrixJson(matrix, CP_ACP);
             page = vtcheck::RenderMatrixHtml(matrix, CP_ACP).size();
-            best = std::min(best, 1000.0 * (Seconds() - start));
+            bestMatrix = std::min(bestMatrix, 1000.0 * (built - start));
+            bestOutput = std::min(bestOutput, 1000.0 * (Seconds() - built));
         }
-        std::printf("%-28s %8d %8zu %8zu %10.1f %10zu\n", c.what, c.sections, matrix.states.size(),
-                    matrix.machines.size(), best, page / 1024);
+        std::printf("%-24s %8d %8zu %5zu %10.1f %10.1f %9zu\n", c.what, c.sections,
+                    matrix.states.size(), matrix.machines.size(), bestMatrix, bestOutput,
+                    page / 1024);
     }
     std::printf("\n");
 }

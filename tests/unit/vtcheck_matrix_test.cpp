@@ -139,6 +139,12 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
                 "[2]\nMethod=path\npath=%WINSYSDIR%\\\nOS=XP\nAvailableVer=4*\nFile=b\\x.dll\n",
          {{"xp", "g3-40", "R 1,2"}},
          "conflict"},
+        {"three sections, one target: only a file other than the last one's conflicts",
+         head + "[1]\nMethod=path\npath=%APPDIR%\nAvailableVer=4*\nFile=a\\x.dll\n"
+                "[2]\nMethod=path\npath=%APPDIR%\nAvailableVer=4*\nFile=b\\x.dll\n"
+                "[3]\nMethod=path\npath=%APPDIR%\\\nAvailableVer=4*\nFile=a\\X.dll\n",
+         {{"95", "g1-40", "R 1,2,3"}},
+         "conflict"},
         {"two sections, one target, the same file: no conflict",
          head + "[1]\nMethod=path\npath=%APPDIR%\nAvailableVer=4*\nFile=a\\x.dll\n"
                 "[2]\nMethod=path\npath=%APPDIR%\nAvailableVer=4*\nFile=A\\X.DLL\n",
@@ -197,8 +203,9 @@ TEST(VtcheckMatrixTest, FindingsSayWhatAndWhere)
         EXPECT_EQ("me", matrix.machines[cell.first].id);
     EXPECT_NE(std::string::npos, matrix.findings[1].text.find("an OS list without ALL"));
     const vtcheck::CMatrixFinding& conflict = matrix.findings[2];
+    EXPECT_EQ(std::string::npos, conflict.text.find("[1]")) << conflict.text;
     EXPECT_EQ((std::vector<std::string>{"2", "3"}), conflict.sections);
-    EXPECT_NE(std::string::npos, conflict.text.find("[3] is carried out later")) << conflict.text;
+    EXPECT_NE(std::string::npos, conflict.text.find("[3] is carried out last")) << conflict.text;
     for (const auto& cell : conflict.cells)
         EXPECT_EQ("xp", matrix.machines[cell.first].id);
 }

@@ -72,6 +72,7 @@ CMatrixSection DescribeSection(const vt::CEntrySection& entry, const vt::CRunCon
         CMatrixFile file;
         file.item = item;
         file.base = vt::ItemBaseName(item, rules);
+        file.target = section.destinationKey + "\\" + rules.FoldAsciiUpper(file.base);
         // In the order a file's plan meets them; the others need the machine's files.
         std::string source;
         if (!vt::ItemSourcePath(item, context, source)) {
@@ -132,18 +133,22 @@ std::string FirstProblem(const CMatrixSection& section)
 // What the run's own plan of the section holds, as far as it is known here.
 vt::CSectionPlan KnownPlan(const CMatrixSection& section)
 {
-    // Its entry is left out: the outcome does not read it, and the plan is
-    // copied into every cell the section applies in.
+    // Copied into every cell the section applies in, so it holds only what its
+    // outcome reads: the entry is left out, and of the files the first that
+    // cannot be tried.
     vt::CSectionPlan plan;
     plan.section = section.entry.name;
     plan.unreadable = section.unreadable;
     plan.applies = section.unreadable.empty();
     plan.destinationFound = section.destinationProblem.empty();
     for (const CMatrixFile& file : section.files) {
+        if (file.problem == vt::FileProblem::None)
+            continue;
         vt::CFilePlan filePlan;
         filePlan.item = file.item;
         filePlan.problem = file.problem;
         plan.files.push_back(filePlan);
+        break;
     }
     return plan;
 }

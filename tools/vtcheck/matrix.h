@@ -43,6 +43,9 @@ struct CProductState {
 struct CMatrixFile {
     std::string item;
     std::string base;  // the name it keeps in its destination
+    // The destination as written and that name, folded: two files of one
+    // target on one machine have the same.
+    std::string target;
     vt::FileProblem problem = vt::FileProblem::None;
 };
 

@@ -172,65 +172,67 @@ void FindVersionGaps(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
 
 struct CConflict {
     std::vector<std::pair<size_t, size_t>> cells;
-    std::string first;   // the earlier section's item
-    std::string second;  // the later one's
-    std::string base;    // the name both keep in the destination
+    std::map<size_t, std::string> earlier;  // each section the last one overwrites, its item
+    std::string last;  // the last section's item: its file is the one left
+    std::string base;  // the name every one keeps in the destination
 };
 
 void FindConflicts(const CMatrix& matrix, std::vector<CMatrixFinding>& findings)
 {
     const vt::CCharRules rules;
-    // By target, the earlier and the later section.
-    std::map<std::tuple<std::string, size_t, size_t>, CConflict> conflicts;
+    // By target and the section carried out last there.
+    std::map<std::pair<std::string, size_t>, CConflict> conflicts;
     for (size_t r = 0; r < matrix.machines.size(); ++r) {
         for (size_t c = 0; c < matrix.states.size(); ++c) {
-            // The target, folded, to each section and item that replaces it here.
+            // Each target of the cell, with the sections and items that replace it, in order.
             std::map<std::string, std::vector<std::pair<size_t, const CMatrixFile*>>> targets;
             for (const CCellSection& applied : matrix.Cell(r, c).sections) {
                 const CMatrixSection& section = matrix.sections[applied.section];
                 if (!section.unreadable.empty() || !section.destinationProblem.empty())
                     continue;
                 for (const CMatrixFile& file : section.files)
-                    targets[section.destinationKey + "\\" + rules.FoldAsciiUpper(file.base)]
-                        .emplace_back(applied.section, &file);
+                    targets[file.target].emplace_back(applied.section, &file);
             }
             for (const auto& target : targets) {
                 const auto& by = target.second;
-                for (size_t i = 0; i < by.size(); ++i) {
-                    for (size_t j = i + 1; j < by.size(); ++j) {
-                        if (by[i].first == by[j].first ||
-                            rules.EqualNoCase(by[i].second->item.c_str(),
-                                              by[j].second->item.c_str()))
-                            continue;
-                        CConflict& conflict =
-                            conflicts[std::make_tuple(target.first, by[i].first, by[j].first)];
-                        if (conflict.cells.empty() || conflict.cells.back() != std::make_pair(r, c))
-                            conflict.cells.emplace_back(r, c);
-                        conflict.first = by[i].second->item;
-                        conflict.second = by[j].second->item;
-                        conflict.base = by[j].second->base;
+                const auto& last = by.back();
+                CConflict* conflict = nullptr;
+                for (const auto& other : by) {
+                    // Two items of one section are a warning of their own (same-target).
+                    if (other.first == last.first ||
+                        rules.EqualNoCase(other.second->item.c_str(), last.second->item.c_str()))
+                        continue;
+                    if (conflict == nullptr) {
+                        conflict = &conflicts[{target.first, last.first}];
+                        conflict->cells.emplace_back(r, c);
+                        conflict->last = last.second->item;
+                        conflict->base = last.second->base;
                     }
+                    conflict->earlier.emplace(other.first, other.second->item);
                 }
             }
         }
     }
     for (const auto& entry : conflicts) {
-        const size_t earlier = std::get<1>(entry.first);
-        const size_t later = std::get<2>(entry.first);
+        const size_t last = entry.first.second;
         const CConflict& conflict = entry.second;
-        const vt::CDestinationSpec& spec = matrix.sections[later].entry.destination;
-        const std::string& base = conflict.base;
+        const vt::CDestinationSpec& spec = matrix.sections[last].entry.destination;
         std::vector<std::string> cells;
         for (const auto& cell : conflict.cells)
             cells.push_back(CellName(matrix, cell.first, cell.second));
         CMatrixFinding finding{FindingKind::Conflict, "", {}, conflict.cells};
-        finding.sections = {matrix.sections[earlier].entry.name, matrix.sections[later].entry.name};
-        finding.text = SectionName(matrix, earlier) + " and " + SectionName(matrix, later) +
-                       " both replace " + base + " in " + spec.method + " " + spec.location +
-                       " with different files (" + conflict.first + ", " + conflict.second +
-                       ") on " + std::to_string(cells.size()) + " machine(s) (" + Some(cells) +
-                       "): " + SectionName(matrix, later) +
-                       " is carried out later, so its file is the one left in place";
+        std::string names, items;
+        for (const auto& earlier : conflict.earlier) {
+            finding.sections.push_back(matrix.sections[earlier.first].entry.name);
+            names += SectionName(matrix, earlier.first) + ", ";
+            items += earlier.second + ", ";
+        }
+        finding.sections.push_back(matrix.sections[last].entry.name);
+        finding.text = names + SectionName(matrix, last) + " replace " + conflict.base + " in " +
+                       spec.method + " " + spec.location + " with different files (" + items +
+                       conflict.last + ") on " + std::to_string(cells.size()) + " machine(s) (" +
+                       Some(cells) + "): " + SectionName(matrix, last) +
+                       " is carried out last, so its file is the one left in place";
         findings.push_back(finding);
     }
 }
