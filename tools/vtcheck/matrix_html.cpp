@@ -202,6 +202,9 @@ void RenderSections(const CMatrix& matrix, UINT codePage, std::string& out)
                "]</b> <code>" + Html(text, codePage) + "</code>";
         if (section.dead)
             out += " &mdash; <b>applies on no machine</b>";
+        if (section.destinationOnMachine)
+            out += "<br>its destination is read on the machine: Vtcheck there tells whether it "
+                   "is found";
         for (const auto& failure : failures[s])
             out += "<br>fails on " + std::to_string(failure.second) + " machine(s): " +
                    Html(failure.first, codePage);

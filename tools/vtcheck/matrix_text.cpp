@@ -96,10 +96,18 @@ void RenderFailures(const CMatrix& matrix, std::string& out)
     for (const auto& failure : failures)
         out += "[" + matrix.sections[failure.first.first].entry.name + "] fails on " +
                std::to_string(failure.second) + " machine(s): " + failure.first.second + "\n";
+    size_t onMachine = 0;
+    for (size_t s = 0; s < matrix.sections.size(); ++s) {
+        if (!matrix.sections[s].destinationOnMachine || matrix.sections[s].dead)
+            continue;
+        out += "[" + matrix.sections[s].entry.name +
+               "]: its destination is read on the machine (Vtcheck there tells)\n";
+        ++onMachine;
+    }
     for (const auto& land : lands)
         out += "[" + matrix.sections[land.first].entry.name +
                "] on 64-bit Windows: its files land in " + land.second + "\n";
-    if (!failures.empty() || !lands.empty())
+    if (!failures.empty() || !lands.empty() || onMachine != 0)
         out += "\n";
 }
 
