@@ -381,6 +381,17 @@ std::string OneTarget(int sections)
     return text;
 }
 
+// Every section for a version of its own: thousands of columns before the
+// matrix keeps to what one table shows.
+std::string VersionEach(int sections)
+{
+    std::string text = "[Control]\r\nReboot=1\r\n";
+    for (int n = 1; n <= sections; ++n)
+        text += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=%APPDIR%\r\n"
+                "AvailableVer=4." + std::to_string(n) + "\r\nFile=f1.bin\r\n";
+    return text;
+}
+
 void Matrix(const vt_test::TempDir& dir)
 {
     std::printf("Vtcheck --matrix (best of %d runs, with its text, JSON and page)\n", 3);
@@ -393,6 +404,7 @@ void Matrix(const vt_test::TempDir& dir)
         {"large update", LargeUpdate(1000), 1000},
         {"hostile", vt_test::HostileControlFile(1000), 1000},
         {"one target, 1000 files", OneTarget(1000), 1000},
+        {"a version each", VersionEach(1000), 1000},
     };
     for (const Case& c : cases) {
         const std::string ini = dir.Write("matrix\\Vtrefresh.ini", c.text);
