@@ -233,23 +233,21 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
     // is made once per row or per column and the cell takes both.
     vt::CRunContext machine = context;
     std::vector<std::vector<char>> byProduct(stateCount, std::vector<char>(sectionCount, 0));
-    // The columns of one version differ only in the device: its verdicts are made once.
-    std::map<std::pair<int, std::string>, std::vector<vt::CCheckVerdict>> byVersion;
+    // The columns of one version differ only in the device: its verdicts are
+    // made once. A version that passes was found in the product's generation.
+    std::map<std::pair<int, std::string>, std::vector<char>> byVersion;
     for (size_t c = 0; c < stateCount; ++c) {
         const CProductState& state = matrix.states[c];
         const vt::CMachineFacts facts = DescribeProduct(state);
-        std::vector<vt::CCheckVerdict>& versions = byVersion[{state.generation, state.version}];
+        std::vector<char>& versions = byVersion[{state.generation, state.version}];
         if (versions.empty()) {
             for (const CMatrixSection& section : matrix.sections)
-                versions.push_back(vt::CheckAvailableVersion(section.entry, machine, facts));
+                versions.push_back(vt::CheckAvailableVersion(section.entry, machine, facts).passes);
         }
-        for (size_t s = 0; s < sectionCount; ++s) {
-            const vt::CCheckVerdict& version = versions[s];
+        for (size_t s = 0; s < sectionCount; ++s)
             byProduct[c][s] =
-                version.passes &&
-                vt::CheckDevice(matrix.sections[s].entry, machine, facts, version.generation)
-                    .passes;
-        }
+                versions[s] &&
+                vt::CheckDevice(matrix.sections[s].entry, machine, facts, state.generation).passes;
     }
     const std::vector<CMachineKind> all = MachineKinds(false);
     std::vector<std::string> lands(sectionCount);
