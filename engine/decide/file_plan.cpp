@@ -68,11 +68,32 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 
 } // namespace
 
+std::string ItemBaseName(const std::string& item, const CCharRules& rules)
+{
+    const char* slash = rules.FindLastChar(item.c_str(), '\\');
+    return slash != nullptr ? std::string(slash + 1) : item;
+}
+
+bool HasWildcard(const std::string& base)
+{
+    // The existence tests would match other files.
+    return base.find_first_of("*?") != std::string::npos;
+}
+
+bool ItemSourcePath(const std::string& item, const CRunContext& context, std::string& path)
+{
+    char text[kPathSize];
+    path.clear();
+    if (!FormatText(text, sizeof text, "%s\\%s", context.controlDir.c_str(), item.c_str()))
+        return false;
+    path = text;
+    return true;
+}
+
 std::string TargetOf(const std::string& item, const std::string& destination,
                      const CCharRules& rules)
 {
-    const char* slash = rules.FindLastChar(item.c_str(), '\\');
-    const std::string base = slash != nullptr ? std::string(slash + 1) : item;
+    const std::string base = ItemBaseName(item, rules);
     const char* separator = rules.EndsWith(destination.c_str(), '\\') ? "" : "\\";
     char path[kPathSize];
     if (!FormatText(path, sizeof path, "%s%s%s", destination.c_str(), separator, base.c_str()))
@@ -110,17 +131,14 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     plan.item = item;
     plan.folder = destination;
     plan.folderState = GetFolderState(destination, disk, rules);
-    const char* slash = rules.FindLastChar(item.c_str(), '\\');
-    const std::string base = slash != nullptr ? std::string(slash + 1) : item;
+    const std::string base = ItemBaseName(item, rules);
 
-    char path[kPathSize];
-    if (!FormatText(path, sizeof path, "%s\\%s", context.controlDir.c_str(), item.c_str())) {
+    if (!ItemSourcePath(item, context, plan.source)) {
         plan.problem = FileProblem::SourcePathTooLong;
         return plan;
     }
-    plan.source = path;
     std::string sourceFolder;
-    if (GetFolderOf(path, rules, sourceFolder))
+    if (GetFolderOf(plan.source.c_str(), rules, sourceFolder))
         disk.ListFolder(sourceFolder);
     disk.ListFolder(destination);
     // Every copy of the run is made before the first file is put in place: a
@@ -156,8 +174,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         }
     }
 
-    // A wildcard would make the existence tests match other files.
-    if (base.find_first_of("*?") != std::string::npos) {
+    if (HasWildcard(base)) {
         plan.problem = FileProblem::Wildcard;
         return plan;
     }

@@ -30,6 +30,16 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
                    const CPendingRestart* restart = nullptr);
 
+// The name a File item keeps in its destination: what follows its last '\\'.
+std::string ItemBaseName(const std::string& item, const CCharRules& rules);
+
+// A name no file may be planned under: '*' or '?' in it.
+bool HasWildcard(const std::string& base);
+
+// The item's source in the update folder; false when that path would be longer
+// than 259 characters (it would name another file).
+bool ItemSourcePath(const std::string& item, const CRunContext& context, std::string& path);
+
 // The target of item in destination; empty when it would be longer than 259
 // characters.
 std::string TargetOf(const std::string& item, const std::string& destination,

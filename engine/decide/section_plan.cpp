@@ -9,9 +9,6 @@
 
 namespace vt {
 
-namespace {
-
-// The first list of the section that was cut by its buffer, in words.
 std::string FindCutValue(const CEntrySection& entry)
 {
     const struct {
@@ -30,8 +27,6 @@ std::string FindCutValue(const CEntrySection& entry)
     }
     return std::string();
 }
-
-} // namespace
 
 CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine)
     : m_context(context), m_machine(machine), m_disk(context.rules)

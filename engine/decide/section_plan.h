@@ -14,6 +14,10 @@
 
 namespace vt {
 
+// The first list of the section that was cut by its buffer, in words; empty when
+// every value was read whole. Such a section fails wherever it runs.
+std::string FindCutValue(const CEntrySection& entry);
+
 struct CPendingRestart;
 
 // Plans the entry sections of one run in their order. Every copy of the run is
