@@ -81,9 +81,12 @@ class Runner(ProgramRun, Checks):
         without regard to case, as Windows does; a 32-bit program's System32
         is the prefix's SysWOW64, but for the subfolders WOW64 leaves alone."""
         m = re.match(r"^([A-Za-z]):(.*)$", winpath)
-        if not m or m.group(1).upper() != "C":
-            raise ScenarioError(f"{winpath!r}: paths must be on drive C:")
+        letter = m.group(1).upper() if m else ""
+        if letter != "C" and letter not in self.sc.drives:
+            raise ScenarioError(f"{winpath!r}: paths must be on drive C: or a drive of the scenario's")
         parts = [p for p in re.split(r"[\\/]+", m.group(2)) if p]
+        if letter != "C":
+            return self.drive_dir(letter).joinpath(*parts)
         if (self.redirect_system32 and len(parts) >= 2 and parts[0].lower() == "windows"
                 and parts[1].lower() == "system32"
                 and not any([p.lower() for p in parts[2:2 + len(shared)]] == list(shared)
@@ -120,7 +123,37 @@ class Runner(ProgramRun, Checks):
 
     # ---- phases ----------------------------------------------------------
 
+    def drive_dir(self, letter):
+        return self.work / f"drive_{letter.lower()}"
+
+    def unmount_drives(self):
+        for letter in self.sc.drives:
+            mount = self.drive_dir(letter)
+            if os.path.ismount(mount):
+                subprocess.run(["umount", "-l", str(mount)], stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=30)
+
+    def mount_drives(self):
+        """Each of the scenario's drives is a tmpfs of its size, linked into the
+        prefix under its letter. A machine where one cannot be mounted fails the
+        scenario with the reason: a full disk is not skipped silently."""
+        for letter, kib in self.sc.drives.items():
+            mount = self.drive_dir(letter)
+            mount.mkdir(parents=True, exist_ok=True)
+            done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={kib}k,mode=0755", "tmpfs",
+                                   str(mount)], stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=30)
+            if done.returncode != 0:
+                raise EnvironmentProblem(
+                    f"drive {letter}: cannot mount a tmpfs of {kib} KiB at {mount} (the tests "
+                    f"must run as root): {done.stderr.strip() or done.returncode}")
+            link = self.prefix / "dosdevices" / f"{letter.lower()}:"
+            if link.is_symlink() or link.exists():
+                link.unlink()
+            link.symlink_to(mount)
+
     def prepare_work_dir(self):
+        self.unmount_drives()
         clear_work_dir(self.work)
         self.logs.mkdir(parents=True)
 
@@ -334,6 +367,7 @@ class Runner(ProgramRun, Checks):
         self.prepare_work_dir()
         try:
             self.make_prefix()
+            self.mount_drives()
             self.lay_out()
             self.start_holders()
             for i, run in enumerate(self.sc.earlier_runs):
@@ -353,5 +387,6 @@ class Runner(ProgramRun, Checks):
                 self.check_cache()
             if not self.args.keep and self.prefix.exists():
                 shutil.rmtree(self.prefix, ignore_errors=True)
+            self.unmount_drives()
             self.clock.phase("cleanup")
         return not self.failures

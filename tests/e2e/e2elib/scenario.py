@@ -30,7 +30,7 @@ class Scenario:
     TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
            "registry", "delete", "remove_wine_programs", "hold_open", "answers", "display", "second_copy", "restart",
            "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window",
-           "earlier_runs", "detect"}
+           "earlier_runs", "detect", "drives"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
@@ -142,6 +142,17 @@ class Scenario:
         self.registry = data.get("registry", [])
         for i, entry in enumerate(self.registry):
             check_keys(entry, {"text", "lines", "fixture"}, f"registry[{i}]")
+
+        # Drives of their own, each a small volume (a tmpfs the runner mounts):
+        # a full disk is one whose free space the run can read.
+        self.drives = {}
+        for i, entry in enumerate(data.get("drives", [])):
+            check_keys(entry, {"letter", "kib"}, f"drives[{i}]")
+            letter = str(entry.get("letter", "")).upper()
+            kib = entry.get("kib")
+            if not re.fullmatch(r"[D-Y]", letter) or not isinstance(kib, int) or kib < 4:
+                raise ScenarioError(f"drives[{i}]: a letter D ... Y and its size in KiB (kib, 4 or more)")
+            self.drives[letter] = kib
 
         self.hold_open = []
         for i, entry in enumerate(data.get("hold_open", [])):

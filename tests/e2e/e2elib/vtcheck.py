@@ -241,7 +241,7 @@ class VtcheckRunner(Runner):
         named = set()   # what the run may change: the files of the sections that apply
         for section in v["sections"]:
             for f in section.get("files", []) if section["applies"] else []:
-                named |= {self.canonical(f[k]) for k in ("target", "staging") if f.get(k)}
+                named |= {self.canonical(f[k]) for k in ("target", "staging", "kept") if f.get(k)}
                 if f.get("mechanism") == "wininit-rename" or (
                         f.get("mechanism") == "copy-now" and f.get("targetFound")):
                     # The restart carries Wininit.ini out and keeps it as Wininit.bak; a
@@ -271,7 +271,10 @@ class VtcheckRunner(Runner):
             host = self.host_path(winpath)
         except ScenarioError:
             return winpath.lower()   # not on drive C: names nothing there
-        rel = str(host.relative_to(self.prefix / "drive_c")).replace("/", "\\")
+        try:
+            rel = str(host.relative_to(self.prefix / "drive_c")).replace("/", "\\")
+        except ValueError:
+            return winpath.lower()   # on a drive of the scenario's own: not drive C:
         return "c:\\" + rel.lower()
 
     def stamped_about(self, path, source, host):
