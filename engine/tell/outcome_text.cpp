@@ -160,8 +160,10 @@ std::string RunUndoneText(const CRunResult& run)
     case RunUndone::CopyFailed: return "a copy failed: every copy the run made was removed";
     case RunUndone::ReplacementFailed: break;
     }
-    std::string text = "a replacement failed and " + std::to_string(run.putBack) +
-                       (run.putBack == 1 ? " target was" : " targets were") + " put back";
+    std::string text = run.putBack == 0
+                           ? std::string("a replacement failed before any target was replaced")
+                           : "a replacement failed and " + std::to_string(run.putBack) +
+                                 (run.putBack == 1 ? " target was" : " targets were") + " put back";
     if (run.notPutBack > 0)
         text += "; " + std::to_string(run.notPutBack) +
                 (run.notPutBack == 1 ? " could not be: what it held is"

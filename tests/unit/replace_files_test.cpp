@@ -2,10 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "common/product_keys.h"
 #include "engine/act/staging_list.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/handles.h"
+#include "tests/unit/restart.h"
 #include "tests/unit/run_fixture.h"
 
 namespace {
@@ -364,6 +367,65 @@ TEST_F(ReplaceFilesTest, ATargetThatCannotBeReplacedKeepsItsBytesAndAttributes)
     }
     CloseHandle(held);
     EXPECT_EQ("old a", ReadFile(target));
+}
+
+} // namespace
+
+namespace {
+
+// Two sections of one run name one target: every copy is made before the first
+// replacement, each under a name of its own, and the later section's file is
+// the one that stays, as when each section was carried out in turn.
+TEST(TwoSectionsOneTargetTest, TheLaterSectionsFileWinsAndNoCopyIsLeft)
+{
+    struct Case {
+        const char* what;
+        bool nt;
+        int reboot;
+        const char* now;  // what the target holds after the run
+    };
+    const Case cases[] = {
+        {"NT, at once", true, 0, "two"},
+        {"98, at once", false, 0, "two"},
+        {"98, at restart", false, 1, "old"},  // the restart's one line names the later copy
+    };
+    for (const Case& c : cases) {
+        RunFixture f;
+        TempDir installed;
+        f.Reg(vt::kGen2VersionKey, "", "3.10");
+        f.dir.Write("one\\a.dll", "one");
+        f.dir.Write("two\\a.dll", "two");
+        installed.Write("a.dll", "old");
+        const std::string at = "Method=path\r\npath=" + installed.Path() + "\r\nAvailableVer=3\r\n";
+        const std::string ini = f.dir.Write(
+            "u.ini", "[Control]\r\nReboot=" + std::to_string(c.reboot) + "\r\n[1]\r\n" + at +
+                         "File=one\\a.dll\r\n[2]\r\n" + at + "File=two\\a.dll\r\n");
+        vt::CRunEnvironment environment = f.Environment();
+        environment.versionQuery = c.nt ? vt_test::WindowsXp : vt_test::Windows98;
+        EXPECT_EQ(1, vt::CUpdateLibrary(environment).SetUpdateFiles(ini.c_str(), "t", nullptr))
+            << c.what;
+        EXPECT_EQ(c.now, ReadFile(installed.File("a.dll"))) << c.what;
+        std::vector<std::string> left;
+        WIN32_FIND_DATAA data;
+        vt::CFindHandle find(FindFirstFileA(installed.File("*").c_str(), &data));
+        for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                left.push_back(data.cFileName);
+        }
+        if (c.reboot == 0) {
+            EXPECT_EQ(std::vector<std::string>{"a.dll"}, left) << c.what;
+            continue;
+        }
+        // One copy waits for the restart, the later section's, named by the one line.
+        ASSERT_EQ(2u, left.size()) << c.what;
+        const std::string waiting = left[0] == "a.dll" ? left[1] : left[0];
+        EXPECT_EQ("two", ReadFile(installed.File(waiting))) << c.what;
+        const auto lines =
+            vt::ReadProfileSection(f.windows.File("Wininit.ini").c_str(), "Rename");
+        ASSERT_EQ(1u, lines.size()) << c.what;
+        EXPECT_TRUE(vt::SameFile(lines[0].second, installed.File(waiting), f.context.rules))
+            << c.what << ": " << lines[0].second;
+    }
 }
 
 } // namespace
