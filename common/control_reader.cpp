@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "common/control_file.h"
 #include "common/control_index.h"
@@ -118,7 +119,7 @@ const CControlIndex* CControlReader::Index() const
         m_loaded = true;
         std::string text;
         if (ReadIndexableFile(m_file.c_str(), text))
-            m_index = std::make_shared<const CControlIndex>(text);
+            m_index = std::make_shared<const CControlIndex>(std::move(text));
     }
     return m_index.get();
 }

@@ -11,6 +11,7 @@
 #include "engine/decide/run_decision.h"
 #include "engine/decide/source_hashes.h"
 #include "engine/decide/section_plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/tell/run_progress.h"
 #include "engine/tell/run_record.h"
 #include "platform/files.h"
@@ -88,11 +89,12 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     // of the whole run are known. A decision holds until a section changes the
     // disk; the sections after that one are decided again, on the disk as it
     // leaves it, as if each had been decided just before it was carried out.
-    std::vector<CSectionPlan> plans;
+    CSectionPlans plans;
     const std::string endsAt = control.VisitEntrySections([&](const std::string& section) {
         progress.Checking(section);
-        plans.push_back(PlanEntrySection(section, control, context, machine));
-        progress.Planned(plans.back());
+        CSectionPlan plan = PlanEntrySection(section, control, context, machine);
+        progress.Planned(plan);
+        plans.Add(std::move(plan));
     });
     // The record starts once the targets are known: it is never one of them.
     CLibraryRecord record(context);

@@ -2,13 +2,15 @@
 
 namespace vt {
 
-CRunDecision DecideRun(const std::vector<CSectionPlan>& plans, bool sourcesPass, int reboot)
+CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass, int reboot)
 {
     CRunDecision decision;
     decision.copies = sourcesPass;
     CRunTally tally;
-    for (const CSectionPlan& plan : plans) {
-        SectionOutcome outcome = plan.Outcome();
+    decision.outcomes.reserve(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const CSectionPlan* plan = plans.Whole(i);
+        SectionOutcome outcome = plan != nullptr ? plan->Outcome() : SectionOutcome::Skipped;
         // Nothing is copied: a section that would have applied fails with the rest.
         if (!sourcesPass && outcome != SectionOutcome::Skipped)
             outcome = SectionOutcome::Failed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/run_tally.h"
 
 namespace vt {
@@ -22,6 +23,6 @@ struct CRunDecision {
 // plans: every entry section of the run, decided; sourcesPass: every source
 // they copy passed its check against [Hashes] (CheckSourcesBeforeCopy);
 // reboot: [Control] Reboot.
-CRunDecision DecideRun(const std::vector<CSectionPlan>& plans, bool sourcesPass, int reboot);
+CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass, int reboot);
 
 } // namespace vt

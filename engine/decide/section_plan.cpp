@@ -1,5 +1,7 @@
 #include "engine/decide/section_plan.h"
 
+#include <utility>
+
 #include "common/control_file.h"
 #include "engine/decide/checks.h"
 #include "engine/decide/destination.h"
@@ -50,8 +52,19 @@ CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& contr
     return plan;
 }
 
-void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
-                 const CMachineFacts& machine)
+CPendingRestart ReadPendingRestart(const CRunContext& context)
+{
+    const CPendingWork pending =
+        context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
+    return CPendingRestart{CFileSet(PendingStagingCopies(context, pending), context.rules),
+                           CPendingSources(pending, context.rules)};
+}
+
+namespace {
+
+// The section's destination; false when none is found, and nothing more is planned.
+bool FindDestination(CSectionPlan& plan, const CControlReader& control,
+                     const CRunContext& context, const CMachineFacts& machine)
 {
     CDestination destination =
         GetDestination(plan.entry.destination, control, context, machine);
@@ -60,20 +73,35 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
     plan.destinationTrace = std::move(destination.trace);
     plan.files.clear();
     plan.landingFolder.clear();
-    if (!plan.destinationFound)
-        return;
+    return plan.destinationFound;
+}
+
+void PlanFiles(CSectionPlan& plan, const CRunContext& context, const CPendingRestart& restart)
+{
     // One spelling for every path made from it: the system stores its own form
     // of what it is handed, and the staging list, the sweep and the restart's
     // lists are compared with each other.
     plan.landingFolder =
         context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
     CDiskView disk(context.rules);
-    const CPendingWork pending =
-        context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
-    const CPendingRestart restart{CFileSet(PendingStagingCopies(context, pending), context.rules),
-                                  CPendingSources(pending, context.rules)};
     for (const std::string& item : plan.entry.file.items)
         plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &restart));
+}
+
+} // namespace
+
+void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
+                 const CMachineFacts& machine)
+{
+    if (FindDestination(plan, control, context, machine))
+        PlanFiles(plan, context, ReadPendingRestart(context));
+}
+
+void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
+                 const CMachineFacts& machine, const CPendingRestart& restart)
+{
+    if (FindDestination(plan, control, context, machine))
+        PlanFiles(plan, context, restart);
 }
 
 } // namespace vt

@@ -76,7 +76,7 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     report.sweep = vt::PlanSweep(context);
     report.endsAt = control.VisitEntrySections([&](const std::string& section) {
         const vt::CEntrySection entry = vt::ReadEntrySection(control, section, context.rules);
-        report.sections.push_back(vt::PlanSection(entry, control, context, machine));
+        report.sections.Add(vt::PlanSection(entry, control, context, machine));
     });
     // The sources checked as the run checks them before its first copy.
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
