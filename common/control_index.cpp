@@ -166,8 +166,15 @@ CControlIndex::CControlIndex(std::string text) : m_text(std::move(text))
 {
     // The lines before the first header form a section without a name, which a
     // later "[]" never replaces.
+    // Room for about every section at once: a vector that doubles as it grows
+    // would hold up to three times as much while it moves.
+    size_t headers = 1;
+    for (size_t at = 0; at + 1 < m_text.size(); ++at) {
+        if ((m_text[at] == '\r' || m_text[at] == '\n') && m_text[at + 1] == '[')
+            ++headers;
+    }
+    m_sections.reserve(headers + 1);
     m_sections.push_back(CSection{});
-    std::vector<uint32_t> hashes(1, HashOf(std::wstring()));
     std::wstring line;
     size_t at = 0;
     while (at < m_text.size()) {
@@ -182,12 +189,11 @@ CControlIndex::CControlIndex(std::string text) : m_text(std::move(text))
             section.header = static_cast<uint32_t>(at);
             section.body = static_cast<uint32_t>(next);
             m_sections.push_back(section);
-            hashes.push_back(HashOf(Folded(line, nameBegin, nameLength)));
         }
         at = next;
     }
     m_sections.back().end = static_cast<uint32_t>(m_text.size());
-    MakeTable(hashes);
+    MakeTable();
 }
 
 void CControlIndex::ReadLine(size_t from, size_t& end, size_t& next, std::wstring& text) const
@@ -236,24 +242,26 @@ std::wstring CControlIndex::FoldedSectionName(size_t section) const
     return Folded(line, nameBegin, nameLength);
 }
 
-void CControlIndex::MakeTable(const std::vector<uint32_t>& hashes)
+void CControlIndex::MakeTable()
 {
+    // At most three quarters full.
     size_t size = 16;
-    while (size < 2 * m_sections.size())
+    while (size < m_sections.size() + m_sections.size() / 3 + 1)
         size *= 2;
     m_table.assign(size, CSlot{kNoSection, 0});
     for (size_t s = 0; s < m_sections.size(); ++s) {
         // The first section of a name is the one read; a later one of the same
         // name is found only through AllLines.
-        size_t slot = hashes[s] & (size - 1);
+        const std::wstring name = FoldedSectionName(s);
+        const uint32_t hash = HashOf(name);
+        size_t slot = hash & (size - 1);
         bool taken = false;
         while (m_table[slot].section != kNoSection && !taken) {
-            taken = m_table[slot].hash == hashes[s] &&
-                    FoldedSectionName(m_table[slot].section) == FoldedSectionName(s);
+            taken = m_table[slot].hash == hash && FoldedSectionName(m_table[slot].section) == name;
             slot = (slot + 1) & (size - 1);
         }
         if (!taken)
-            m_table[slot] = CSlot{static_cast<uint32_t>(s), hashes[s]};
+            m_table[slot] = CSlot{static_cast<uint32_t>(s), hash};
     }
 }
 
@@ -394,6 +402,12 @@ std::vector<std::pair<std::string, std::string>> CControlIndex::Lines(const char
 std::vector<std::string> CControlIndex::SectionNames() const
 {
     std::vector<std::string> names;
+    VisitSectionNames([&names](const std::string& name) { names.push_back(name); });
+    return names;
+}
+
+void CControlIndex::VisitSectionNames(const std::function<void(const std::string&)>& visit) const
+{
     std::wstring line;
     // The first, before any header, has no name.
     for (size_t s = 1; s < m_sections.size(); ++s) {
@@ -403,9 +417,8 @@ std::vector<std::string> CControlIndex::SectionNames() const
         size_t nameBegin = 0;
         size_t nameLength = 0;
         if (HeaderName(line, 0, line.size(), nameBegin, nameLength) && nameLength > 0)
-            names.push_back(ToAnsi(line.data() + nameBegin, nameLength));
+            visit(ToAnsi(line.data() + nameBegin, nameLength));
     }
-    return names;
 }
 
 bool CControlIndex::HeadsSection(const std::string& line, std::string& name)

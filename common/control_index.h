@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     // The name of every section, in the file's order, as the profile functions
     // list them: a name as often as a header gives it, no section without a name.
     std::vector<std::string> SectionNames() const;
+    // Calls visit with each of them in turn, none kept.
+    void VisitSectionNames(const std::function<void(const std::string&)>& visit) const;
 
     // Whether line, one line of a file without its line end, heads a section
     // as this index reads it, and that section's name in the ANSI code page.
@@ -99,7 +102,7 @@ private:
 
     void ReadLine(size_t from, size_t& end, size_t& next, std::wstring& text) const;
     std::wstring FoldedSectionName(size_t section) const;
-    void MakeTable(const std::vector<uint32_t>& hashes);
+    void MakeTable();
     size_t FirstSection(const std::wstring& folded) const;
     template <typename Visit>
     void VisitKeys(size_t section, Visit visit) const;

@@ -167,6 +167,16 @@ std::vector<std::string> CControlReader::SectionNames() const
     return ReadProfileSectionNames(m_file.c_str());
 }
 
+void CControlReader::VisitSectionNames(const std::function<void(const std::string&)>& visit) const
+{
+    if (const CControlIndex* index = Index()) {
+        index->VisitSectionNames(visit);
+        return;
+    }
+    for (const std::string& name : ReadProfileSectionNames(m_file.c_str()))
+        visit(name);
+}
+
 std::vector<std::pair<std::string, std::string>> CControlReader::Lines(
     const std::string& section) const
 {

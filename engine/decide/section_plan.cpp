@@ -76,14 +76,14 @@ bool FindDestination(CSectionPlan& plan, const CControlReader& control,
     return plan.destinationFound;
 }
 
-void PlanFiles(CSectionPlan& plan, const CRunContext& context, const CPendingRestart& restart)
+void PlanFiles(CSectionPlan& plan, const CRunContext& context, const CPendingRestart& restart,
+               CDiskView disk)
 {
     // One spelling for every path made from it: the system stores its own form
     // of what it is handed, and the staging list, the sweep and the restart's
     // lists are compared with each other.
     plan.landingFolder =
         context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
-    CDiskView disk(context.rules);
     for (const std::string& item : plan.entry.file.items)
         plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &restart));
 }
@@ -94,14 +94,15 @@ void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunCo
                  const CMachineFacts& machine)
 {
     if (FindDestination(plan, control, context, machine))
-        PlanFiles(plan, context, ReadPendingRestart(context));
+        PlanFiles(plan, context, ReadPendingRestart(context), CDiskView(context.rules));
 }
 
 void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
-                 const CMachineFacts& machine, const CPendingRestart& restart)
+                 const CMachineFacts& machine, const CPendingRestart& restart,
+                 const std::shared_ptr<CDiskNow>& now)
 {
     if (FindDestination(plan, control, context, machine))
-        PlanFiles(plan, context, restart);
+        PlanFiles(plan, context, restart, CDiskView(context.rules, now));
 }
 
 } // namespace vt

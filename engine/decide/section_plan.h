@@ -2,10 +2,12 @@
 // section that applies its destination and a plan for each file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/control_reader.h"
 #include "engine/control/entry_section.h"
+#include "engine/decide/disk_view.h"
 #include "engine/decide/file_plan.h"
 #include "engine/decide/plan.h"
 #include "engine/machine/machine_facts.h"
@@ -24,9 +26,10 @@ CPendingRestart ReadPendingRestart(const CRunContext& context);
 // diagnosis plans sections that do not apply here this way too.
 void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
                  const CMachineFacts& machine);
-// The same with the pending work read once for many sections, by a caller that
-// changes nothing between them.
+// The same with the pending work read once, and the disk as it is now, for the
+// many sections of a caller that changes nothing between them.
 void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
-                 const CMachineFacts& machine, const CPendingRestart& restart);
+                 const CMachineFacts& machine, const CPendingRestart& restart,
+                 const std::shared_ptr<CDiskNow>& now);
 
 } // namespace vt

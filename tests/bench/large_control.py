@@ -30,15 +30,19 @@ def control_text(sections):
 
 
 def run(argv, env, out_path):
-    """Runs argv to its end: seconds, peak resident KiB, exit status."""
+    """Runs argv to its end: seconds, peak resident KiB, exit status. The peak is
+    the maximum resident set the system accounts to the process, as GNU time
+    reports it: time is small, so a fork of it carries nothing in from the caller
+    (a fork of this script would count the script's own memory into the child's)."""
+    peak_file = str(out_path) + ".peak"
     with open(out_path, "wb") as out:
         start = time.monotonic()
-        child = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                 stderr=subprocess.STDOUT)
-        _, status, usage = os.wait4(child.pid, 0)
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + argv, env=env,
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         seconds = time.monotonic() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    return seconds, usage.ru_maxrss, child.returncode
+    with open(peak_file) as peak:
+        kib = int(peak.read().split()[-1])
+    return seconds, kib, done.returncode
 
 
 def set_personality(env, version):

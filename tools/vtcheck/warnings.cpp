@@ -1,5 +1,6 @@
 #include "tools/vtcheck/warnings.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -237,11 +238,11 @@ void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& repor
                     const std::set<std::string>& referenced, const vt::CCharRules& rules,
                     CWarningList& list)
 {
-    for (const std::string& name : control.SectionNames()) {
+    control.VisitSectionNames([&](const std::string& name) {
         if (rules.EqualNoCase(name.c_str(), vt::kControlSection) ||
             rules.EqualNoCase(name.c_str(), vt::kHashesSection) ||
             IsEntrySectionRead(name, report.sections.size()))
-            continue;
+            return;
         const std::string where = Bracket(name);
         if (!AllDigits(name)) {
             if (referenced.count(rules.FoldAsciiUpper(name)) == 0)
@@ -261,7 +262,7 @@ void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& repor
                      where + " is never read: the list of entry sections ends at " +
                          Bracket(report.endsAt) + ", the first number without Method");
         }
-    }
+    });
 }
 
 // The run record where LogFile points: never one of the update's own files
@@ -318,13 +319,14 @@ void CheckHashItems(const vt::CSectionPlan& whatIf, const vt::CHashList& hashes,
 vt::CSectionPlan PlanAsIfApplied(const vt::CSectionPlan& plan, const vt::CControlReader& control,
                                  const vt::CRunContext& context,
                                  const vt::CMachineFacts& machine,
-                                 const vt::CPendingRestart& restart)
+                                 const vt::CPendingRestart& restart,
+                                 const std::shared_ptr<vt::CDiskNow>& now)
 {
     vt::CSectionPlan whatIf = plan;
     if (!whatIf.applies)
-        vt::PlanActions(whatIf, control, context, machine, restart);
+        vt::PlanActions(whatIf, control, context, machine, restart, now);
     if (!whatIf.destinationFound) {
-        vt::CDiskView disk(context.rules);
+        vt::CDiskView disk(context.rules, now);
         for (const std::string& item : whatIf.entry.file.items)
             whatIf.files.push_back(vt::PlanFile(item, "", context, disk));
     }
@@ -354,8 +356,10 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     // control file of many sections is never held planned whole. What is told
     // keeps the order of the kinds: the never-read sections first, which need
     // every reference, then each section's own, then those across sections.
-    // Nothing changes while Vtcheck looks: the restart's pending work is read once.
+    // Nothing changes while Vtcheck looks: the restart's pending work is read
+    // once, and each name on the disk asked once for all the sections.
     const vt::CPendingRestart restart = vt::ReadPendingRestart(context);
+    const auto now = std::make_shared<vt::CDiskNow>(context.rules);
     std::set<std::string> referenced;
     std::vector<CWarning> ownWarnings;
     std::vector<CWarning> sameTargets;
@@ -372,7 +376,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
                 ? *whole
                 : vt::PlanSection(vt::ReadEntrySection(control, name, context.rules), control,
                                   context, machine);
-        const vt::CSectionPlan whatIf = PlanAsIfApplied(plan, control, context, machine, restart);
+        const vt::CSectionPlan whatIf = PlanAsIfApplied(plan, control, context, machine, restart, now);
         for (const vt::CMacroUse& use : whatIf.destinationTrace.macros) {
             if (use.kind == vt::MacroKind::SectionReference)
                 referenced.insert(context.rules.FoldAsciiUpper(use.name));
