@@ -96,6 +96,10 @@ def main():
         print("%d sections: per byte of control file beyond %d sections: run %.2f, Vtcheck %.2f"
               % (r[0], base[0], (r[3] - base[3]) * 1024.0 / grown,
                  (r[6] - base[6]) * 1024.0 / grown))
+    for r in rows[1:]:
+        more = r[0] - base[0]
+        print("%d sections: time per section beyond %d sections: run %.1f us, Vtcheck %.1f us"
+              % (r[0], base[0], (r[2] - base[2]) * 1e6 / more, (r[5] - base[5]) * 1e6 / more))
     for a, b in zip(rows[1:], rows[2:]):
         print("time, %d over %d sections (%.0f times the sections): run %.1f times, Vtcheck %.1f times"
               % (b[0], a[0], b[0] / a[0], b[2] / a[2], b[5] / a[5]))
