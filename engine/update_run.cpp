@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/program_switches.h"
-#include "engine/act/replace_files.h"
+#include "engine/act/carry_out.h"
 #include "engine/act/staging_list.h"
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
@@ -12,6 +12,8 @@
 #include "engine/decide/source_hashes.h"
 #include "engine/decide/section_plan.h"
 #include "engine/decide/section_plans.h"
+#include "engine/decide/space_cost.h"
+#include "engine/tell/outcome_text.h"
 #include "engine/tell/run_progress.h"
 #include "engine/tell/run_record.h"
 #include "platform/files.h"
@@ -19,14 +21,7 @@
 
 namespace vt {
 
-CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& control,
-                              const CRunContext& context, const CMachineFacts& machine)
-{
-    const CEntrySection entry = ReadEntrySection(control, section, context.rules);
-    return PlanSection(entry, control, context, machine);
-}
-
-CSectionResult NothingCopied(const CSectionPlan& plan)
+CSectionResult NothingCopied(const CSectionPlan& plan, RunStop stop)
 {
     CSectionResult result;
     if (plan.unreadable.empty() && !plan.applies)
@@ -34,25 +29,15 @@ CSectionResult NothingCopied(const CSectionPlan& plan)
     result.outcome = SectionOutcome::Failed;
     if (!plan.FilesWillBeTried())
         return result;
+    const FailedStep notTried =
+        stop == RunStop::SourceFailsHash ? FailedStep::AnotherSourceFailed : FailedStep::RunStopped;
     for (const CFilePlan& file : plan.files) {
         CFileResult failed;
-        failed.failedStep =
-            file.WillBeTried() ? FailedStep::AnotherSourceFailed : FailedStep::PlanProblem;
+        failed.failedStep = file.WillBeTried() ? notTried : FailedStep::PlanProblem;
         failed.problem = file.problem;
         result.files.push_back(failed);
     }
     return result;
-}
-
-bool ChangesTheDisk(const CSectionPlan& plan)
-{
-    if (!plan.FilesWillBeTried())
-        return false;
-    for (const CFilePlan& file : plan.files) {
-        if (file.WillBeTried())
-            return true;
-    }
-    return false;
 }
 
 CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment)
@@ -85,14 +70,14 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
 
     const CControlReader& control = context.control;
     const CMachineFacts machine = ReadMachineFacts(context.machineRoot);
-    // Every section is decided before the first file is copied, so that the bytes
-    // of the whole run are known. A decision holds until a section changes the
-    // disk; the sections after that one are decided again, on the disk as it
-    // leaves it, as if each had been decided just before it was carried out.
+    // Every section is decided before the first file is copied, each on the disk
+    // as the sections before it will leave it, so that the bytes of the whole
+    // run are known and nothing is copied when any of it is known to fail.
+    CRunPlanner planner(context, machine);
     CSectionPlans plans;
     const std::string endsAt = control.VisitEntrySections([&](const std::string& section) {
         progress.Checking(section);
-        CSectionPlan plan = PlanEntrySection(section, control, context, machine);
+        CSectionPlan plan = planner.Plan(ReadEntrySection(control, section, context.rules), control);
         progress.Planned(plan);
         plans.Add(std::move(plan));
     });
@@ -102,40 +87,35 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
         record.StopIfTarget(plan);
     record.Begin(context, machine);
 
-    CRunTally tally;
-    // Every source is checked before the first copy: one that fails, and the
-    // run copies nothing at all, rather than leave the product half updated.
+    // Every source is checked, and the room every copy needs is costed, before
+    // the first copy: one that fails, and the run copies nothing at all, rather
+    // than leave the product half updated.
     const CHashList hashList = ReadHashList(control, context.rules);
     CSourceHashes hashes(context.rules);
-    const CRunDecision decision =
-        DecideRun(plans, CheckSourcesBeforeCopy(plans, hashList, hashes), context.reboot);
+    const bool sourcesPass = CheckSourcesBeforeCopy(plans, hashList, hashes);
+    const std::vector<CVolumeCost> volumes = CostRun(plans, context);
+    const CRunDecision decision = DecideRun(plans, sourcesPass, volumes, context.reboot);
     if (!decision.copies) {
         for (const CSectionPlan& plan : plans)
-            record.Section(plan, NothingCopied(plan));
-        record.End(endsAt, decision.result, decision.restartFlag);
+            record.Section(plan, NothingCopied(plan, decision.stop));
+        record.Space(volumes);
+        record.End(endsAt, decision.result, decision.restartFlag,
+                   RunStopText(decision.stop, volumes));
         if (restartOut != nullptr)
             *restartOut = decision.restartFlag;
         return decision.result;
     }
-    bool diskChanged = false;
-    for (CSectionPlan& plan : plans) {
-        if (diskChanged) {
-            progress.Checking(plan.section);
-            CSectionPlan again = PlanEntrySection(plan.section, control, context, machine);
-            CheckSourcesAfterCopyBegan(again, hashList, hashes);
-            progress.Replanned(plan, again);
-            plan = std::move(again);
-            record.StopIfTarget(plan);
-        }
-        const CSectionResult result = CarryOutSection(plan, context, &progress);
-        diskChanged = diskChanged || ChangesTheDisk(plan);
-        record.Section(plan, result);
-        tally.Add(result.outcome);
-        plan = CSectionPlan();  // done with: a large control file need not stay whole
+    const CRunResult run = CarryOutRun(plans, context, &progress);
+    CRunTally tally;
+    size_t i = 0;
+    for (const CSectionPlan& plan : plans) {
+        record.Section(plan, run.sections[i]);
+        tally.Add(run.sections[i].outcome);
+        ++i;
     }
-
+    record.Space(volumes);
     const int restartFlag = tally.RestartFlag(context.reboot);
-    record.End(endsAt, tally.Result(), restartFlag);
+    record.End(endsAt, tally.Result(), restartFlag, RunUndoneText(run));
     if (restartOut != nullptr)
         *restartOut = restartFlag;
     return tally.Result();

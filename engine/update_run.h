@@ -1,11 +1,12 @@
 // One call of the library's export, read top-down: the run context, then every
-// entry section read and decided, then each carried out in turn, then the tally.
+// entry section read and decided, then carried out all or nothing, then the tally.
 #pragma once
 
 #include <string>
 
 #include "common/control_reader.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/run_decision.h"
 #include "engine/decide/section_result.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
@@ -13,17 +14,9 @@
 
 namespace vt {
 
-// Reads and decides one entry section.
-CSectionPlan PlanEntrySection(const std::string& section, const CControlReader& control,
-                              const CRunContext& context, const CMachineFacts& machine);
-
-// What a section comes to when the run copies nothing because a source failed
-// its check: a section that applies fails, each file not tried.
-CSectionResult NothingCopied(const CSectionPlan& plan);
-
-// True when carrying out the plan changes the disk, so that the sections after
-// it are decided again on the disk as it leaves it.
-bool ChangesTheDisk(const CSectionPlan& plan);
+// What a section comes to when the run copies nothing (stop says why): a
+// section that applies fails, each file not tried.
+CSectionResult NothingCopied(const CSectionPlan& plan, RunStop stop);
 
 // The library as the program loads it: one object, not re-entrant. Between
 // calls it keeps only the folder a bare control-file name is looked for in.

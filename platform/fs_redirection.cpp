@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/path_parts.h"
+#include "platform/system_function.h"
 
 namespace vt {
 
@@ -58,16 +59,6 @@ std::string Joined(const std::string& folder, const char* rest)
 
 typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE process, BOOL* wow64);
 typedef UINT(WINAPI* GetSystemWow64DirectoryFn)(char* buffer, UINT size);
-
-template <typename Fn>
-Fn Kernel32Function(const char* name)
-{
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    if (kernel32 == nullptr)
-        return nullptr;
-    FARPROC address = GetProcAddress(kernel32, name);
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
-}
 
 bool ReadFolder(UINT(WINAPI* get)(char*, UINT), std::string& folder)
 {

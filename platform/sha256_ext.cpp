@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "platform/sha256_constants.h"
+#include "platform/system_function.h"
 
 namespace vt {
 
@@ -39,11 +40,7 @@ bool ProcessorHasThem()
 bool SystemSavesThem()
 {
     using IsPresent = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (kernel == nullptr)
-        return false;
-    const auto isPresent =
-        reinterpret_cast<IsPresent>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsProcessorFeaturePresent")));
+    const auto isPresent = Kernel32Function<IsPresent>("IsProcessorFeaturePresent");
     return isPresent != nullptr && isPresent(kXmmFeature) != FALSE;
 }
 

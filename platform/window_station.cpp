@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/system_function.h"
+
 namespace vt {
 
 namespace {
@@ -15,13 +17,10 @@ bool ScreenVisible()
 {
     // Looked up, not imported: the 95 family's user32 lacks them, and the
     // program must still start there.
-    HMODULE user = GetModuleHandleA("user32.dll");
-    if (user == nullptr)
-        return true;
-    auto getStation = reinterpret_cast<GetProcessWindowStationFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user, "GetProcessWindowStation")));
-    auto getInformation = reinterpret_cast<GetUserObjectInformationFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user, "GetUserObjectInformationA")));
+    auto getStation =
+        SystemFunction<GetProcessWindowStationFn>("user32.dll", "GetProcessWindowStation");
+    auto getInformation =
+        SystemFunction<GetUserObjectInformationFn>("user32.dll", "GetUserObjectInformationA");
     if (getStation == nullptr || getInformation == nullptr)
         return true;
     // The station is the process's own: it is not closed.

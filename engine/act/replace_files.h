@@ -1,7 +1,7 @@
-// The executor: carries out a section's plan exactly. Each file is copied beside
-// its target under its staging name, then put in place the way its plan says
-// (moved now, moved at the restart, a Wininit.ini line, or deleted and moved in
-// now). Nothing is decided here; what became of each file is returned.
+// The steps of one file's replacement, each carrying out exactly what its plan
+// decided, and each recording what it did so that a failure anywhere later in
+// the run can take it back (engine/act/carry_out.h runs them in the run's
+// order). Nothing is decided here.
 #pragma once
 
 #include <windows.h>
@@ -12,29 +12,56 @@
 #include "engine/act/pending_moves.h"
 #include "engine/decide/plan.h"
 #include "engine/decide/section_result.h"
+#include "engine/restart/pending_work.h"
 #include "engine/restart/wininit.h"
 #include "engine/run_context.h"
-#include "engine/tell/run_progress.h"
 
 namespace vt {
 
-// One file. A failed step leaves the target as it was, and removes the staging
-// copy unless a restart is to use it; but a target replaced now whose earlier
-// move for the restart cannot be taken back fails with its new bytes in place.
-// A staging copy of a source that matched its hash is checked against it before
-// it is used: one that differs is removed and the file fails.
-CFileResult ExecuteFilePlan(const CFilePlan& plan, CWininit& wininit, CPendingMoves& moves);
+// What the run has done for one file so far.
+struct CFileSteps {
+    bool folderMade = false;
+    bool copied = false;  // the staging copy is there, made by this run
+    bool kept = false;    // what the target held is kept under the plan's aside name
+    // The target's name was taken between the two steps of a swap: what it held
+    // stays under the aside name, with the Wininit.ini line that puts it back at
+    // the next start, and must not be removed.
+    bool wayBackLeft = false;
+    bool placed = false;  // put in place now, or registered for the restart
+    bool madeNormal = false;  // the target's attributes were cleared to replace it
+    // The source that the Wininit.ini line for the target named before this run
+    // changed it; empty when there was none.
+    std::string earlierLine;
+    bool wininitWasThere = false;
+    std::string shortTarget;  // once a Wininit.ini line was written for it
+};
 
-// Every file of the section; a failed file does not stop the others. True when
-// every file was replaced. Every name the section makes beside a target is
-// listed in the staging list first; when the list cannot be written, no file is
-// tried and each fails at "the staging list" with the system's code. progress,
-// unless null, hears of each file before and after.
-bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
-                  std::vector<CFileResult>* results = nullptr, CRunProgress* progress = nullptr);
+// The copy beside the target (its folder made first, as planned), made normal
+// and checked against its source's hash. A copy that fails leaves nothing
+// under the staging name that the run made.
+CFileResult StageFile(const CFilePlan& plan, CFileSteps& steps);
 
-// What the section comes to once it is carried out.
-CSectionResult CarryOutSection(const CSectionPlan& plan, const CRunContext& context,
-                               CRunProgress* progress = nullptr);
+// Puts the staging copy in place the way the plan says. A target replaced now
+// that was there keeps what it held under the aside name first. A failure
+// leaves the target as it was.
+CFileResult PlaceFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit);
+
+// Once every file of the run is in place: the work earlier runs left for the
+// restart that this run's files make useless is taken back (an earlier move
+// onto a target replaced now would put the older file back; a copy that an
+// earlier [Rename] line named is named by none now). A failure leaves that work.
+CFileResult SettleFile(const CFilePlan& plan, const CFileSteps& steps, CPendingMoves& moves);
+
+// Takes back what PlaceFile did: the target gets what it held back (or goes,
+// when the run made it), a Wininit.ini line gets its earlier value back; a move
+// registered for the restart is added to withdraw, which the caller takes out
+// in one write. False when the target could not be given its old content: it
+// is then kept under the aside name, still claimed.
+bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
+                 std::vector<CPendingMovePair>& withdraw);
+
+// Removes what StageFile made and no step put in place: the staging copy, and
+// the folder when nothing else is in it.
+void RemoveStaged(const CFilePlan& plan, CFileSteps& steps);
 
 } // namespace vt

@@ -70,12 +70,20 @@ const CDiskNow::CEntry& CDiskNow::Entry(const std::string& key, const std::strin
         return known->second;
     CEntry entry;
     std::string folder;
-    const bool listed = GetFolderOf(path.c_str(), m_rules, folder) && IsAscii(path) &&
+    // A path that ends in a separator names its folder itself, not a name in it.
+    const bool named = !path.empty() && !m_rules.EndsWith(path.c_str(), '\\') &&
+                       !m_rules.EndsWith(path.c_str(), '/');
+    const bool listed = named && GetFolderOf(path.c_str(), m_rules, folder) && IsAscii(path) &&
                         m_listed.count(Key(folder)) != 0 && m_listed.at(Key(folder));
     // In a folder listed whole, a name the listing did not hold is not there.
     if (!listed && !path.empty())
         ReadOneEntry(path, entry.attributes, entry.size);
     return m_entries.emplace(key, entry).first->second;
+}
+
+DWORD CDiskView::AttributesNow(const std::string& path) const
+{
+    return m_now->Entry(Key(path), path).attributes;
 }
 
 DWORD CDiskView::SizeNow(const std::string& path) const

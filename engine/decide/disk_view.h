@@ -57,6 +57,9 @@ public:
     bool IsFolder(const std::string& path) const;
     // Its attributes as they will be; INVALID_FILE_ATTRIBUTES when it will not be there.
     DWORD Attributes(const std::string& path) const;
+    // Its attributes on the disk now, whatever the files planned will do: a
+    // source is copied before any file of the run is put in place.
+    DWORD AttributesNow(const std::string& path) const;
     // The size of a file that is there now (its low 32 bits); 0 when it is not.
     DWORD SizeNow(const std::string& path) const;
 
@@ -68,6 +71,14 @@ public:
     void ListFolder(const std::string& folder) const;
 
     void WillExist(const std::string& path) { m_planned[Key(path)] = Entry::File; }
+    // A target of the run: no copy of the run may take its name, since every
+    // copy is made before the first target is put in place.
+    void Reserve(const std::string& path) { m_reserved[Key(path)] = true; }
+    // The name cannot be a copy's: something is or will be there, or it is reserved.
+    bool Taken(const std::string& path) const
+    {
+        return m_reserved.count(Key(path)) != 0 || Exists(path);
+    }
     void FolderWillExist(const std::string& path) { m_planned[Key(path)] = Entry::Folder; }
     void WillBeGone(const std::string& path)
     {
@@ -92,6 +103,7 @@ private:
     // same file name.
     std::shared_ptr<CDiskNow> m_now;
     std::map<std::string, int> m_takenBelow;
+    std::map<std::string, bool> m_reserved;
 };
 
 } // namespace vt

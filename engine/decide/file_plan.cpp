@@ -51,20 +51,55 @@ ReplaceMechanism ChooseMechanism(const CRunContext& context, bool targetFound)
                                               : ReplaceMechanism::DeleteAndMoveNow;
 }
 
-// What carrying out the plan will leave on the disk when it succeeds.
+// What carrying out the plan will leave on the disk when it succeeds. Every
+// copy of the run is made before the first target is replaced, and what a
+// replaced target held is kept until the run ends: the names of both stay
+// taken for the whole run, so no later file of it picks one again.
 void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 {
     if (plan.folderState == FolderState::WillBeMade)
         disk.FolderWillExist(plan.folder);
-    if (WaitsForRestart(plan.mechanism)) {
-        disk.WillExist(plan.staging);  // until the restart
-        return;
-    }
-    disk.WillExist(plan.target);
-    disk.WillBeGone(plan.staging);
+    disk.WillExist(plan.staging);
+    if (!plan.aside.empty())
+        disk.WillExist(plan.aside);
+    if (!WaitsForRestart(plan.mechanism))
+        disk.WillExist(plan.target);
 }
 
 } // namespace
+
+std::string ItemBaseName(const std::string& item, const CCharRules& rules)
+{
+    const char* slash = rules.FindLastChar(item.c_str(), '\\');
+    return slash != nullptr ? std::string(slash + 1) : item;
+}
+
+bool HasWildcard(const std::string& base)
+{
+    // The existence tests would match other files.
+    return base.find_first_of("*?") != std::string::npos;
+}
+
+bool ItemSourcePath(const std::string& item, const CRunContext& context, std::string& path)
+{
+    char text[kPathSize];
+    path.clear();
+    if (!FormatText(text, sizeof text, "%s\\%s", context.controlDir.c_str(), item.c_str()))
+        return false;
+    path = text;
+    return true;
+}
+
+std::string TargetOf(const std::string& item, const std::string& destination,
+                     const CCharRules& rules)
+{
+    const std::string base = ItemBaseName(item, rules);
+    const char* separator = rules.EndsWith(destination.c_str(), '\\') ? "" : "\\";
+    char path[kPathSize];
+    if (!FormatText(path, sizeof path, "%s%s%s", destination.c_str(), separator, base.c_str()))
+        return std::string();
+    return path;
+}
 
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,
                     std::string& name)
@@ -78,7 +113,7 @@ bool GetStagingName(const std::string& folder, const std::string& base, CDiskVie
         // A name that does not fit the path buffer would be another file: no name at all.
         if (!FormatText(path, sizeof path, "%s\\%d_%s", folder.c_str(), n, base.c_str()))
             return false;
-        if (!disk.Exists(path)) {
+        if (!disk.Taken(path)) {
             disk.TakenBelow(pattern, n);
             name = path;
             return true;
@@ -96,33 +131,32 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     plan.item = item;
     plan.folder = destination;
     plan.folderState = GetFolderState(destination, disk, rules);
-    const char* slash = rules.FindLastChar(item.c_str(), '\\');
-    const std::string base = slash != nullptr ? std::string(slash + 1) : item;
+    const std::string base = ItemBaseName(item, rules);
 
-    char path[kPathSize];
-    if (!FormatText(path, sizeof path, "%s\\%s", context.controlDir.c_str(), item.c_str())) {
+    if (!ItemSourcePath(item, context, plan.source)) {
         plan.problem = FileProblem::SourcePathTooLong;
         return plan;
     }
-    plan.source = path;
     std::string sourceFolder;
-    if (GetFolderOf(path, rules, sourceFolder))
+    if (GetFolderOf(plan.source.c_str(), rules, sourceFolder))
         disk.ListFolder(sourceFolder);
     disk.ListFolder(destination);
-    const DWORD sourceAttributes = disk.Attributes(plan.source);
+    // Every copy of the run is made before the first file is put in place: a
+    // source is what the disk holds now.
+    const DWORD sourceAttributes = disk.AttributesNow(plan.source);
     plan.sourceFound = sourceAttributes != INVALID_FILE_ATTRIBUTES &&
                        (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     plan.sourceSize = plan.sourceFound ? disk.SizeNow(plan.source) : 0;
     plan.sourceAttributes = plan.sourceFound ? sourceAttributes : INVALID_FILE_ATTRIBUTES;
 
-    const char* separator = rules.EndsWith(destination.c_str(), '\\') ? "" : "\\";
-    if (!FormatText(path, sizeof path, "%s%s%s", destination.c_str(), separator, base.c_str())) {
+    plan.target = TargetOf(item, destination, rules);
+    if (plan.target.empty()) {
         plan.problem = FileProblem::TargetPathTooLong;
         return plan;
     }
-    plan.target = path;
     plan.targetAttributes = disk.Attributes(plan.target);
     plan.targetFound = plan.targetAttributes != INVALID_FILE_ATTRIBUTES;
+    plan.targetSize = plan.targetFound ? disk.SizeNow(plan.target) : 0;
     plan.mechanism = ChooseMechanism(context, plan.targetFound);
     if (disk.IsFolder(plan.target)) {
         plan.problem = FileProblem::TargetIsFolder;
@@ -140,8 +174,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         }
     }
 
-    // A wildcard would make the existence tests match other files.
-    if (base.find_first_of("*?") != std::string::npos) {
+    if (HasWildcard(base)) {
         plan.problem = FileProblem::Wildcard;
         return plan;
     }
@@ -151,8 +184,9 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         plan.problem = FileProblem::NoStagingName;
         return plan;
     }
-    if (plan.mechanism == ReplaceMechanism::DeleteAndMoveNow && plan.targetFound) {
-        // The old file steps aside under a free name while the staging copy exists.
+    // A target replaced now keeps what it held under a free name until the run
+    // ends, so that a failure later in the run can put it back.
+    if (!WaitsForRestart(plan.mechanism) && plan.targetFound) {
         CDiskView withStaging = disk;
         withStaging.WillExist(plan.staging);
         if (!GetStagingName(FolderOf(plan.target, rules), base, withStaging, plan.aside)) {

@@ -30,6 +30,21 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
                    const CPendingRestart* restart = nullptr);
 
+// The name a File item keeps in its destination: what follows its last '\\'.
+std::string ItemBaseName(const std::string& item, const CCharRules& rules);
+
+// A name no file may be planned under: '*' or '?' in it.
+bool HasWildcard(const std::string& base);
+
+// The item's source in the update folder; false when that path would be longer
+// than 259 characters (it would name another file).
+bool ItemSourcePath(const std::string& item, const CRunContext& context, std::string& path);
+
+// The target of item in destination; empty when it would be longer than 259
+// characters.
+std::string TargetOf(const std::string& item, const std::string& destination,
+                     const CCharRules& rules);
+
 // The first of folder\0_base ... folder\1023_base that is free; false when none
 // is, or the name would be longer than 259 characters.
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,

@@ -57,7 +57,6 @@ enum class FileProblem {
     TargetIsPendingSource,
     HashMissing,     // RequireHashes is set and [Hashes] names no hash for it
     HashFailed,      // its source fails the check against [Hashes]
-    HashNotChecked,  // it has a hash, but its source was not hashed before the first copy
 };
 
 // How a file's source stands against [Hashes].
@@ -69,7 +68,6 @@ enum class HashStatus {
     Unreadable,  // its source cannot be read to be hashed
     Malformed,   // the value [Hashes] gives is not 64 hexadecimal digits
     Conflicting, // [Hashes] names it more than once, with different values
-    NotHashed,   // decided after the first copy: its source was not hashed before it
 };
 
 struct CSourceHash {
@@ -100,14 +98,16 @@ struct CFilePlan {
     std::string source;
     std::string target;
     std::string staging;  // the free name it takes
-    // DeleteAndMoveNow over a present target: the free name the old file is
-    // copied aside to.
+    // A target replaced now (MoveNow, DeleteAndMoveNow) that is there: the free
+    // name what it holds is kept under until the run ends, to be put back
+    // should a later step of the run fail.
     std::string aside;
     bool sourceFound = false;
     DWORD sourceSize = 0;
     DWORD sourceAttributes = INVALID_FILE_ATTRIBUTES;
     bool targetFound = false;
     DWORD targetAttributes = INVALID_FILE_ATTRIBUTES;  // as they are before the run
+    DWORD targetSize = 0;  // what the disk holds now (low 32 bits); 0 when it will be made
     ReplaceMechanism mechanism = ReplaceMechanism::MoveNow;
     // Why the file fails before anything is done for it; None when it can be tried.
     FileProblem problem = FileProblem::None;

@@ -7,12 +7,24 @@
 
 #include "engine/decide/plan.h"
 #include "engine/decide/section_plans.h"
+#include "engine/decide/space_cost.h"
 #include "engine/run_tally.h"
 
 namespace vt {
 
+// Why a run that has sections to apply copies nothing: an update changes
+// everything it applies to, or nothing, and each of these is known before the
+// first copy.
+enum class RunStop {
+    None,
+    SourceFailsHash,  // a source fails its check against [Hashes]
+    PlanFails,        // a section that applies cannot succeed (a file, its folder, its destination)
+    ShortOfSpace,     // a volume has less room than the run's copies need
+};
+
 struct CRunDecision {
-    // False when a source fails its check against [Hashes]: nothing at all is
+    RunStop stop = RunStop::None;
+    // False when the run stops before its first copy: nothing at all is
     // copied, and every section that applies fails.
     bool copies = true;
     std::vector<SectionOutcome> outcomes;  // one per plan, in order
@@ -22,7 +34,8 @@ struct CRunDecision {
 
 // plans: every entry section of the run, decided; sourcesPass: every source
 // they copy passed its check against [Hashes] (CheckSourcesBeforeCopy);
-// reboot: [Control] Reboot.
-CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass, int reboot);
+// volumes: what the copies need where (CostRun); reboot: [Control] Reboot.
+CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass,
+                       const std::vector<CVolumeCost>& volumes, int reboot);
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #include "engine/decide/section_plan.h"
 
+#include <memory>
 #include <utility>
 
 #include "common/control_file.h"
@@ -11,9 +12,6 @@
 
 namespace vt {
 
-namespace {
-
-// The first list of the section that was cut by its buffer, in words.
 std::string FindCutValue(const CEntrySection& entry)
 {
     const struct {
@@ -33,10 +31,33 @@ std::string FindCutValue(const CEntrySection& entry)
     return std::string();
 }
 
-} // namespace
+std::shared_ptr<const CPendingRestart> ReadPendingRestart(const CRunContext& context)
+{
+    const CPendingWork pending =
+        context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
+    return std::make_shared<const CPendingRestart>(
+        CPendingRestart{CFileSet(PendingStagingCopies(context, pending), context.rules),
+                        CPendingSources(pending, context.rules)});
+}
 
-CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& control,
-                         const CRunContext& context, const CMachineFacts& machine)
+CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine)
+    : m_context(context), m_machine(machine), m_disk(context.rules)
+{
+}
+
+CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine,
+                         std::shared_ptr<CDiskNow> now,
+                         std::shared_ptr<const CPendingRestart> restart)
+    : m_context(context),
+      m_machine(machine),
+      m_disk(context.rules, std::move(now)),
+      m_restart(std::move(restart))
+{
+}
+
+CRunPlanner::~CRunPlanner() = default;
+
+CSectionPlan CRunPlanner::Plan(const CEntrySection& entry, const CControlReader& control)
 {
     CSectionPlan plan;
     plan.section = entry.name;
@@ -44,65 +65,49 @@ CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& contr
     plan.unreadable = FindCutValue(entry);
     if (!plan.unreadable.empty())
         return plan;
-    const CCheckVerdict verdict = CheckEntrySection(entry, context, machine);
+    const CCheckVerdict verdict = CheckEntrySection(entry, m_context, m_machine);
     plan.applies = verdict.passes;
     plan.whySkipped = verdict.why;
     if (plan.applies)
-        PlanActions(plan, control, context, machine);
+        PlanActions(plan, control);
     return plan;
 }
 
-CPendingRestart ReadPendingRestart(const CRunContext& context)
-{
-    const CPendingWork pending =
-        context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
-    return CPendingRestart{CFileSet(PendingStagingCopies(context, pending), context.rules),
-                           CPendingSources(pending, context.rules)};
-}
-
-namespace {
-
-// The section's destination; false when none is found, and nothing more is planned.
-bool FindDestination(CSectionPlan& plan, const CControlReader& control,
-                     const CRunContext& context, const CMachineFacts& machine)
+void CRunPlanner::PlanActions(CSectionPlan& plan, const CControlReader& control)
 {
     CDestination destination =
-        GetDestination(plan.entry.destination, control, context, machine);
+        GetDestination(plan.entry.destination, control, m_context, m_machine);
     plan.destinationFound = destination.found;
     plan.destination = destination.folder;
     plan.destinationTrace = std::move(destination.trace);
     plan.files.clear();
     plan.landingFolder.clear();
-    return plan.destinationFound;
-}
-
-void PlanFiles(CSectionPlan& plan, const CRunContext& context, const CPendingRestart& restart,
-               CDiskView disk)
-{
+    if (!plan.destinationFound)
+        return;
     // One spelling for every path made from it: the system stores its own form
     // of what it is handed, and the staging list, the sweep and the restart's
     // lists are compared with each other.
-    plan.landingFolder =
-        context.redirection.RealPath(NormalFolder(plan.destination, context.rules), context.rules);
+    plan.landingFolder = m_context.redirection.RealPath(
+        NormalFolder(plan.destination, m_context.rules), m_context.rules);
+    if (m_restart == nullptr)
+        m_restart = ReadPendingRestart(m_context);
+    // The section's targets first: a copy named like one of them would be in
+    // its way when it is put in place.
+    for (const std::string& item : plan.entry.file.items) {
+        const std::string target = TargetOf(item, plan.landingFolder, m_context.rules);
+        if (!target.empty())
+            m_disk.Reserve(target);
+    }
     for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(PlanFile(item, plan.landingFolder, context, disk, &restart));
+        plan.files.push_back(
+            PlanFile(item, plan.landingFolder, m_context, m_disk, m_restart.get()));
 }
 
-} // namespace
-
-void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
-                 const CMachineFacts& machine)
+CSectionPlan PlanSection(const CEntrySection& entry, const CControlReader& control,
+                         const CRunContext& context, const CMachineFacts& machine)
 {
-    if (FindDestination(plan, control, context, machine))
-        PlanFiles(plan, context, ReadPendingRestart(context), CDiskView(context.rules));
-}
-
-void PlanActions(CSectionPlan& plan, const CControlReader& control, const CRunContext& context,
-                 const CMachineFacts& machine, const CPendingRestart& restart,
-                 const std::shared_ptr<CDiskNow>& now)
-{
-    if (FindDestination(plan, control, context, machine))
-        PlanFiles(plan, context, restart, CDiskView(context.rules, now));
+    CRunPlanner planner(context, machine);
+    return planner.Plan(entry, control);
 }
 
 } // namespace vt

@@ -21,7 +21,10 @@ enum class FailedStep {
     // Never tried: a source of the run fails its check against [Hashes], so
     // the run copies nothing at all.
     AnotherSourceFailed,
-    // The staging list could not be written: no file of the section is tried.
+    // Never tried: a section of the run that applies is known to fail, so the
+    // run copies nothing at all.
+    RunStopped,
+    // The staging list could not be written: no file of the run is tried.
     StagingList,
     Copy,          // the copy beside the target
     StagingCheck,  // the check of the copy beside the target against its source's hash
@@ -33,6 +36,9 @@ enum class FailedStep {
     // Replaced now, but the move onto the target that an earlier run registered
     // for the restart cannot be taken back.
     EarlierMove,
+    // Another file of the run failed, and what this one's steps had done was
+    // taken back: its target is as it was.
+    Undone,
 };
 
 // What became of one file of a plan.
@@ -50,6 +56,23 @@ struct CFileResult {
 struct CSectionResult {
     SectionOutcome outcome = SectionOutcome::Skipped;
     std::vector<CFileResult> files;
+};
+
+// What a run that failed took back, so that the product is as it found it.
+enum class RunUndone {
+    No,
+    PlanFails,          // a section that applies cannot succeed: nothing was tried
+    StagingList,        // the copies could not be claimed: none was made
+    CopyFailed,         // a copy failed: every copy made was removed
+    ReplacementFailed,  // a replacement failed: every one made was taken back
+};
+
+// What carrying out a run's plans came to.
+struct CRunResult {
+    std::vector<CSectionResult> sections;  // one per plan, in order
+    RunUndone undone = RunUndone::No;
+    int putBack = 0;     // targets given back what they held, or their restart work withdrawn
+    int notPutBack = 0;  // targets that could not be: what they held is kept beside them
 };
 
 } // namespace vt

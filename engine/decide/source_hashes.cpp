@@ -93,27 +93,4 @@ bool CheckSourcesBeforeCopy(CSectionPlans& plans, const CHashList& list,
     return ok;
 }
 
-void CheckSourcesAfterCopyBegan(CSectionPlan& plan, const CHashList& list,
-                                const CSourceHashes& hashes)
-{
-    if (!plan.FilesWillBeTried())
-        return;
-    for (CFilePlan& file : plan.files) {
-        if (!file.WillBeTried())
-            continue;
-        const bool listed = ApplyListing(file, list);
-        if (listed) {
-            const CSourceHashes::CHashed* hashed = hashes.Find(file.source);
-            if (hashed == nullptr) {
-                file.hash.status = HashStatus::NotHashed;
-                file.problem = FileProblem::HashNotChecked;
-                continue;
-            }
-            Compare(file, *hashed);
-        }
-        if (file.hash.Failed())
-            file.problem = FileProblem::HashFailed;
-    }
-}
-
 } // namespace vt

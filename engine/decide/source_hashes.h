@@ -52,10 +52,4 @@ bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashe
 bool CheckSourcesBeforeCopy(CSectionPlans& plans, const CHashList& list,
                             CSourceHashes& hashes);
 
-// A section decided again after the first copy: a file whose source has a hash
-// is tried only when that source was hashed, and matched, before the first
-// copy; the others with a hash get a problem. Nothing is read.
-void CheckSourcesAfterCopyBegan(CSectionPlan& plan, const CHashList& list,
-                                const CSourceHashes& hashes);
-
 } // namespace vt

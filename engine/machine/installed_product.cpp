@@ -49,12 +49,16 @@ CAboutRelease ReadAboutRelease(const char* folder, const CCharRules& rules)
     about.path = path;
     // Read as the About file's Release is read wherever it is read.
     about.release = CControlReader(path).Read(kAboutSection, kAboutRelease, "", kReleaseSize).text;
-    size_t digits = 0;
-    while (digits < about.release.size() && about.release[digits] >= '0' &&
-           about.release[digits] <= '9')
-        ++digits;
-    about.version.assign(about.release, 0, digits);
+    about.version = ReleaseVersion(about.release);
     return about;
+}
+
+std::string ReleaseVersion(const std::string& release)
+{
+    size_t digits = 0;
+    while (digits < release.size() && release[digits] >= '0' && release[digits] <= '9')
+        ++digits;
+    return release.substr(0, digits);
 }
 
 CComparedVersion GetComparedVersion(const CInstalledVersions& installed,
@@ -65,7 +69,12 @@ CComparedVersion GetComparedVersion(const CInstalledVersions& installed,
         return compared;
     compared.version = installed.versions[0];
     compared.source = "registry";
-    if (installed.generation == 3) {
+    if (installed.generation == 3 && installed.describedRelease) {
+        // At most what the About file's Release is read into.
+        const std::string release = installed.describedRelease->substr(0, kReleaseSize - 1);
+        compared.version = ReleaseVersion(release);
+        compared.source = kAboutFileName + std::string(" Release ") + Quote(release);
+    } else if (installed.generation == 3) {
         const CAboutRelease about = ReadAboutRelease(folder.text.c_str(), rules);
         compared.version = about.version;
         compared.aboutPath = about.path;

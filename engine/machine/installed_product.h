@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct CInstalledVersions {
     // Generations 1 and 2: the key's default value, when it can be read.
     // Generation 3: the names of the key's subkeys.
     std::vector<std::string> versions;
+    // Generation 3 on a machine that is described rather than read (Vtcheck's
+    // matrix): the About file's Release it stands for. Unset: the About file in
+    // the product's folder is read, as a run reads it.
+    std::optional<std::string> describedRelease;
 };
 
 CInstalledVersions ReadInstalledVersions(HKEY machineRoot);
@@ -33,6 +38,9 @@ struct CAboutRelease {
 // The About file's Release in folder, cut at its first non-digit: the letters
 // that fully applied updates appended do not change the version.
 CAboutRelease ReadAboutRelease(const char* folder, const CCharRules& rules);
+
+// The version a Release stands for: its leading decimal digits.
+std::string ReleaseVersion(const std::string& release);
 
 // The installed version that AvailableVer items are matched against.
 struct CComparedVersion {

@@ -45,8 +45,6 @@ const char* FileProblemText(FileProblem problem)
     case FileProblem::HashMissing:
         return "RequireHashes is set and [Hashes] gives no hash for it";
     case FileProblem::HashFailed: return "its source fails the check against [Hashes]";
-    case FileProblem::HashNotChecked:
-        return "its source was not hashed before the first copy of the run";
     }
     return "";
 }
@@ -61,7 +59,9 @@ const char* FailedStepText(FailedStep step)
     switch (step) {
     case FailedStep::None:
     case FailedStep::PlanProblem:
-    case FailedStep::AnotherSourceFailed: return "";
+    case FailedStep::AnotherSourceFailed:
+    case FailedStep::RunStopped:
+    case FailedStep::Undone: return "";
     case FailedStep::StagingList: return "the staging list";
     case FailedStep::Copy: return "the copy beside the target";
     case FailedStep::StagingCheck: return "the check of the copy beside the target";
@@ -83,12 +83,91 @@ std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result)
     case FailedStep::AnotherSourceFailed:
         return "not tried: a source of the update fails the check against [Hashes]: nothing is "
                "copied";
+    case FailedStep::RunStopped:
+        return "not tried: a section that applies cannot succeed: nothing is copied";
+    case FailedStep::Undone:
+        return "taken back: another file of the run failed: nothing changed";
     default: break;
     }
     const std::string step = std::string("failed at ") + FailedStepText(result.failedStep) + ": ";
     if (!result.detail.empty())
         return step + result.detail;
     return step + "error " + std::to_string(result.error) + ": " + SystemErrorText(result.error);
+}
+
+namespace {
+
+std::string VolumeName(const CVolumeCost& volume)
+{
+    return volume.root.empty() ? std::string("the current drive") : volume.root;
+}
+
+std::string Bytes(ULONGLONG n)
+{
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
+std::string VolumeCostText(const CVolumeCost& volume)
+{
+    std::string text = Bytes(volume.needed) + " for " + std::to_string(volume.copies) +
+                       (volume.copies == 1 ? " file's copies" : " files' copies") + ", ";
+    if (!volume.spaceRead)
+        return text + "free space not known (error " + std::to_string(volume.error) + ": " +
+               SystemErrorText(volume.error) + "): not a reason to stop";
+    text += Bytes(volume.space.freeBytes) + (volume.space.capped ? " or more" : "") + " free";
+    if (volume.Short())
+        text += ": short by " + Bytes(volume.needed - volume.space.freeBytes);
+    return text;
+}
+
+void AddSpaceLines(CTextLines& out, int level, const std::vector<CVolumeCost>& volumes)
+{
+    if (volumes.empty())
+        return;
+    out.Add(level, "space");
+    for (const CVolumeCost& volume : volumes)
+        out.Add(level + 1, VolumeName(volume) + ": " + VolumeCostText(volume));
+}
+
+std::string RunStopText(RunStop stop, const std::vector<CVolumeCost>& volumes)
+{
+    switch (stop) {
+    case RunStop::None: return "";
+    case RunStop::SourceFailsHash:
+        return "a source of the update fails its check against [Hashes]: nothing was copied";
+    case RunStop::PlanFails: return "a section that applies cannot succeed: nothing was copied";
+    case RunStop::ShortOfSpace: break;
+    }
+    std::string text;
+    for (const CVolumeCost& volume : volumes) {
+        if (!volume.Short())
+            continue;
+        text += text.empty() ? "short of space on " : "; and on ";
+        text += VolumeName(volume) + " (the copies need " + Bytes(volume.needed) + ", " +
+                Bytes(volume.space.freeBytes) + " free)";
+    }
+    return text + ": nothing was copied";
+}
+
+std::string RunUndoneText(const CRunResult& run)
+{
+    switch (run.undone) {
+    case RunUndone::No: return "";
+    case RunUndone::PlanFails: return "a section that applies cannot succeed: nothing was copied";
+    case RunUndone::StagingList: return "the staging list cannot be written: nothing was copied";
+    case RunUndone::CopyFailed: return "a copy failed: every copy the run made was removed";
+    case RunUndone::ReplacementFailed: break;
+    }
+    std::string text = "a replacement failed and " + std::to_string(run.putBack) +
+                       (run.putBack == 1 ? " target was" : " targets were") + " put back";
+    if (run.notPutBack > 0)
+        text += "; " + std::to_string(run.notPutBack) +
+                (run.notPutBack == 1 ? " could not be: what it held is"
+                                     : " could not be: what they held is") +
+                " kept beside it under its claim";
+    return text;
 }
 
 } // namespace vt

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "common/text_lines.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/run_decision.h"
 #include "engine/decide/section_result.h"
+#include "engine/decide/space_cost.h"
 
 namespace vt {
 
@@ -24,5 +28,19 @@ const char* FailedStepText(FailedStep step);
 
 // What became of one file, after "outcome: ".
 std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result);
+
+// Why a run copied nothing, after "nothing changed: "; empty for RunStop::None.
+std::string RunStopText(RunStop stop, const std::vector<CVolumeCost>& volumes);
+
+// What a failed run took back, after "nothing changed: "; empty when it took
+// back nothing.
+std::string RunUndoneText(const CRunResult& run);
+
+// One volume the run copies to, after its root: what the copies need there and
+// what is free, or why the free space is not known.
+std::string VolumeCostText(const CVolumeCost& volume);
+
+// "space" and a line for each volume, at level.
+void AddSpaceLines(CTextLines& out, int level, const std::vector<CVolumeCost>& volumes);
 
 } // namespace vt

@@ -68,6 +68,8 @@ void AddFile(CTextLines& out, const CFilePlan& file)
                    "copy fails");
     if (!file.staging.empty())
         out.Add(3, "staging: " + file.staging);
+    if (!file.aside.empty())
+        out.Add(3, "kept: " + file.aside + " (what the target holds, until the run ends)");
     if (!file.target.empty())
         out.Add(3, std::string("replaced: ") + MechanismText(file.mechanism));
     if (!file.WillBeTried())
@@ -166,8 +168,6 @@ std::string SourceHashText(const CSourceHash& hash)
     case HashStatus::Malformed:
         return "[Hashes] gives " + Quote(hash.listed) + ", not 64 hexadecimal digits";
     case HashStatus::Conflicting: return "[Hashes] names it more than once, with different values";
-    case HashStatus::NotHashed:
-        return "expected " + Sha256Hex(hash.expected) + ", the source was not hashed before the first copy";
     }
     return "";
 }

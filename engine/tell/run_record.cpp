@@ -1,5 +1,7 @@
 #include "engine/tell/run_record.h"
 
+#include "engine/tell/outcome_text.h"
+
 #include "common/record_guard.h"
 #include "common/run_log.h"
 #include "engine/machine/machine_description.h"
@@ -51,10 +53,13 @@ std::string LibraryRecordHead(const CRunContext& context, const CMachineFacts& m
     return out.Text();
 }
 
-std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag)
+std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag,
+                              const std::string& nothingChanged)
 {
     CTextLines out;
     out.Add(1, "[" + endsAt + "] ends the list: no Method");
+    if (!nothingChanged.empty())
+        out.Add(0, "nothing changed: " + nothingChanged);
     out.Add(0, "result: " + RunResultText(result, restartFlag));
     return out.Text();
 }
@@ -117,10 +122,20 @@ void CLibraryRecord::Section(const CSectionPlan& plan, const CSectionResult& res
     Write(out);
 }
 
-void CLibraryRecord::End(const std::string& endsAt, int result, int restartFlag)
+void CLibraryRecord::Space(const std::vector<CVolumeCost>& volumes)
+{
+    if (!Active() || volumes.empty())
+        return;
+    CTextLines out;
+    AddSpaceLines(out, 0, volumes);
+    Write(out);
+}
+
+void CLibraryRecord::End(const std::string& endsAt, int result, int restartFlag,
+                         const std::string& nothingChanged)
 {
     if (Active())
-        AppendToLog(m_path, LibraryRecordTail(endsAt, result, restartFlag));
+        AppendToLog(m_path, LibraryRecordTail(endsAt, result, restartFlag, nothingChanged));
 }
 
 void CLibraryRecord::Write(const CTextLines& lines)

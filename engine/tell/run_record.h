@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/text_lines.h"
 #include "engine/decide/plan.h"
 #include "engine/decide/section_result.h"
+#include "engine/decide/space_cost.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 
@@ -32,7 +34,12 @@ public:
 
     void Begin(const CRunContext& context, const CMachineFacts& machine);
     void Section(const CSectionPlan& plan, const CSectionResult& result);
-    void End(const std::string& endsAt, int result, int restartFlag);
+    // What the run's copies need on each volume, once costed.
+    void Space(const std::vector<CVolumeCost>& volumes);
+    // nothingChanged: why a run that failed left the product as it found it
+    // (RunStopText, RunUndoneText); empty otherwise.
+    void End(const std::string& endsAt, int result, int restartFlag,
+             const std::string& nothingChanged = std::string());
 
 private:
     void Write(const CTextLines& lines);
@@ -43,7 +50,8 @@ private:
 
 // The text of the parts, apart from where they go.
 std::string LibraryRecordHead(const CRunContext& context, const CMachineFacts& machine);
-std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag);
+std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag,
+                              const std::string& nothingChanged = std::string());
 
 // "R (MEANING), restart flag F" for what a run returned.
 std::string RunResultText(int result, int restartFlag);

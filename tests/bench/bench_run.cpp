@@ -11,9 +11,11 @@
 // - SHA-256 over 64 MiB, in memory and from a file (the file read from the
 //   system's cache after a first pass);
 // - Vtcheck --detect over N files already in place: what a distribution tool's
-//   detection rule costs each time it asks, against Vtcheck's report alone.
+//   detection rule costs each time it asks, against Vtcheck's report alone;
+// - Vtcheck --matrix over 1,000 sections of a large update (a few systems, a
+//   dozen versions, some devices each) and over the hostile control files.
 // Arguments name the parts to run (sections, files, hashes, sha256, renames,
-// detect); none runs all.
+// detect, matrix); none runs all.
 #include <windows.h>
 
 #include <algorithm>
@@ -29,6 +31,8 @@
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"
 #include "tools/vtcheck/detect.h"
+#include "tools/vtcheck/matrix.h"
+#include "tools/vtcheck/matrix_output.h"
 #include "tools/vtcheck/report_builder.h"
 
 namespace {
@@ -345,6 +349,90 @@ void Detection(HKEY machineRoot, const vt_test::TempDir& dir)
                 1000.0 * r.median / kFiles, r.min, r.max);
 }
 
+// A large update of many small sections, as an author writes them: each for
+// some systems, one of a dozen versions, now and then a device.
+std::string LargeUpdate(int sections)
+{
+    const char* const systems[] = {"95, 98, ME", "NT, 2K, XP", "ALL", "XP", "98"};
+    const char* const versions[] = {"4.0.1.*", "4.0.2.*", "4.1.*", "3.1*", "3.2", "4.0.3.0",
+                                    "4.2.0.1", "4.2.0.2", "5.*", "4.0.1.1, 4.0.1.2", "4.3"};
+    std::string text = "[Control]\r\nReboot=1\r\n";
+    for (int n = 1; n <= sections; ++n) {
+        text += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=%APPDIR%\\Part" +
+                std::to_string(n % 40) + "\r\nOS=" + systems[n % 5] + "\r\nAvailableVer=" +
+                versions[n % 11] + "\r\n";
+        if (n % 25 == 0)
+            text += std::string("Port=") + (n % 50 == 0 ? "USB" : "LPT") + "\r\n";
+        if (n % 100 == 0)
+            text += std::string("MDL=") + (n % 200 == 0 ? "VT-420" : "VT-300") + "\r\n";
+        text += "File=f" + std::to_string(n % 7) + ".bin, g" + std::to_string(n) + ".bin\r\n";
+    }
+    return text;
+}
+
+// Every section puts a file of the same name in the same folder, each from a
+// folder of its own: every machine has a conflict of 1,000 sections.
+std::string OneTarget(int sections)
+{
+    std::string text = "[Control]\r\nReboot=1\r\n";
+    for (int n = 1; n <= sections; ++n)
+        text += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=%APPDIR%\r\n"
+                "AvailableVer=4*\r\nFile=d" + std::to_string(n) + "\\x.dll\r\n";
+    return text;
+}
+
+// Every section for a version of its own: thousands of columns before the
+// matrix keeps to what one table shows.
+std::string VersionEach(int sections)
+{
+    std::string text = "[Control]\r\nReboot=1\r\n";
+    for (int n = 1; n <= sections; ++n)
+        text += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=%APPDIR%\r\n"
+                "AvailableVer=4." + std::to_string(n) + "\r\nFile=f1.bin\r\n";
+    return text;
+}
+
+void Matrix(const vt_test::TempDir& dir)
+{
+    std::printf("Vtcheck --matrix (best of %d runs, with its text, JSON and page)\n", 3);
+    std::printf("%-24s %8s %8s %5s %10s %10s %9s\n", "control file", "sections", "columns", "rows",
+                "matrix ms", "output ms", "page KiB");
+    for (int i = 0; i < 7; ++i)
+        dir.Write("matrix\\f" + std::to_string(i) + ".bin", "f");
+    struct Case { const char* what; std::string text; int sections; };
+    const Case cases[] = {
+        {"large update", LargeUpdate(1000), 1000},
+        {"hostile", vt_test::HostileControlFile(1000), 1000},
+        {"one target, 1000 files", OneTarget(1000), 1000},
+        {"a version each", VersionEach(1000), 1000},
+    };
+    for (const Case& c : cases) {
+        const std::string ini = dir.Write("matrix\\Vtrefresh.ini", c.text);
+        double bestMatrix = 1e9;
+        double bestOutput = 1e9;
+        vtcheck::CMatrix matrix;
+        size_t page = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double start = Seconds();
+            vt::CRunContext context;
+            vtcheck::CCheckReport report;
+            if (!vtcheck::OpenControlFile(ini.c_str(), vt::CRunEnvironment(), context, report))
+                return;
+            matrix = vtcheck::BuildMatrix(context);
+            const double built = Seconds();
+            const std::string text = vtcheck::RenderMatrixText(matrix);
+            const std::string json = vtcheck::RenderMatrixJson(matrix, CP_ACP);
+            page = vtcheck::RenderMatrixHtml(matrix, CP_ACP).size();
+            bestMatrix = std::min(bestMatrix, 1000.0 * (built - start));
+            bestOutput = std::min(bestOutput, 1000.0 * (Seconds() - built));
+        }
+        std::printf("%-24s %8d %8zu %5zu %10.1f %10.1f %9zu\n", c.what, c.sections,
+                    matrix.states.size(), matrix.machines.size(), bestMatrix, bestOutput,
+                    page / 1024);
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -361,6 +449,8 @@ int main(int argc, char** argv)
     vt_test::TempDir dir;
     if (wanted("sha256"))
         Hashing(dir);
+    if (wanted("matrix"))
+        Matrix(dir);
     if (!wanted("sections") && !wanted("renames") && !wanted("files") && !wanted("hashes") &&
         !wanted("detect"))
         return 0;

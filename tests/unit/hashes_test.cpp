@@ -257,11 +257,11 @@ TEST_F(HashedRun, ItemsWithoutAHashAreCopiedUncheckedUnlessHashesAreRequired)
     EXPECT_EQ("new b", ReadFile(second.File("b.dll")));
     EXPECT_NE(std::string::npos, Record().find("hash: none in [Hashes], not checked"));
 
-    // Required: the item fails its section; the other section is applied.
+    // Required: the item fails its section, and the run copies nothing.
     second.Write("b.dll", "old b");
     first.Write("a.dll", "old a");
     EXPECT_EQ(2, Run(Control(aLine, "RequireHashes=1\r\n")));
-    EXPECT_EQ("new a", ReadFile(first.File("a.dll")));
+    EXPECT_TRUE(Unchanged());
     EXPECT_EQ("old b", ReadFile(second.File("b.dll")));
     EXPECT_NE(std::string::npos,
               Record().find("problem: RequireHashes is set and [Hashes] gives no hash for it"));
@@ -271,6 +271,7 @@ TEST_F(HashedRun, WithoutHashesNothingIsCheckedOrSaid)
 {
     const std::string control = "[Control]\r\nReboot=0\r\nLogFile=run.log\r\n[1]\r\nMethod=path\r\npath=" +
                                 first.Path() + "\r\nAvailableVer=3\r\nFile=a.dll\r\n";
+    g_damageOnly = "0_a.dll";
     EXPECT_EQ(1, Run(control, DamageStagingCopies));  // damage that nothing checks
     ASSERT_EQ(1u, g_damaged.size());
     EXPECT_EQ("new a!", ReadFile(first.File("a.dll")));
@@ -278,7 +279,7 @@ TEST_F(HashedRun, WithoutHashesNothingIsCheckedOrSaid)
 }
 
 // The staging copy of a source that matched is checked before it is used: one
-// changed in between is removed, its file fails, its target stays as it was.
+// changed in between fails its file, and every copy of the run is removed.
 TEST_F(HashedRun, AStagingCopyChangedBeforeItIsUsedIsRemovedAndItsFileFails)
 {
     g_damageOnly = "0_b.dll";
@@ -286,16 +287,17 @@ TEST_F(HashedRun, AStagingCopyChangedBeforeItIsUsedIsRemovedAndItsFileFails)
     ASSERT_EQ(1u, g_damaged.size());
     EXPECT_FALSE(vt::PathExists(g_damaged[0].c_str()));
     EXPECT_EQ("old b", ReadFile(second.File("b.dll")));
-    EXPECT_EQ("new a", ReadFile(first.File("a.dll")));  // its own copy was whole
+    EXPECT_EQ("old a", ReadFile(first.File("a.dll")));  // its own copy was whole, but taken back
+    EXPECT_FALSE(vt::PathExists(first.File("0_a.dll").c_str()));
     EXPECT_NE(std::string::npos,
               Record().find("outcome: failed at the check of the copy beside the target: its SHA-256 is " +
                             HexOf("new b!") + ", expected " + HexOf("new b")));
 }
 
-// A section decided again after the first copy copies only sources hashed
-// before it: here [2]'s source is made by [1], so it was missing when the run
-// checked its sources.
-TEST_F(HashedRun, ASectionDecidedAgainCopiesOnlySourcesHashedBeforeTheFirstCopy)
+// Every copy of the run is made before the first replacement: a source that an
+// earlier section of the run would make is missing when the run copies, and the
+// run stops before its first copy.
+TEST_F(HashedRun, ASourceAnEarlierSectionWouldMakeIsMissing)
 {
     f.dir.Write("Made\\c.dll", "new c");
     const std::string control =
@@ -304,10 +306,9 @@ TEST_F(HashedRun, ASectionDecidedAgainCopiesOnlySourcesHashedBeforeTheFirstCopy)
         "\r\nAvailableVer=3\r\nFile=Made\\c.dll\r\n[2]\r\nMethod=path\r\npath=" + second.Path() +
         "\r\nAvailableVer=3\r\nFile=c.dll\r\n";
     EXPECT_EQ(2, Run(control));
-    EXPECT_EQ("new c", ReadFile(f.dir.File("c.dll")));  // [1] was applied
+    EXPECT_FALSE(vt::PathExists(f.dir.File("c.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(second.File("c.dll").c_str()));
-    EXPECT_NE(std::string::npos,
-              Record().find("the source was not hashed before the first copy"));
+    EXPECT_NE(std::string::npos, Record().find("problem: the source file is missing"));
 }
 
 TEST(SourceHashesTest, EachSourceIsReadOncePerRunHoweverManySectionsCopyIt)
@@ -330,11 +331,6 @@ TEST(SourceHashesTest, EachSourceIsReadOncePerRunHoweverManySectionsCopyIt)
         for (const vt::CFilePlan& file : plan.files)
             EXPECT_EQ(vt::HashStatus::Matches, file.hash.status) << file.item;
     }
-    // Decided again later, the sources read before still count; nothing more is read.
-    vt::CSectionPlan again = f.PlanSection("2");
-    vt::CheckSourcesAfterCopyBegan(again, list, hashes);
-    EXPECT_TRUE(again.CanSucceed());
-    EXPECT_EQ(1u, hashes.ReadCount());
 }
 
 } // namespace

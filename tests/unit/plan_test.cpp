@@ -97,18 +97,24 @@ TEST(PlanTest, EachFileIsPlannedOnTheDiskTheFilesBeforeItLeave)
         int reboot;
         std::vector<std::string> stagings;  // the staging name of each item, in order
         std::vector<vt::ReplaceMechanism> mechanisms;
+        std::vector<std::string> asides;  // where what a target replaced now held is kept
     };
     using M = vt::ReplaceMechanism;
     const Case cases[] = {
         // Both copies wait for the restart beside the target: two names.
         {"NT, at restart", true, 1, {"0_a.dll", "1_a.dll", "0_b.dll"},
-         {M::MoveAtRestart, M::MoveAtRestart, M::MoveAtRestart}},
-        // Each copy is moved over the target at once: its name is free again.
-        {"NT, at once", true, 0, {"0_a.dll", "0_a.dll", "0_b.dll"},
-         {M::MoveNow, M::MoveNow, M::MoveNow}},
+         {M::MoveAtRestart, M::MoveAtRestart, M::MoveAtRestart}, {"", "", ""}},
+        // Every copy is made before the first target is replaced, and what a
+        // target replaced at once held is kept until the run ends: no name is
+        // free again within the run.
+        {"NT, at once", true, 0, {"0_a.dll", "2_a.dll", "0_b.dll"},
+         {M::MoveNow, M::MoveNow, M::MoveNow}, {"1_a.dll", "3_a.dll", ""}},
         // Without NT a target that is not there yet is put in place at once.
         {"9x, at restart", false, 1, {"0_a.dll", "1_a.dll", "0_b.dll"},
-         {M::WininitRename, M::WininitRename, M::DeleteAndMoveNow}},
+         {M::WininitRename, M::WininitRename, M::DeleteAndMoveNow}, {"", "", ""}},
+        {"9x, at once", false, 0, {"0_a.dll", "2_a.dll", "0_b.dll"},
+         {M::DeleteAndMoveNow, M::DeleteAndMoveNow, M::DeleteAndMoveNow},
+         {"1_a.dll", "3_a.dll", ""}},
     };
     for (const Case& c : cases) {
         RunFixture f;
@@ -129,6 +135,9 @@ TEST(PlanTest, EachFileIsPlannedOnTheDiskTheFilesBeforeItLeave)
             EXPECT_EQ(installed.File("New\\" + c.stagings[i]), plan.files[i].staging)
                 << c.what << " " << i;
             EXPECT_EQ(c.mechanisms[i], plan.files[i].mechanism) << c.what << " " << i;
+            EXPECT_EQ(c.asides[i].empty() ? "" : installed.File("New\\" + c.asides[i]),
+                      plan.files[i].aside)
+                << c.what << " " << i;
         }
     }
 }

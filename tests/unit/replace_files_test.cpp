@@ -60,22 +60,21 @@ TEST_F(ReplaceFilesTest, NoFileIsTriedWhenTheStagingListCannotBeWritten)
     installed.Write("a.dll", "old a");
     // A folder of the list's name: the list cannot be opened for writing.
     ASSERT_TRUE(CreateDirectoryA(f.windows.File("VtStaged.lst").c_str(), nullptr));
-    f.Control("[1]\r\nFile=a.dll, b.dll, missing.dll\r\n");
+    f.Control("[1]\r\nFile=a.dll, b.dll\r\n");
     vt::CSectionPlan plan;
     plan.entry = f.Entry();
+    plan.applies = plan.destinationFound = true;
+    plan.destination = plan.landingFolder = dest;
     vt::CDiskView disk(f.context.rules);
     for (const std::string& item : plan.entry.file.items)
         plan.files.push_back(vt::PlanFile(item, dest, f.context, disk));
     std::vector<vt::CFileResult> results;
     EXPECT_FALSE(vt::ReplaceFiles(plan, f.context, &results));
-    ASSERT_EQ(3u, results.size());
+    ASSERT_EQ(2u, results.size());
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(vt::FailedStep::StagingList, results[i].failedStep);
         EXPECT_NE(0u, results[i].error);
     }
-    // A file with a problem of its own keeps it.
-    EXPECT_EQ(vt::FailedStep::PlanProblem, results[2].failedStep);
-    EXPECT_EQ(vt::FileProblem::SourceMissing, results[2].problem);
     EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
     EXPECT_FALSE(vt::PathExists(installed.File("b.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
@@ -97,7 +96,9 @@ TEST_F(ReplaceFilesTest, TheDestinationFolderIsCreated)
     EXPECT_EQ("new", ReadFile(installed.File("NewFolder\\a.dll")));
 }
 
-TEST_F(ReplaceFilesTest, AFailedItemFailsTheSectionButNotTheOthers)
+// A file the plan knows will fail stops the run before its first copy: the
+// others are not replaced either, and nothing is left beside them.
+TEST_F(ReplaceFilesTest, AFileKnownToFailStopsTheOthersBeforeAnyCopy)
 {
     f.dir.Write("b.dll", "new b");
     installed.Write("a.dll", "old a");
@@ -110,7 +111,8 @@ TEST_F(ReplaceFilesTest, AFailedItemFailsTheSectionButNotTheOthers)
     for (const Case& c : cases) {
         installed.Write("b.dll", "old b");
         EXPECT_FALSE(Replace(c.list)) << c.list;
-        EXPECT_EQ("new b", ReadFile(installed.File("b.dll"))) << c.list;
+        EXPECT_EQ("old b", ReadFile(installed.File("b.dll"))) << c.list;
+        EXPECT_FALSE(vt::PathExists(installed.File("0_b.dll").c_str())) << c.list;
         EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
         EXPECT_FALSE(vt::PathExists(installed.File("0_missing.dll").c_str()));
     }
@@ -151,7 +153,7 @@ TEST_F(ReplaceFilesTest, AllStagingNamesTaken)
     f.dir.Write("a.dll", "new a");
     f.dir.Write("b.dll", "new b");
     EXPECT_FALSE(Replace("a.dll, b.dll"));
-    EXPECT_EQ("new b", ReadFile(installed.File("b.dll")));
+    EXPECT_EQ("<missing>", ReadFile(installed.File("b.dll")));  // the run stops before its copies
     EXPECT_EQ("<missing>", ReadFile(installed.File("a.dll")));
 }
 

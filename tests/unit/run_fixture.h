@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/act/replace_files.h"
+#include "engine/act/carry_out.h"
 #include "common/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/decide/destination.h"
@@ -87,6 +87,9 @@ public:
     {
         vt::CSectionPlan plan;
         plan.entry = Entry(section);
+        plan.applies = true;
+        plan.destinationFound = true;
+        plan.destination = plan.landingFolder = destination;
         vt::CDiskView disk(context.rules);
         for (const std::string& item : plan.entry.file.items)
             plan.files.push_back(vt::PlanFile(item, destination, context, disk));

@@ -55,6 +55,8 @@ void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std:
     }
 }
 
+// A replacement that fails takes back the run's others: the record tells each
+// file's step, and that nothing changed.
 TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
 {
     vt_test::RunFixture f;
@@ -69,8 +71,7 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
         "u.ini", "[Control]\r\nReboot=0\r\nLogFile=run.log\r\n"
                  "[1]\r\n" + at + "AvailableVer=3.1\r\nFile=a.dll\r\n"
                  "[2]\r\n" + at + "AvailableVer=9\r\nFile=b.dll\r\n"
-                 "[3]\r\n" + at + "AvailableVer=3.1\r\nFile=missing.dll\r\n"
-                 "[4]\r\n" + at + "AvailableVer=3.1\r\nFile=c.dll\r\n");
+                 "[3]\r\n" + at + "AvailableVer=3.1\r\nFile=c.dll\r\n");
     int restart = -1;
     {
         // In use, shared with nobody: the move over it fails with the system's error.
@@ -79,8 +80,10 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
         ASSERT_TRUE(open.IsValid());
         EXPECT_EQ(2, vt::CUpdateLibrary(f.Environment()).SetUpdateFiles(ini.c_str(), "t", &restart));
     }
-    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+    EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
     EXPECT_EQ("old c", ReadFile(held));
+    for (const char* left : {"0_a.dll", "1_a.dll", "0_c.dll", "1_c.dll"})
+        EXPECT_FALSE(vt::PathExists(installed.File(left).c_str())) << left;
 
     const std::vector<std::string> lines = Lines(ReadFile(f.dir.File("run.log")));
     ASSERT_GE(lines.size(), 2u);
@@ -102,14 +105,10 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
         "      target: " + target + " (present)",
         "      staging: " + installed.File("0_a.dll"),
         "      replaced: now",
-        "      outcome: replaced",
-        "    applied",
+        "      outcome: taken back: another file of the run failed: nothing changed",
+        "    failed",
         "  [2] skipped: installed version \"3.10\" (generation 2, *",
         "  [3] applies",
-        "      problem: the source file is missing",
-        "      outcome: not tried: the source file is missing",
-        "    failed",
-        "  [4] applies",
         "      replaced: now",
     });
     const auto outcome = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -121,9 +120,39 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
                                             "error (5|32): .+")))
         << *outcome;
     ExpectInOrder(std::vector<std::string>(outcome, lines.end()),
-                  {"    failed", "  [5] ends the list: no Method",
+                  {"    failed", "space", "  [4] ends the list: no Method",
+                   "nothing changed: a replacement failed and 1 target was put back",
                    "result: 2 (a section failed), restart flag 0"});
     EXPECT_EQ("result: 2 (a section failed), restart flag 0", lines.back());
+}
+
+// A file known to fail stops the run before its first copy: every section that
+// applies fails, and the record says why nothing changed.
+TEST(LibraryRecordTest, AFileKnownToFailIsRecordedAsTheReasonNothingChanged)
+{
+    vt_test::RunFixture f;
+    TempDir installed;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.dir.Write("a.dll", "new a");
+    installed.Write("a.dll", "old a");
+    const std::string at = "Method=path\r\npath=" + installed.Path() + "\r\n";
+    const std::string ini = f.dir.Write(
+        "u.ini", "[Control]\r\nReboot=0\r\nLogFile=run.log\r\n"
+                 "[1]\r\n" + at + "AvailableVer=3.1\r\nFile=a.dll\r\n"
+                 "[2]\r\n" + at + "AvailableVer=3.1\r\nFile=missing.dll\r\n");
+    EXPECT_EQ(2, vt::CUpdateLibrary(f.Environment()).SetUpdateFiles(ini.c_str(), "t", nullptr));
+    EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
+    EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
+    ExpectInOrder(Lines(ReadFile(f.dir.File("run.log"))), {
+        "  [1] applies",
+        "      outcome: not tried: a section that applies cannot succeed: nothing is copied",
+        "    failed",
+        "  [2] applies",
+        "      outcome: not tried: the source file is missing",
+        "    failed",
+        "nothing changed: a section that applies cannot succeed: nothing was copied",
+        "result: 2 (a section failed), restart flag 0",
+    });
 }
 
 TEST(LibraryRecordTest, WithoutLogFileNothingIsWritten)

@@ -253,6 +253,11 @@ TEST(VtcheckReportTest, TheTextGivesEachSectionsVerdictInItsDocumentedLines)
         "      replaced: at restart by delayed move\n    would succeed\n",
         "\n  [2] skipped: OS list \"95\", \"98\" does not name this system (XP, code 19)\n"
         "  [3] ends the list: no Method\n"
+        "space\n  " + f.product.Path().substr(0, 3) + ": ",
+        " for 1 file's copies, ",
+        " bytes free\n"
+        "order: every copy beside its target first, then the replacements; a step that fails "
+        "takes back every step before it\n"
         "result: 1 (every section that applies would succeed), restart flag 1\n"
         "the program's exit code: 3010 (a restart is needed; 1641 once it is requested and accepted)\n"
         "warnings: none\nexit code: 0\n",

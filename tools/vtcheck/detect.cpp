@@ -121,6 +121,8 @@ CDetection Detect(const vt::CRunContext& context, const CCheckReport& report)
         return CDetection{true, "nothing to update: no entry section applies to this machine"};
     if (report.hashesFail)
         return Changes("a source fails its check against [Hashes]: the run would fail");
+    if (report.stop != vt::RunStop::None)
+        return Changes(vt::RunStopText(report.stop, report.volumes) + ": the run would fail");
 
     const vt::CPendingWork pending = vt::PendingWorkAfterSweep(context);
     if (!pending.unreadable.empty())

@@ -8,6 +8,18 @@ namespace vtcheck {
 
 namespace {
 
+// Why the run would copy nothing, as a stable name.
+const char* StopName(vt::RunStop stop)
+{
+    switch (stop) {
+    case vt::RunStop::None: return "none";
+    case vt::RunStop::SourceFailsHash: return "hash-failed";
+    case vt::RunStop::PlanFails: return "section-fails";
+    case vt::RunStop::ShortOfSpace: return "short-of-space";
+    }
+    return "";
+}
+
 // The layout's version: raised when a member changes meaning or goes away.
 constexpr int kFormatVersion = 1;
 
@@ -87,6 +99,7 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.Member("targetFound", file.targetFound);
     json.Member("folder", FolderStateName(file.folderState));
     json.Member("staging", file.staging);
+    json.Member("kept", file.aside);
     json.Member("mechanism", MechanismName(file.mechanism));
     json.Key("hash");
     json.BeginObject();
@@ -204,6 +217,21 @@ std::string RenderJson(const CCheckReport& report, UINT codePage, bool listAll)
         json.Member("result", report.result);
         json.Member("restartFlag", report.restartFlag);
         json.Member("hashesFail", report.hashesFail);
+        json.Member("stop", StopName(report.stop));
+        json.Key("volumes");
+        json.BeginArray();
+        for (const vt::CVolumeCost& volume : report.volumes) {
+            json.BeginObject();
+            json.Member("root", volume.root);
+            json.Member("copies", volume.copies);
+            json.Member("neededBytes", static_cast<long long>(volume.needed));
+            json.Member("freeKnown", volume.spaceRead);
+            json.Member("freeBytes", static_cast<long long>(volume.space.freeBytes));
+            json.Member("freeCapped", volume.space.capped);
+            json.Member("short", volume.Short());
+            json.EndObject();
+        }
+        json.EndArray();
     }
     json.Key("warnings");
     json.BeginArray();

@@ -8,12 +8,15 @@
 
 #include "engine/run_context.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/mbcs.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "tools/vtcheck/detect.h"
 #include "tools/vtcheck/detection_script.h"
 #include "tools/vtcheck/json_output.h"
+#include "tools/vtcheck/matrix.h"
+#include "tools/vtcheck/matrix_output.h"
 #include "tools/vtcheck/report_builder.h"
 #include "tools/vtcheck/text_output.h"
 #include "tools/vtcheck/write_hashes.h"
@@ -25,6 +28,7 @@ constexpr char kUsage[] =
     "       Vtcheck --write-hashes [control-file]\n"
     "       Vtcheck --detect [control-file]\n"
     "       Vtcheck --detection-script [control-file] > detect.ps1\n"
+    "       Vtcheck --matrix [--json] [--html page.html] [control-file]\n"
     "  Shows what the update of control-file (default: Vtrefresh.ini beside Vtcheck.exe)\n"
     "  would do on this machine, and what is wrong with the control file. Changes nothing.\n"
     "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n"
@@ -34,7 +38,11 @@ constexpr char kUsage[] =
     "  --detect answers a detection rule: exit code 0 and one line when running the\n"
     "  update would change nothing here, 1 and nothing on standard output otherwise.\n"
     "  --detection-script writes a PowerShell detection rule that needs no update files:\n"
-    "  it checks each target's size and SHA-256 from [Hashes]. Exit code: 0 written, 2 not.\n";
+    "  it checks each target's size and SHA-256 from [Hashes]. Exit code: 0 written, 2 not.\n"
+    "  --matrix shows every kind of Windows and installed product at once: which entry\n"
+    "  sections apply where, what the update does there, and the machines it forgets.\n"
+    "  --html also writes it as one page. Reads nothing of this machine. Exit code: 0\n"
+    "  clean, 1 findings, 2 unreadable, or a machine on which the update fails.\n";
 constexpr char kDefaultControlName[] = "Vtrefresh.ini";
 constexpr DWORD kPathSize = MAX_PATH;
 
@@ -59,6 +67,44 @@ void WriteOut(std::string text)
     std::fflush(stdout);
 }
 
+// The page in one piece, or nothing: a page cut short would still open.
+bool WritePage(const char* path, const std::string& page)
+{
+    vt::CKernelHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file.Get(), page.data(), static_cast<DWORD>(page.size()), &written,
+                              nullptr);
+    if (ok && written == page.size())
+        return true;
+    file.Reset();
+    DeleteFileA(path);
+    return false;
+}
+
+int RunMatrix(const char* controlFile, bool json, const char* htmlPath)
+{
+    vt::CRunContext context;
+    vtcheck::CCheckReport report;
+    if (!vtcheck::OpenControlFile(controlFile, vt::CRunEnvironment(), context, report)) {
+        WriteOut("Vtcheck: " + report.controlFile + "\ncannot read the control file: " +
+                 report.error + "\n");
+        return 2;
+    }
+    const vtcheck::CMatrix matrix = vtcheck::BuildMatrix(context);
+    const UINT codePage = context.rules.CodePage();
+    if (htmlPath != nullptr && !WritePage(htmlPath, vtcheck::RenderMatrixHtml(matrix, codePage))) {
+        const DWORD error = GetLastError();
+        std::fputs(("Vtcheck: cannot write " + std::string(htmlPath) + " (error " +
+                    std::to_string(error) + ")\n").c_str(), stderr);
+        return 2;
+    }
+    WriteOut(json ? vtcheck::RenderMatrixJson(matrix, codePage) : vtcheck::RenderMatrixText(matrix));
+    return matrix.ExitCode();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,6 +114,8 @@ int main(int argc, char** argv)
     bool writeHashes = false;
     bool detect = false;
     bool detectionScript = false;
+    bool matrix = false;
+    const char* htmlPath = nullptr;
     const char* controlFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
@@ -80,6 +128,10 @@ int main(int argc, char** argv)
             detect = true;
         } else if (std::strcmp(argv[i], "--detection-script") == 0) {
             detectionScript = true;
+        } else if (std::strcmp(argv[i], "--matrix") == 0) {
+            matrix = true;
+        } else if (std::strcmp(argv[i], "--html") == 0 && i + 1 < argc && htmlPath == nullptr) {
+            htmlPath = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "/?") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -99,10 +151,14 @@ int main(int argc, char** argv)
         controlFile = defaultPath;
     }
 
-    if (int(json) + int(writeHashes) + int(detect) + int(detectionScript) > 1) {
+    if (int(json) + int(writeHashes) + int(detect) + int(detectionScript) > 1 ||
+        int(matrix) + int(writeHashes) + int(detect) + int(detectionScript) > 1 ||
+        (htmlPath != nullptr && !matrix)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (matrix)
+        return RunMatrix(controlFile, json, htmlPath);
 
     vt::CRunContext context;
     vtcheck::CCheckReport report;

@@ -60,6 +60,7 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::HashFailed: return "hash-failed";
     case WarningKind::HashMissing: return "hash-missing";
     case WarningKind::HashUnused: return "hash-unused";
+    case WarningKind::DiskSpace: return "disk-space";
     }
     return "";
 }
@@ -89,7 +90,6 @@ const char* FileProblemName(vt::FileProblem problem)
     case vt::FileProblem::TargetIsPendingSource: return "target-is-pending-source";
     case vt::FileProblem::HashMissing: return "hash-missing";
     case vt::FileProblem::HashFailed: return "hash-failed";
-    case vt::FileProblem::HashNotChecked: return "hash-not-checked";
     }
     return "";
 }
@@ -114,7 +114,6 @@ const char* HashStatusName(vt::HashStatus status)
     case vt::HashStatus::Unreadable: return "unreadable";
     case vt::HashStatus::Malformed: return "malformed";
     case vt::HashStatus::Conflicting: return "conflicting";
-    case vt::HashStatus::NotHashed: return "not-hashed";
     }
     return "";
 }

@@ -10,6 +10,8 @@
 #include "common/control_settings.h"
 #include "engine/decide/plan.h"
 #include "engine/decide/section_plans.h"
+#include "engine/decide/run_decision.h"
+#include "engine/decide/space_cost.h"
 #include "engine/decide/sweep_plan.h"
 #include "engine/machine/machine_description.h"
 
@@ -50,6 +52,7 @@ enum class WarningKind {
     HashFailed,            // a source fails its check against [Hashes]: nothing is copied
     HashMissing,           // RequireHashes is set and an item has no hash
     HashUnused,            // a line of [Hashes] names no item of any entry section
+    DiskSpace,             // a volume has less room than the copies need, or its room is not known
 };
 
 const char* WarningKindName(WarningKind kind);
@@ -86,6 +89,10 @@ struct CCheckReport {
     }
     // A source fails its check against [Hashes]: the run would copy nothing.
     bool hashesFail = false;
+    // Why the run would copy nothing at all; RunStop::None when it copies.
+    vt::RunStop stop = vt::RunStop::None;
+    // What the run's copies need on each volume, against what is free there.
+    std::vector<vt::CVolumeCost> volumes;
     std::vector<CWarning> warnings;
 
     // 2: unreadable, or a section would fail; 1: warnings; 0: clean.

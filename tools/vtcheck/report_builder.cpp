@@ -74,17 +74,22 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     const vt::CMachineFacts machine = vt::ReadMachineFacts(context.machineRoot);
     report.machine = vt::DescribeMachine(context, machine);
     report.sweep = vt::PlanSweep(context);
+    // Planned as the run plans them: each on the disk the sections before it leave.
+    vt::CRunPlanner planner(context, machine);
     report.endsAt = control.VisitEntrySections([&](const std::string& section) {
         const vt::CEntrySection entry = vt::ReadEntrySection(control, section, context.rules);
-        report.sections.Add(vt::PlanSection(entry, control, context, machine));
+        report.sections.Add(planner.Plan(entry, control));
     });
     // The sources checked as the run checks them before its first copy.
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
     vt::CSourceHashes read(context.rules);
     // What the run decides on these plans, by the run's own function.
-    const vt::CRunDecision decision = vt::DecideRun(
-        report.sections, vt::CheckSourcesBeforeCopy(report.sections, hashes, read), context.reboot);
-    report.hashesFail = !decision.copies;
+    const bool sourcesPass = vt::CheckSourcesBeforeCopy(report.sections, hashes, read);
+    report.volumes = vt::CostRun(report.sections, context);
+    const vt::CRunDecision decision =
+        vt::DecideRun(report.sections, sourcesPass, report.volumes, context.reboot);
+    report.hashesFail = !sourcesPass;
+    report.stop = decision.stop;
     report.outcomes = decision.outcomes;
     report.result = decision.result;
     report.restartFlag = decision.restartFlag;

@@ -4,6 +4,7 @@
 
 #include "common/control_text.h"
 #include "common/text_lines.h"
+#include "engine/tell/outcome_text.h"
 #include "engine/tell/plan_text.h"
 #include "tools/vtcheck/skip_groups.h"
 
@@ -83,6 +84,13 @@ std::string RenderText(const CCheckReport& report, bool listAll)
     if (grouped)
         AddSkipGroups(out, report);
     out.Add(1, "[" + report.endsAt + "] ends the list: no Method");
+    vt::AddSpaceLines(out, 0, report.volumes);
+    // The order of the run: a failure anywhere leaves the product as it was.
+    if (!report.volumes.empty())
+        out.Add(0, "order: every copy beside its target first, then the replacements; a step "
+                   "that fails takes back every step before it");
+    if (report.stop != vt::RunStop::None)
+        out.Add(0, "nothing changed: " + vt::RunStopText(report.stop, report.volumes));
     out.Add(0, "result: " + std::to_string(report.result) + " (" + ResultMeaning(report.result) +
                    "), restart flag " + std::to_string(report.restartFlag));
     out.Add(0, "the program's exit code: " + RunExitCodeText(report));

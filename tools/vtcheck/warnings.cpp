@@ -313,18 +313,33 @@ void CheckHashItems(const vt::CSectionPlan& whatIf, const vt::CHashList& hashes,
     }
 }
 
+// A volume short of room stops the run before its first copy; one whose room
+// cannot be read does not, but nothing then says the copies fit.
+void CheckSpace(const std::vector<vt::CVolumeCost>& volumes, CWarningList& list)
+{
+    for (const vt::CVolumeCost& volume : volumes) {
+        const std::string root = volume.root.empty() ? "the current drive" : volume.root;
+        if (volume.Short())
+            list.Add(WarningKind::DiskSpace, "",
+                     root + ": " + vt::VolumeCostText(volume) + ": the run would copy nothing");
+        else if (!volume.spaceRead)
+            list.Add(WarningKind::DiskSpace, "", root + ": " + vt::VolumeCostText(volume));
+    }
+}
+
 // The section's destination and files as they would be if it applied here:
 // every section the updater reads is checked, whatever this machine is. Files
 // are planned into the empty folder when no destination is found.
 vt::CSectionPlan PlanAsIfApplied(const vt::CSectionPlan& plan, const vt::CControlReader& control,
                                  const vt::CRunContext& context,
                                  const vt::CMachineFacts& machine,
-                                 const vt::CPendingRestart& restart,
+                                 const std::shared_ptr<const vt::CPendingRestart>& restart,
                                  const std::shared_ptr<vt::CDiskNow>& now)
 {
     vt::CSectionPlan whatIf = plan;
+    // Each on its own, as if it were the only section of the run.
     if (!whatIf.applies)
-        vt::PlanActions(whatIf, control, context, machine, restart, now);
+        vt::CRunPlanner(context, machine, now, restart).PlanActions(whatIf, control);
     if (!whatIf.destinationFound) {
         vt::CDiskView disk(context.rules, now);
         for (const std::string& item : whatIf.entry.file.items)
@@ -358,7 +373,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     // every reference, then each section's own, then those across sections.
     // Nothing changes while Vtcheck looks: the restart's pending work is read
     // once, and each name on the disk asked once for all the sections.
-    const vt::CPendingRestart restart = vt::ReadPendingRestart(context);
+    const std::shared_ptr<const vt::CPendingRestart> restart = vt::ReadPendingRestart(context);
     const auto now = std::make_shared<vt::CDiskNow>(context.rules);
     std::set<std::string> referenced;
     std::vector<CWarning> ownWarnings;
@@ -414,6 +429,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
             list.Add(WarningKind::HashUnused, vt::kHashesSection,
                      "[Hashes] " + vt::Quote(listed.item) + " names no item of any entry section");
     }
+    CheckSpace(report.volumes, list);
     return list.Take();
 }
 

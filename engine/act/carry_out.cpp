@@ -1,0 +1,231 @@
+#include "engine/act/carry_out.h"
+
+#include <string>
+
+#include "engine/act/replace_files.h"
+#include "engine/act/staging_list.h"
+#include "engine/restart/pending_work.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+
+namespace vt {
+
+namespace {
+
+// One file of the run, where its result and its steps are kept.
+struct CRunFile {
+    size_t section = 0;
+    size_t index = 0;  // in its section's plan
+    const CSectionPlan* plan = nullptr;
+    const CFilePlan* file = nullptr;
+    CFileResult* result = nullptr;
+    CFileSteps steps;
+};
+
+CFileResult Failure(FailedStep step, DWORD error = 0)
+{
+    CFileResult result;
+    result.failedStep = step;
+    result.error = error;
+    return result;
+}
+
+// The claims of a file's copies, made before them: the staging copy takes the
+// source's size and last-write time, the copy kept of the target the target's.
+void AddClaims(const CFilePlan& file, std::vector<CStagingClaim>& claims)
+{
+    CStagingClaim staging;
+    staging.path = file.staging;
+    staging.target = file.target;
+    ReadFileStamp(file.source.c_str(), staging.stamp);
+    claims.push_back(staging);
+    if (!file.aside.empty()) {
+        CStagingClaim aside;
+        aside.path = file.aside;
+        aside.target = file.target;
+        ReadFileStamp(file.target.c_str(), aside.stamp);
+        claims.push_back(aside);
+    }
+}
+
+// Every section that applies fails; every file that was to be tried gets step
+// (the failed one keeps its own result).
+void FailRun(std::vector<CRunFile>& files, CRunResult& run, const CFileResult* failed,
+             FailedStep step)
+{
+    for (CRunFile& file : files) {
+        if (file.result != failed)
+            *file.result = Failure(step);
+    }
+    for (CSectionResult& section : run.sections) {
+        if (section.outcome != SectionOutcome::Skipped)
+            section.outcome = SectionOutcome::Failed;
+    }
+}
+
+// Takes back every step of the run, the last first, and the claims of every
+// copy that is gone.
+void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagingList& list,
+          CWininit& wininit, std::vector<std::string> spent, CRunResult& run)
+{
+    std::vector<CPendingMovePair> withdraw;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const bool placed = it->steps.placed;
+        if (!PutBackFile(*it->file, it->steps, wininit, withdraw))
+            ++run.notPutBack;
+        else if (placed)
+            ++run.putBack;
+    }
+    // The moves this run registered go in one write; every other entry stays.
+    if (!withdraw.empty())
+        WithdrawRestartWork(withdraw, context);
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        RemoveStaged(*it->file, it->steps);
+    for (const CRunFile& file : files) {
+        if (!file.steps.copied)
+            spent.push_back(file.file->staging);
+        if (!file.file->aside.empty() && !PathExists(file.file->aside.c_str()))
+            spent.push_back(file.file->aside);
+    }
+    list.Withdraw(spent);
+}
+
+} // namespace
+
+CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
+                       CRunProgress* progress)
+{
+    CRunResult run;
+    run.sections.resize(plans.size());
+    std::vector<CRunFile> files;
+    bool stops = false;
+    for (size_t s = 0; s < plans.size(); ++s) {
+        CSectionResult& section = run.sections[s];
+        // A section kept by its reason alone is skipped.
+        const CSectionPlan* whole = plans.Whole(s);
+        if (whole == nullptr)
+            continue;
+        const CSectionPlan& plan = *whole;
+        section.outcome = plan.Outcome();
+        if (section.outcome == SectionOutcome::Skipped)
+            continue;
+        stops = stops || section.outcome == SectionOutcome::Failed;
+        if (!plan.FilesWillBeTried())
+            continue;
+        section.files.resize(plan.files.size());
+        for (size_t i = 0; i < plan.files.size(); ++i) {
+            const CFilePlan& file = plan.files[i];
+            if (!file.WillBeTried()) {
+                section.files[i].failedStep = FailedStep::PlanProblem;
+                section.files[i].problem = file.problem;
+                continue;
+            }
+            CRunFile entry;
+            entry.section = s;
+            entry.index = i;
+            entry.plan = &plan;
+            entry.file = &file;
+            files.push_back(entry);
+        }
+    }
+    // The pointers into the results are taken once the results stop moving.
+    for (CRunFile& file : files)
+        file.result = &run.sections[file.section].files[file.index];
+    // What is known to fail now stops the run before its first copy.
+    if (stops) {
+        FailRun(files, run, nullptr, FailedStep::RunStopped);
+        run.undone = RunUndone::PlanFails;
+        return run;
+    }
+    if (files.empty())
+        return run;
+
+    // A copy the list does not name could outlive a stop with nothing to remove
+    // it: every name the run will make is claimed before the first is made, and
+    // when the list cannot be written, no file is tried.
+    std::vector<CStagingClaim> claims;
+    for (const CRunFile& file : files)
+        AddClaims(*file.file, claims);
+    const CStagingList list(context);
+    if (const CSysResult listed = list.Add(claims); !listed) {
+        FailRun(files, run, nullptr, FailedStep::StagingList);
+        for (CRunFile& file : files)
+            file.result->error = listed.Error();
+        run.undone = RunUndone::StagingList;
+        return run;
+    }
+
+    // The pauses around the run's Wininit.ini changes are paid once, after its
+    // last change.
+    CWininit wininit(context);
+    const CFileResult* failed = nullptr;
+    for (CRunFile& file : files) {
+        if (progress != nullptr)
+            progress->StartFile(*file.plan, file.index);
+        *file.result = StageFile(*file.file, file.steps);
+        if (progress != nullptr)
+            progress->FileDone(*file.file);
+        if (!file.result->Ok()) {
+            failed = file.result;
+            break;
+        }
+    }
+    if (failed != nullptr) {
+        FailRun(files, run, failed, FailedStep::Undone);
+        Undo(files, context, list, wininit, {}, run);
+        run.undone = RunUndone::CopyFailed;
+        return run;
+    }
+    for (CRunFile& file : files) {
+        *file.result = PlaceFile(*file.file, file.steps, wininit);
+        if (!file.result->Ok()) {
+            failed = file.result;
+            break;
+        }
+    }
+    // The work earlier runs left for the restart is read with this run's claims
+    // listed, so that a copy of this run that a later file of it makes useless
+    // is known for this updater's.
+    CPendingMoves moves(context);
+    for (CRunFile& file : files) {
+        if (failed != nullptr)
+            break;
+        *file.result = SettleFile(*file.file, file.steps, moves);
+        if (!file.result->Ok())
+            failed = file.result;
+    }
+    if (failed != nullptr) {
+        FailRun(files, run, failed, FailedStep::Undone);
+        Undo(files, context, list, wininit, moves.TakeRemoved(), run);
+        run.undone = RunUndone::ReplacementFailed;
+        wininit.FinishChanges();
+        return run;
+    }
+
+    // Through: what the targets held is no longer needed. The spent claims go in
+    // one write; a stop before it leaves lines whose files are gone, which the
+    // next sweep drops.
+    std::vector<std::string> spent = moves.TakeRemoved();
+    for (CRunFile& file : files) {
+        if (file.steps.kept && DeleteFileAt(file.file->aside.c_str()))
+            spent.push_back(file.file->aside);
+        if (!WaitsForRestart(file.file->mechanism))
+            spent.push_back(file.file->staging);
+    }
+    list.Withdraw(spent);
+    wininit.FinishChanges();
+    return run;
+}
+
+bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
+                  std::vector<CFileResult>* results, CRunProgress* progress)
+{
+    const CRunResult run =
+        CarryOutRun(CSectionPlans(std::vector<CSectionPlan>{plan}), context, progress);
+    const CSectionResult& section = run.sections.front();
+    if (results != nullptr)
+        *results = section.files;
+    return section.outcome != SectionOutcome::Failed;
+}
+
+} // namespace vt
