@@ -22,11 +22,12 @@ std::string ReleaseOf(const CControlIndex& index)
     return CControlIndex::BufferText(value, kBuildVersionSize);
 }
 
+// index is made from text.
 bool LetterPlaceOf(const CControlIndex& index, const std::string& text, size_t& at)
 {
     size_t begin = 0;
     size_t end = 0;
-    if (!index.FindBytes(text, kAboutSection, kAboutRelease, begin, end) || begin == end)
+    if (!index.FindBytes(kAboutSection, kAboutRelease, begin, end) || begin == end)
         return false;
     // The profile functions take one pair of enclosing quotes off: the letters
     // go inside them. A quote is never a trail byte.

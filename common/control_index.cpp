@@ -1,6 +1,7 @@
 #include "common/control_index.h"
 
 #include <climits>
+#include <utility>
 
 namespace vt {
 
@@ -108,116 +109,252 @@ bool HeaderName(const std::wstring& text, size_t begin, size_t end, size_t& name
     return true;
 }
 
-} // namespace
-
-CControlIndex::CControlIndex(const std::string& text) : m_text(ToWide(text.data(), text.size()))
+// FNV-1a over a folded name's characters.
+uint32_t HashOf(const std::wstring& folded)
 {
-    // Lines before the first header form a section without a name, which a
-    // later "[]" never replaces.
-    m_sections.push_back(CSection{});
-    m_firstSection.emplace(std::wstring(), 0);
-    size_t begin = 0;
-    for (size_t i = 0; i < m_text.size(); ++i) {
-        if (m_text[i] == L'\r' || m_text[i] == L'\n') {
-            IndexLine(begin, i);
-            begin = i + 1;
-        }
+    uint32_t hash = 2166136261u;
+    for (wchar_t c : folded) {
+        hash ^= static_cast<uint32_t>(c);
+        hash *= 16777619u;
     }
-    IndexLine(begin, m_text.size());
+    return hash;
 }
 
-void CControlIndex::IndexLine(size_t begin, size_t end)
+std::wstring Folded(const std::wstring& text, size_t begin, size_t length)
 {
-    while (begin < end && IsBlank(m_text[begin]))
+    std::wstring folded(text, begin, length);
+    for (wchar_t& c : folded)
+        c = Fold(c);
+    return folded;
+}
+
+// A line of a section's body taken apart: false for a blank one, which the
+// profile functions skip. The name runs to the first '='; a line without one
+// has a name and no value.
+bool ParseKeyLine(const std::wstring& text, size_t& nameBegin, size_t& nameLength,
+                  size_t& valueBegin, size_t& valueLength, bool& hasValue)
+{
+    size_t begin = 0;
+    const size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
         ++begin;
     if (begin == end)
-        return;
-    const auto trimmed = [this](size_t from, size_t to) {
-        while (from < to && IsBlank(m_text[from]))
-            ++from;
-        while (to > from && IsBlank(m_text[to - 1]))
-            --to;
-        return CSpan{from, LengthToZero(m_text.data() + from, to - from)};
-    };
-    CSpan name;
-    if (HeaderName(m_text, begin, end, name.begin, name.length)) {
-        std::wstring folded(m_text, name.begin, name.length);
-        for (wchar_t& c : folded)
-            c = Fold(c);
-        m_firstSection.emplace(std::move(folded), m_sections.size());
-        m_sections.push_back(CSection{name, m_keys.size(), 0});
-        return;
-    }
-    CKey key;
-    size_t equals = begin;
-    while (equals < end && m_text[equals] != L'=')
-        ++equals;
-    key.name = trimmed(begin, equals);
-    if (equals < end) {
-        key.hasValue = true;
-        key.value = trimmed(equals + 1, end);
-    }
-    m_keys.push_back(key);
-    ++m_sections.back().keyCount;
-}
-
-bool CControlIndex::Equal(const CSpan& span, const std::wstring& name) const
-{
-    if (span.length != name.size())
         return false;
-    for (size_t i = 0; i < span.length; ++i) {
-        if (Fold(m_text[span.begin + i]) != name[i])
-            return false;
-    }
+    const auto trimmed = [&text](size_t from, size_t to, size_t& at, size_t& length) {
+        while (from < to && IsBlank(text[from]))
+            ++from;
+        while (to > from && IsBlank(text[to - 1]))
+            --to;
+        at = from;
+        length = LengthToZero(text.data() + from, to - from);
+    };
+    size_t equals = begin;
+    while (equals < end && text[equals] != L'=')
+        ++equals;
+    trimmed(begin, equals, nameBegin, nameLength);
+    hasValue = equals < end;
+    valueBegin = 0;
+    valueLength = 0;
+    if (hasValue)
+        trimmed(equals + 1, end, valueBegin, valueLength);
     return true;
 }
 
-const CControlIndex::CKey* CControlIndex::FindKey(const char* section, const char* key) const
+} // namespace
+
+CControlIndex::CControlIndex(std::string text) : m_text(std::move(text))
 {
-    const auto found = m_firstSection.find(FoldedName(section));
-    if (found == m_firstSection.end())
+    // The lines before the first header form a section without a name, which a
+    // later "[]" never replaces.
+    // Room for about every section at once: a vector that doubles as it grows
+    // would hold up to three times as much while it moves.
+    size_t headers = 1;
+    for (size_t at = 0; at + 1 < m_text.size(); ++at) {
+        if ((m_text[at] == '\r' || m_text[at] == '\n') && m_text[at + 1] == '[')
+            ++headers;
+    }
+    m_sections.reserve(headers + 1);
+    m_sections.push_back(CSection{});
+    std::wstring line;
+    size_t at = 0;
+    while (at < m_text.size()) {
+        size_t end = 0;
+        size_t next = 0;
+        ReadLine(at, end, next, line);
+        size_t nameBegin = 0;
+        size_t nameLength = 0;
+        if (HeaderName(line, 0, line.size(), nameBegin, nameLength)) {
+            m_sections.back().end = static_cast<uint32_t>(at);
+            CSection section;
+            section.header = static_cast<uint32_t>(at);
+            section.body = static_cast<uint32_t>(next);
+            m_sections.push_back(section);
+        }
+        at = next;
+    }
+    m_sections.back().end = static_cast<uint32_t>(m_text.size());
+    MakeTable();
+}
+
+void CControlIndex::ReadLine(size_t from, size_t& end, size_t& next, std::wstring& text) const
+{
+    // A line ends at a CR or LF that the code page reads as a character of its
+    // own. Where one follows a lead byte, the profile functions, turning the
+    // whole file at once, take it as that character's second byte and the line
+    // goes on: each piece is turned up to and with its line end to tell.
+    text.clear();
+    size_t at = from;
+    for (;;) {
+        size_t stop = at;
+        while (stop < m_text.size() && m_text[stop] != '\r' && m_text[stop] != '\n')
+            ++stop;
+        if (stop == m_text.size()) {
+            text += ToWide(m_text.data() + at, stop - at);
+            end = stop;
+            next = stop;
+            return;
+        }
+        std::wstring piece = ToWide(m_text.data() + at, stop + 1 - at);
+        if (!piece.empty() && piece.back() == static_cast<wchar_t>(m_text[stop])) {
+            piece.pop_back();
+            text += piece;
+            end = stop;
+            next = stop + 1;
+            return;
+        }
+        text += piece;
+        at = stop + 1;
+    }
+}
+
+std::wstring CControlIndex::FoldedSectionName(size_t section) const
+{
+    if (section == 0)
+        return std::wstring();
+    size_t end = 0;
+    size_t next = 0;
+    std::wstring line;
+    ReadLine(m_sections[section].header, end, next, line);
+    size_t nameBegin = 0;
+    size_t nameLength = 0;
+    if (!HeaderName(line, 0, line.size(), nameBegin, nameLength))
+        return std::wstring();
+    return Folded(line, nameBegin, nameLength);
+}
+
+void CControlIndex::MakeTable()
+{
+    // At most three quarters full.
+    size_t size = 16;
+    while (size < m_sections.size() + m_sections.size() / 3 + 1)
+        size *= 2;
+    m_table.assign(size, CSlot{kNoSection, 0});
+    for (size_t s = 0; s < m_sections.size(); ++s) {
+        // The first section of a name is the one read; a later one of the same
+        // name is found only through AllLines.
+        const std::wstring name = FoldedSectionName(s);
+        const uint32_t hash = HashOf(name);
+        size_t slot = hash & (size - 1);
+        bool taken = false;
+        while (m_table[slot].section != kNoSection && !taken) {
+            taken = m_table[slot].hash == hash && FoldedSectionName(m_table[slot].section) == name;
+            slot = (slot + 1) & (size - 1);
+        }
+        if (!taken)
+            m_table[slot] = CSlot{static_cast<uint32_t>(s), hash};
+    }
+}
+
+size_t CControlIndex::FirstSection(const std::wstring& folded) const
+{
+    const uint32_t hash = HashOf(folded);
+    for (size_t slot = hash & (m_table.size() - 1); m_table[slot].section != kNoSection;
+         slot = (slot + 1) & (m_table.size() - 1)) {
+        if (m_table[slot].hash == hash && FoldedSectionName(m_table[slot].section) == folded)
+            return m_table[slot].section;
+    }
+    return static_cast<size_t>(-1);
+}
+
+template <typename Visit>
+void CControlIndex::VisitKeys(size_t section, Visit visit) const
+{
+    CKeyLine line;
+    for (size_t at = m_sections[section].body; at < m_sections[section].end;) {
+        size_t end = 0;
+        size_t next = 0;
+        ReadLine(at, end, next, line.text);
+        line.begin = at;
+        at = next;
+        if (ParseKeyLine(line.text, line.name.begin, line.name.length, line.value.begin,
+                         line.value.length, line.hasValue) &&
+            !visit(line))
+            return;
+    }
+}
+
+const CControlIndex::CKeyLine* CControlIndex::FindKey(const char* section, const char* key) const
+{
+    const std::string asked = section != nullptr ? section : "";
+    if (!m_last.valid || m_last.asked != asked || section == nullptr) {
+        m_last.valid = false;
+        m_last.keys.clear();
+        const size_t first = FirstSection(FoldedName(section));
+        m_last.found = first != static_cast<size_t>(-1);
+        if (m_last.found) {
+            VisitKeys(first, [this](const CKeyLine& line) {
+                m_last.keys.push_back(line);
+                return true;
+            });
+        }
+        m_last.asked = asked;
+        m_last.valid = section != nullptr;
+    }
+    if (!m_last.found)
         return nullptr;
-    const CSection& entries = m_sections[found->second];
     const std::wstring name = FoldedName(key);
-    for (size_t i = 0; i < entries.keyCount; ++i) {
-        const CKey& entry = m_keys[entries.firstKey + i];
-        if (Equal(entry.name, name))
-            return entry.hasValue ? &entry : nullptr;
+    for (const CKeyLine& line : m_last.keys) {
+        if (line.name.length == name.size() &&
+            Folded(line.text, line.name.begin, line.name.length) == name)
+            return line.hasValue ? &line : nullptr;
     }
     return nullptr;
 }
 
 bool CControlIndex::Find(const char* section, const char* key, std::wstring& value) const
 {
-    const CKey* entry = FindKey(section, key);
-    if (entry == nullptr)
+    const CKeyLine* line = FindKey(section, key);
+    if (line == nullptr)
         return false;
-    value.assign(m_text, entry->value.begin, entry->value.length);
+    value.assign(line->text, line->value.begin, line->value.length);
     return true;
 }
 
-bool CControlIndex::FindBytes(const std::string& text, const char* section, const char* key,
-                              size_t& begin, size_t& end) const
+bool CControlIndex::FindBytes(const char* section, const char* keyName, size_t& begin,
+                              size_t& end) const
 {
-    const CKey* entry = FindKey(section, key);
-    if (entry == nullptr)
+    const CKeyLine* key = FindKey(section, keyName);
+    if (key == nullptr)
         return false;
-    // Character by character, each turned alone: where that gives the text the
-    // whole was turned into, the n-th character's bytes are known.
-    const size_t wanted[2] = {entry->value.begin, entry->value.begin + entry->value.length};
+    const CKeyLine& line = *key;
+    // Character by character from the line's start, each turned alone: where
+    // that gives the text the line was turned into, the n-th character's bytes
+    // are known.
+    const size_t wanted[2] = {line.value.begin, line.value.begin + line.value.length};
     size_t found[2] = {std::string::npos, std::string::npos};
     size_t units = 0;
-    for (size_t at = 0; at <= text.size(); ) {
+    for (size_t at = line.begin; at <= m_text.size();) {
         for (int i = 0; i < 2; ++i) {
             if (units == wanted[i] && found[i] == std::string::npos)
                 found[i] = at;
         }
-        if (at == text.size() || units > wanted[1])
+        if (at == m_text.size() || units >= wanted[1])
             break;
-        const bool lead = IsDBCSLeadByte(static_cast<BYTE>(text[at])) != FALSE && at + 1 < text.size();
+        const bool lead =
+            IsDBCSLeadByte(static_cast<BYTE>(m_text[at])) != FALSE && at + 1 < m_text.size();
         const size_t bytes = lead ? 2 : 1;
-        const std::wstring one = ToWide(text.data() + at, bytes);
-        if (one.empty() || m_text.compare(units, one.size(), one) != 0)
+        const std::wstring one = ToWide(m_text.data() + at, bytes);
+        if (one.empty() || line.text.compare(units, one.size(), one) != 0)
             return false;
         units += one.size();
         at += bytes;
@@ -229,16 +366,16 @@ bool CControlIndex::FindBytes(const std::string& text, const char* section, cons
     return true;
 }
 
-void CControlIndex::AddLines(const CSection& section,
+void CControlIndex::AddLines(size_t section,
                              std::vector<std::pair<std::string, std::string>>& lines) const
 {
-    for (size_t i = 0; i < section.keyCount; ++i) {
-        const CKey& key = m_keys[section.firstKey + i];
-        lines.emplace_back(ToAnsi(m_text.data() + key.name.begin, key.name.length),
-                           key.hasValue
-                               ? ToAnsi(m_text.data() + key.value.begin, key.value.length)
+    VisitKeys(section, [&lines](const CKeyLine& line) {
+        lines.emplace_back(ToAnsi(line.text.data() + line.name.begin, line.name.length),
+                           line.hasValue
+                               ? ToAnsi(line.text.data() + line.value.begin, line.value.length)
                                : std::string());
-    }
+        return true;
+    });
 }
 
 std::vector<std::pair<std::string, std::string>> CControlIndex::AllLines(const char* section) const
@@ -247,8 +384,8 @@ std::vector<std::pair<std::string, std::string>> CControlIndex::AllLines(const c
     const std::wstring name = FoldedName(section);
     // The lines before the first header have no name that a section can ask for.
     for (size_t s = 1; s < m_sections.size(); ++s) {
-        if (Equal(m_sections[s].name, name))
-            AddLines(m_sections[s], lines);
+        if (FoldedSectionName(s) == name)
+            AddLines(s, lines);
     }
     return lines;
 }
@@ -256,22 +393,32 @@ std::vector<std::pair<std::string, std::string>> CControlIndex::AllLines(const c
 std::vector<std::pair<std::string, std::string>> CControlIndex::Lines(const char* section) const
 {
     std::vector<std::pair<std::string, std::string>> lines;
-    const auto found = m_firstSection.find(FoldedName(section));
-    if (found != m_firstSection.end())
-        AddLines(m_sections[found->second], lines);
+    const size_t first = FirstSection(FoldedName(section));
+    if (first != static_cast<size_t>(-1))
+        AddLines(first, lines);
     return lines;
 }
 
 std::vector<std::string> CControlIndex::SectionNames() const
 {
     std::vector<std::string> names;
+    VisitSectionNames([&names](const std::string& name) { names.push_back(name); });
+    return names;
+}
+
+void CControlIndex::VisitSectionNames(const std::function<void(const std::string&)>& visit) const
+{
+    std::wstring line;
     // The first, before any header, has no name.
     for (size_t s = 1; s < m_sections.size(); ++s) {
-        if (m_sections[s].name.length > 0)
-            names.push_back(ToAnsi(m_text.data() + m_sections[s].name.begin,
-                                   m_sections[s].name.length));
+        size_t end = 0;
+        size_t next = 0;
+        ReadLine(m_sections[s].header, end, next, line);
+        size_t nameBegin = 0;
+        size_t nameLength = 0;
+        if (HeaderName(line, 0, line.size(), nameBegin, nameLength) && nameLength > 0)
+            visit(ToAnsi(line.data() + nameBegin, nameLength));
     }
-    return names;
 }
 
 bool CControlIndex::HeadsSection(const std::string& line, std::string& name)

@@ -12,8 +12,9 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,20 +22,21 @@ namespace vt {
 
 class CControlIndex {
 public:
-    // Indexes text, the bytes of a file, read as text of the ANSI code page.
-    explicit CControlIndex(const std::string& text);
+    // Indexes text, the bytes of a file, read as text of the ANSI code page. The
+    // index keeps the bytes and where each section lies, nothing per key: a
+    // control file of a hundred thousand sections costs little more than itself.
+    explicit CControlIndex(std::string text);
 
     // The value of key in section as the file holds it, without the blanks around
     // it, quotes kept; false when the profile functions would give the default (no
     // such section, no such key, or the key's first line holds no '=').
     bool Find(const char* section, const char* key, std::wstring& value) const;
 
-    // Where that value lies in text, the bytes this index was made from: its
-    // bytes [begin, end), as Find gives it (blanks around it left out, quotes
-    // kept). False when Find is, or when the text holds a byte sequence the
-    // code page does not define, whose characters cannot be told byte by byte.
-    bool FindBytes(const std::string& text, const char* section, const char* key, size_t& begin,
-                   size_t& end) const;
+    // Where that value lies in the bytes this index was made from: its bytes
+    // [begin, end), as Find gives it (blanks around it left out, quotes kept).
+    // False when Find is, or when its line holds a byte sequence the code page
+    // does not define, whose characters cannot be told byte by byte.
+    bool FindBytes(const char* section, const char* key, size_t& begin, size_t& end) const;
 
     // The default as the profile functions take it (null reads as empty): without
     // its trailing spaces, quotes kept.
@@ -56,6 +58,8 @@ public:
     // The name of every section, in the file's order, as the profile functions
     // list them: a name as often as a header gives it, no section without a name.
     std::vector<std::string> SectionNames() const;
+    // Calls visit with each of them in turn, none kept.
+    void VisitSectionNames(const std::function<void(const std::string&)>& visit) const;
 
     // Whether line, one line of a file without its line end, heads a section
     // as this index reads it, and that section's name in the ANSI code page.
@@ -72,28 +76,53 @@ private:
         size_t begin = 0;
         size_t length = 0;
     };
-    struct CKey {
-        CSpan name;
+    // One line of a section's body as the profile functions read it.
+    struct CKeyLine {
+        size_t begin = 0;   // its bytes in m_text
+        std::wstring text;  // and its text
+        CSpan name;         // in text
         CSpan value;
         bool hasValue = false;
     };
+    // Where a section lies in m_text: its header line, the lines after it, and
+    // the end of those (the next header, or the end of the file). The first
+    // section holds the lines before any header and has no header.
     struct CSection {
-        CSpan name;
-        size_t firstKey = 0;
-        size_t keyCount = 0;
+        uint32_t header = 0;
+        uint32_t body = 0;
+        uint32_t end = 0;
     };
+    // A slot of the table of first sections by name: the section, and the hash
+    // of its folded name. kNoSection marks a free slot.
+    struct CSlot {
+        uint32_t section;
+        uint32_t hash;
+    };
+    static constexpr uint32_t kNoSection = 0xFFFFFFFFu;
 
-    void IndexLine(size_t begin, size_t end);
-    const CKey* FindKey(const char* section, const char* key) const;
-    bool Equal(const CSpan& span, const std::wstring& name) const;
-    void AddLines(const CSection& section,
-                  std::vector<std::pair<std::string, std::string>>& lines) const;
+    void ReadLine(size_t from, size_t& end, size_t& next, std::wstring& text) const;
+    std::wstring FoldedSectionName(size_t section) const;
+    void MakeTable();
+    size_t FirstSection(const std::wstring& folded) const;
+    template <typename Visit>
+    void VisitKeys(size_t section, Visit visit) const;
+    const CKeyLine* FindKey(const char* section, const char* key) const;
+    void AddLines(size_t section, std::vector<std::pair<std::string, std::string>>& lines) const;
 
-    std::wstring m_text;
-    std::vector<CKey> m_keys;
+    std::string m_text;
     std::vector<CSection> m_sections;
-    // Section name with ASCII letters folded to upper case → its first section.
-    std::unordered_map<std::wstring, size_t> m_firstSection;
+    // Open addressing, a power of two in size, at most half full.
+    std::vector<CSlot> m_table;
+    // The lines of the section asked for last: a section's keys are read one
+    // after another, and each line is turned into Unicode once, not once a key.
+    // One index is not read from two threads at once.
+    struct CLastSection {
+        bool valid = false;
+        std::string asked;  // the name as it was asked for
+        bool found = false;
+        std::vector<CKeyLine> keys;
+    };
+    mutable CLastSection m_last;
 };
 
 } // namespace vt

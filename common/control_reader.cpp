@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "common/control_file.h"
 #include "common/control_index.h"
@@ -118,7 +119,7 @@ const CControlIndex* CControlReader::Index() const
         m_loaded = true;
         std::string text;
         if (ReadIndexableFile(m_file.c_str(), text))
-            m_index = std::make_shared<const CControlIndex>(text);
+            m_index = std::make_shared<const CControlIndex>(std::move(text));
     }
     return m_index.get();
 }
@@ -164,6 +165,16 @@ std::vector<std::string> CControlReader::SectionNames() const
     if (const CControlIndex* index = Index())
         return index->SectionNames();
     return ReadProfileSectionNames(m_file.c_str());
+}
+
+void CControlReader::VisitSectionNames(const std::function<void(const std::string&)>& visit) const
+{
+    if (const CControlIndex* index = Index()) {
+        index->VisitSectionNames(visit);
+        return;
+    }
+    for (const std::string& name : ReadProfileSectionNames(m_file.c_str()))
+        visit(name);
 }
 
 std::vector<std::pair<std::string, std::string>> CControlReader::Lines(

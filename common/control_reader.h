@@ -55,6 +55,9 @@ public:
     // The names of the file's sections, in the file's order, as often as a
     // header gives them; a section without a name is not among them.
     std::vector<std::string> SectionNames() const;
+    // Calls visit with each of them in turn, none kept: a file of many sections
+    // need not be listed whole.
+    void VisitSectionNames(const std::function<void(const std::string&)>& visit) const;
 
     // Every name=value line of section, in the file's order, duplicate names
     // included; the blanks around a name or value are gone, quotes are kept.

@@ -11,6 +11,7 @@
 #include "engine/decide/run_decision.h"
 #include "engine/decide/source_hashes.h"
 #include "engine/decide/section_plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/decide/space_cost.h"
 #include "engine/tell/outcome_text.h"
 #include "engine/tell/run_progress.h"
@@ -73,11 +74,12 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     // as the sections before it will leave it, so that the bytes of the whole
     // run are known and nothing is copied when any of it is known to fail.
     CRunPlanner planner(context, machine);
-    std::vector<CSectionPlan> plans;
+    CSectionPlans plans;
     const std::string endsAt = control.VisitEntrySections([&](const std::string& section) {
         progress.Checking(section);
-        plans.push_back(planner.Plan(ReadEntrySection(control, section, context.rules), control));
-        progress.Planned(plans.back());
+        CSectionPlan plan = planner.Plan(ReadEntrySection(control, section, context.rules), control);
+        progress.Planned(plan);
+        plans.Add(std::move(plan));
     });
     // The record starts once the targets are known: it is never one of them.
     CLibraryRecord record(context);
@@ -105,9 +107,11 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     }
     const CRunResult run = CarryOutRun(plans, context, &progress);
     CRunTally tally;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        record.Section(plans[i], run.sections[i]);
+    size_t i = 0;
+    for (const CSectionPlan& plan : plans) {
+        record.Section(plan, run.sections[i]);
         tally.Add(run.sections[i].outcome);
+        ++i;
     }
     record.Space(volumes);
     const int restartFlag = tally.RestartFlag(context.reboot);

@@ -77,21 +77,25 @@ int CUpdaterProgram::RunUpdate()
                        MakeControlFilePath(program, controlFile, sizeof controlFile);
 
     const CCharRules rules;
-    const CControlReader controlValues(controlFile);
-    const CControlSettings settings = ReadControlSettings(controlValues, program, rules);
+    CControlSettings settings;
+    CRecordGuard ownFiles(rules);
+    {
+        // The program's reading of the control file ends here, before the
+        // library reads it: a large control file is not held twice.
+        const CControlReader controlValues(controlFile);
+        settings = ReadControlSettings(controlValues, program, rules);
+        // The record /log asks for is the administrator's only window on a run no
+        // one watches: without it, nothing is changed.
+        // The update's own files, read once and only when a record is asked for.
+        if (!settings.logFile.empty() || !m_switches.logFile.empty())
+            ownFiles = UpdateFilesGuard(controlValues, program,
+                                        settings.libraryPath.empty()
+                                            ? std::string()
+                                            : LibraryFileLoaded(settings.libraryPath, rules),
+                                        SystemWindowsFolder(rules), HKEY_LOCAL_MACHINE, rules);
+    }
     if (!settings.title.empty())
         m_title = settings.title;
-    // The record /log asks for is the administrator's only window on a run no
-    // one watches: without it, nothing is changed.
-    // The update's own files, read once and only when a record is asked for.
-    const bool recordAsked = !settings.logFile.empty() || !m_switches.logFile.empty();
-    const CRecordGuard ownFiles =
-        recordAsked ? UpdateFilesGuard(controlValues, program,
-                                       settings.libraryPath.empty()
-                                           ? std::string()
-                                           : LibraryFileLoaded(settings.libraryPath, rules),
-                                       SystemWindowsFolder(rules), HKEY_LOCAL_MACHINE, rules)
-                    : CRecordGuard(rules);
     const std::string recordProblem = SwitchedRecordProblem(settings, ownFiles, rules);
     if (!recordProblem.empty()) {
         if (!m_switches.quiet)

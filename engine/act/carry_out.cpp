@@ -92,7 +92,7 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
 
 } // namespace
 
-CRunResult CarryOutRun(const std::vector<CSectionPlan>& plans, const CRunContext& context,
+CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
                        CRunProgress* progress)
 {
     CRunResult run;
@@ -100,8 +100,12 @@ CRunResult CarryOutRun(const std::vector<CSectionPlan>& plans, const CRunContext
     std::vector<CRunFile> files;
     bool stops = false;
     for (size_t s = 0; s < plans.size(); ++s) {
-        const CSectionPlan& plan = plans[s];
         CSectionResult& section = run.sections[s];
+        // A section kept by its reason alone is skipped.
+        const CSectionPlan* whole = plans.Whole(s);
+        if (whole == nullptr)
+            continue;
+        const CSectionPlan& plan = *whole;
         section.outcome = plan.Outcome();
         if (section.outcome == SectionOutcome::Skipped)
             continue;
@@ -216,7 +220,8 @@ CRunResult CarryOutRun(const std::vector<CSectionPlan>& plans, const CRunContext
 bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
                   std::vector<CFileResult>* results, CRunProgress* progress)
 {
-    const CRunResult run = CarryOutRun({plan}, context, progress);
+    const CRunResult run =
+        CarryOutRun(CSectionPlans(std::vector<CSectionPlan>{plan}), context, progress);
     const CSectionResult& section = run.sections.front();
     if (results != nullptr)
         *results = section.files;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/decide/section_result.h"
 #include "engine/run_context.h"
 #include "engine/tell/run_progress.h"
@@ -16,7 +17,7 @@ namespace vt {
 
 // plans: every entry section of the run, decided. progress, unless null, hears
 // of each file as it is copied.
-CRunResult CarryOutRun(const std::vector<CSectionPlan>& plans, const CRunContext& context,
+CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
                        CRunProgress* progress = nullptr);
 
 // One section's plan carried out as a run of its own; true when every file was

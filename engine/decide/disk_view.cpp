@@ -40,6 +40,11 @@ void ReadOneEntry(const std::string& path, DWORD& attributes, DWORD& size)
 
 void CDiskView::ListFolder(const std::string& folder) const
 {
+    m_now->ListFolder(folder);
+}
+
+void CDiskNow::ListFolder(const std::string& folder)
+{
     if (folder.empty() || m_rules.EndsWith(folder.c_str(), '\\'))
         return;
     const std::string folderKey = Key(folder);
@@ -51,20 +56,19 @@ void CDiskView::ListFolder(const std::string& folder) const
     m_listed[folderKey] = find.IsValid();
     for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
         const std::string path = folder + "\\" + data.cFileName;
-        OnDiskEntry entry;
+        CEntry entry;
         entry.attributes = data.dwFileAttributes;
         entry.size = data.nFileSizeLow;
-        m_onDisk[Key(path)] = entry;
+        m_entries[Key(path)] = entry;
     }
 }
 
-const CDiskView::OnDiskEntry& CDiskView::OnDisk(const std::string& key,
-                                                const std::string& path) const
+const CDiskNow::CEntry& CDiskNow::Entry(const std::string& key, const std::string& path)
 {
-    const auto known = m_onDisk.find(key);
-    if (known != m_onDisk.end())
+    const auto known = m_entries.find(key);
+    if (known != m_entries.end())
         return known->second;
-    OnDiskEntry entry;
+    CEntry entry;
     std::string folder;
     // A path that ends in a separator names its folder itself, not a name in it.
     const bool named = !path.empty() && !m_rules.EndsWith(path.c_str(), '\\') &&
@@ -74,17 +78,17 @@ const CDiskView::OnDiskEntry& CDiskView::OnDisk(const std::string& key,
     // In a folder listed whole, a name the listing did not hold is not there.
     if (!listed && !path.empty())
         ReadOneEntry(path, entry.attributes, entry.size);
-    return m_onDisk.emplace(key, entry).first->second;
+    return m_entries.emplace(key, entry).first->second;
 }
 
 DWORD CDiskView::AttributesNow(const std::string& path) const
 {
-    return OnDisk(Key(path), path).attributes;
+    return m_now->Entry(Key(path), path).attributes;
 }
 
 DWORD CDiskView::SizeNow(const std::string& path) const
 {
-    return OnDisk(Key(path), path).size;
+    return m_now->Entry(Key(path), path).size;
 }
 
 DWORD CDiskView::Attributes(const std::string& path) const
@@ -92,7 +96,7 @@ DWORD CDiskView::Attributes(const std::string& path) const
     const std::string key = Key(path);
     const auto it = m_planned.find(key);
     if (it == m_planned.end())
-        return OnDisk(key, path).attributes;
+        return m_now->Entry(key, path).attributes;
     switch (it->second) {
     case Entry::None: return INVALID_FILE_ATTRIBUTES;
     case Entry::File: return FILE_ATTRIBUTE_NORMAL;

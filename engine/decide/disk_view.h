@@ -7,15 +7,50 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/mbcs.h"
 
 namespace vt {
 
+// What the disk holds now, each name and each folder asked once. The plans of
+// many sections may share one where nothing changes the disk between them, as
+// in a diagnosis, which plans every section of a large control file.
+class CDiskNow {
+public:
+    explicit CDiskNow(const CCharRules& rules) : m_rules(rules) {}
+
+    struct CEntry {
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        DWORD size = 0;
+    };
+
+    // See CDiskView::ListFolder.
+    void ListFolder(const std::string& folder);
+    // The entry at path, whose key (CDiskView::Key) is key.
+    const CEntry& Entry(const std::string& key, const std::string& path);
+
+private:
+    std::string Key(const std::string& path) const { return m_rules.FoldAsciiUpper(path); }
+
+    CCharRules m_rules;
+    std::map<std::string, CEntry> m_entries;
+    std::map<std::string, bool> m_listed;  // folders listed whole (by key)
+};
+
 class CDiskView {
 public:
-    explicit CDiskView(const CCharRules& rules) : m_rules(rules) {}
+    explicit CDiskView(const CCharRules& rules)
+        : m_rules(rules), m_now(std::make_shared<CDiskNow>(rules))
+    {
+    }
+    // Sees the disk as now holds it; a copy of a view shares it.
+    CDiskView(const CCharRules& rules, std::shared_ptr<CDiskNow> now)
+        : m_rules(rules), m_now(std::move(now))
+    {
+    }
 
     // An entry of that name (file or folder) will be there.
     bool Exists(const std::string& path) const;
@@ -61,19 +96,12 @@ private:
     // Names that differ only in the case of ASCII letters are one name.
     std::string Key(const std::string& path) const;
 
+    const CCharRules& m_rules;
+    std::map<std::string, Entry> m_planned;
     // The attributes of what the disk holds now, asked once per name: a search
     // for a free staging name asks the same names again for each item of the
     // same file name.
-    struct OnDiskEntry {
-        DWORD attributes = INVALID_FILE_ATTRIBUTES;
-        DWORD size = 0;
-    };
-    const OnDiskEntry& OnDisk(const std::string& key, const std::string& path) const;
-
-    const CCharRules& m_rules;
-    std::map<std::string, Entry> m_planned;
-    mutable std::map<std::string, OnDiskEntry> m_onDisk;
-    mutable std::map<std::string, bool> m_listed;  // folders listed whole (by Key)
+    std::shared_ptr<CDiskNow> m_now;
     std::map<std::string, int> m_takenBelow;
     std::map<std::string, bool> m_reserved;
 };

@@ -4,13 +4,20 @@ namespace vt {
 
 namespace {
 
-RunStop WhyNothingIsCopied(const std::vector<CSectionPlan>& plans, bool sourcesPass,
+// A section kept by its reason alone is skipped.
+SectionOutcome OutcomeOf(const CSectionPlans& plans, size_t i)
+{
+    const CSectionPlan* plan = plans.Whole(i);
+    return plan != nullptr ? plan->Outcome() : SectionOutcome::Skipped;
+}
+
+RunStop WhyNothingIsCopied(const CSectionPlans& plans, bool sourcesPass,
                            const std::vector<CVolumeCost>& volumes)
 {
     if (!sourcesPass)
         return RunStop::SourceFailsHash;
-    for (const CSectionPlan& plan : plans) {
-        if (plan.Outcome() == SectionOutcome::Failed)
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (OutcomeOf(plans, i) == SectionOutcome::Failed)
             return RunStop::PlanFails;
     }
     for (const CVolumeCost& volume : volumes) {
@@ -22,15 +29,16 @@ RunStop WhyNothingIsCopied(const std::vector<CSectionPlan>& plans, bool sourcesP
 
 } // namespace
 
-CRunDecision DecideRun(const std::vector<CSectionPlan>& plans, bool sourcesPass,
+CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass,
                        const std::vector<CVolumeCost>& volumes, int reboot)
 {
     CRunDecision decision;
     decision.stop = WhyNothingIsCopied(plans, sourcesPass, volumes);
     decision.copies = decision.stop == RunStop::None;
     CRunTally tally;
-    for (const CSectionPlan& plan : plans) {
-        SectionOutcome outcome = plan.Outcome();
+    decision.outcomes.reserve(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        SectionOutcome outcome = OutcomeOf(plans, i);
         // Nothing is copied: a section that would have applied fails with the rest.
         if (!decision.copies && outcome != SectionOutcome::Skipped)
             outcome = SectionOutcome::Failed;

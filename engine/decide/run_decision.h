@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/decide/space_cost.h"
 #include "engine/run_tally.h"
 
@@ -34,7 +35,7 @@ struct CRunDecision {
 // plans: every entry section of the run, decided; sourcesPass: every source
 // they copy passed its check against [Hashes] (CheckSourcesBeforeCopy);
 // volumes: what the copies need where (CostRun); reboot: [Control] Reboot.
-CRunDecision DecideRun(const std::vector<CSectionPlan>& plans, bool sourcesPass,
+CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass,
                        const std::vector<CVolumeCost>& volumes, int reboot);
 
 } // namespace vt

@@ -1,5 +1,8 @@
 #include "engine/decide/section_plan.h"
 
+#include <memory>
+#include <utility>
+
 #include "common/control_file.h"
 #include "engine/decide/checks.h"
 #include "engine/decide/destination.h"
@@ -28,8 +31,27 @@ std::string FindCutValue(const CEntrySection& entry)
     return std::string();
 }
 
+std::shared_ptr<const CPendingRestart> ReadPendingRestart(const CRunContext& context)
+{
+    const CPendingWork pending =
+        context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
+    return std::make_shared<const CPendingRestart>(
+        CPendingRestart{CFileSet(PendingStagingCopies(context, pending), context.rules),
+                        CPendingSources(pending, context.rules)});
+}
+
 CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine)
     : m_context(context), m_machine(machine), m_disk(context.rules)
+{
+}
+
+CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine,
+                         std::shared_ptr<CDiskNow> now,
+                         std::shared_ptr<const CPendingRestart> restart)
+    : m_context(context),
+      m_machine(machine),
+      m_disk(context.rules, std::move(now)),
+      m_restart(std::move(restart))
 {
 }
 
@@ -67,13 +89,8 @@ void CRunPlanner::PlanActions(CSectionPlan& plan, const CControlReader& control)
     // lists are compared with each other.
     plan.landingFolder = m_context.redirection.RealPath(
         NormalFolder(plan.destination, m_context.rules), m_context.rules);
-    if (m_restart == nullptr) {
-        const CPendingWork pending =
-            m_context.swept ? ReadPendingWork(m_context) : PendingWorkAfterSweep(m_context);
-        m_restart.reset(new CPendingRestart{
-            CFileSet(PendingStagingCopies(m_context, pending), m_context.rules),
-            CPendingSources(pending, m_context.rules)});
-    }
+    if (m_restart == nullptr)
+        m_restart = ReadPendingRestart(m_context);
     // The section's targets first: a copy named like one of them would be in
     // its way when it is put in place.
     for (const std::string& item : plan.entry.file.items) {

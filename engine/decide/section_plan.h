@@ -20,6 +20,9 @@ std::string FindCutValue(const CEntrySection& entry);
 
 struct CPendingRestart;
 
+// The work pending for the next restart, as the files' plans see it.
+std::shared_ptr<const CPendingRestart> ReadPendingRestart(const CRunContext& context);
+
 // Plans the entry sections of one run in their order. Every copy of the run is
 // made before the first target is replaced, so each section is planned on the
 // disk as the sections before it will leave it: a name one of them takes is
@@ -27,6 +30,11 @@ struct CPendingRestart;
 class CRunPlanner {
 public:
     CRunPlanner(const CRunContext& context, const CMachineFacts& machine);
+    // For a diagnosis that plans many sections each on its own, with nothing
+    // changing the disk meanwhile: the disk as it is now and the restart's
+    // pending work are read once for all of them.
+    CRunPlanner(const CRunContext& context, const CMachineFacts& machine,
+                std::shared_ptr<CDiskNow> now, std::shared_ptr<const CPendingRestart> restart);
     ~CRunPlanner();
     CRunPlanner(const CRunPlanner&) = delete;
     CRunPlanner& operator=(const CRunPlanner&) = delete;
@@ -42,7 +50,7 @@ private:
     const CMachineFacts& m_machine;
     CDiskView m_disk;
     // The work pending for the next restart, read when a first section applies.
-    std::unique_ptr<CPendingRestart> m_restart;
+    std::shared_ptr<const CPendingRestart> m_restart;
 };
 
 // One section planned on its own, on the disk as it is.

@@ -81,12 +81,15 @@ bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashe
     return ok;
 }
 
-bool CheckSourcesBeforeCopy(std::vector<CSectionPlan>& plans, const CHashList& list,
+bool CheckSourcesBeforeCopy(CSectionPlans& plans, const CHashList& list,
                             CSourceHashes& hashes)
 {
     bool ok = true;
-    for (CSectionPlan& plan : plans)
-        ok = CheckSectionSources(plan, list, hashes) && ok;
+    // A skipped section copies nothing.
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (CSectionPlan* plan = plans.Whole(i))
+            ok = CheckSectionSources(*plan, list, hashes) && ok;
+    }
     return ok;
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/control/hash_list.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plans.h"
 #include "platform/mbcs.h"
 #include "platform/sha256.h"
 
@@ -48,7 +49,7 @@ private:
 bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashes& hashes);
 
 // The same for every plan of a run, before its first copy.
-bool CheckSourcesBeforeCopy(std::vector<CSectionPlan>& plans, const CHashList& list,
+bool CheckSourcesBeforeCopy(CSectionPlans& plans, const CHashList& list,
                             CSourceHashes& hashes);
 
 } // namespace vt

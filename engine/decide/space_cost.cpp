@@ -22,11 +22,14 @@ ULONGLONG CopiesNeed(const CFilePlan& file, DWORD cluster)
     return need;
 }
 
-std::vector<CVolumeCost> CostRun(const std::vector<CSectionPlan>& plans,
-                                 const CRunContext& context)
+std::vector<CVolumeCost> CostRun(const CSectionPlans& plans, const CRunContext& context)
 {
     std::vector<CVolumeCost> volumes;
-    for (const CSectionPlan& plan : plans) {
+    for (size_t s = 0; s < plans.size(); ++s) {
+        // A section kept by its reason alone is skipped: it copies nothing.
+        if (plans.Whole(s) == nullptr)
+            continue;
+        const CSectionPlan& plan = *plans.Whole(s);
         bool copies = false;
         for (const CFilePlan& file : plan.files)
             copies = copies || file.WillBeTried();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/run_context.h"
 #include "platform/disk_space.h"
 
@@ -36,7 +37,7 @@ ULONGLONG CopiesNeed(const CFilePlan& file, DWORD cluster);
 
 // Every volume the files that will be tried make copies on, in the order first
 // met, with its free space as this caller may use it.
-std::vector<CVolumeCost> CostRun(const std::vector<CSectionPlan>& plans,
+std::vector<CVolumeCost> CostRun(const CSectionPlans& plans,
                                  const CRunContext& context);
 
 } // namespace vt

@@ -322,7 +322,7 @@ TEST(SourceHashesTest, EachSourceIsReadOncePerRunHoweverManySectionsCopyIt)
     f.Control("[Hashes]\r\nA.DLL=" + hash + "\r\n[1]\r\nMethod=path\r\npath=" + first.Path() +
               "\r\nAvailableVer=3\r\nFile=a.dll\r\n[2]\r\nMethod=path\r\npath=" + second.Path() +
               "\r\nAvailableVer=3\r\nFile=a.dll,A.dll\r\n");
-    std::vector<vt::CSectionPlan> plans = {f.PlanSection("1"), f.PlanSection("2")};
+    vt::CSectionPlans plans(std::vector<vt::CSectionPlan>{f.PlanSection("1"), f.PlanSection("2")});
     const vt::CHashList list = vt::ReadHashList(f.Reader(), f.context.rules);
     vt::CSourceHashes hashes(f.context.rules);
     EXPECT_TRUE(vt::CheckSourcesBeforeCopy(plans, list, hashes));

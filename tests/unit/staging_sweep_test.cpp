@@ -346,8 +346,8 @@ TEST(StagingSweepTest, VtcheckTellsTheNextSweep)
               text.find(other + ": line dropped, file kept: it is not the copy this updater made"))
         << text;
     ASSERT_EQ(1u, report.sections.size());
-    ASSERT_EQ(1u, report.sections[0].files.size());
-    EXPECT_EQ(vt::FileProblem::TargetIsPendingCopy, report.sections[0].files[0].problem);
+    ASSERT_EQ(1u, report.sections.At(0).files.size());
+    EXPECT_EQ(vt::FileProblem::TargetIsPendingCopy, report.sections.At(0).files[0].problem);
     EXPECT_EQ(2, report.result);
     const std::string json = vtcheck::RenderJson(report, CP_ACP);
     EXPECT_NE(std::string::npos, json.find("\"wouldRemove\"")) << json;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/product_keys.h"
@@ -301,7 +302,8 @@ TEST(VtcheckMatrixTest, EveryCellIsWhatTheRunDecidesOnThatMachine)
                 if (plans.back().Outcome() != vt::SectionOutcome::Skipped)
                     applies += (applies.empty() ? "" : ",") + name;
             });
-            const vt::CRunDecision decision = vt::DecideRun(plans, true, {}, real.context.reboot);
+            const vt::CRunDecision decision =
+                vt::DecideRun(vt::CSectionPlans(std::move(plans)), true, {}, real.context.reboot);
             const vtcheck::CMatrixCell& cell = matrix.Cell(r, c);
             std::string shown;
             for (const vtcheck::CCellSection& section : cell.sections)

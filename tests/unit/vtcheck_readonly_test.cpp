@@ -99,9 +99,9 @@ TEST(VtcheckReadOnlyTest, CheckingChangesNothingWhateverTheRunWouldDo)
 
         // The check saw a run that would replace, make a folder and mark the version.
         ASSERT_EQ(2u, report.sections.size()) << c.what;
-        ASSERT_EQ(1u, report.sections[0].files.size()) << c.what;
-        EXPECT_EQ(c.way, report.sections[0].files[0].mechanism) << c.what;
-        EXPECT_EQ(vt::FolderState::WillBeMade, report.sections[1].files.at(0).folderState) << c.what;
+        ASSERT_EQ(1u, report.sections.At(0).files.size()) << c.what;
+        EXPECT_EQ(c.way, report.sections.At(0).files[0].mechanism) << c.what;
+        EXPECT_EQ(vt::FolderState::WillBeMade, report.sections.At(1).files.at(0).folderState) << c.what;
         EXPECT_EQ(1, report.result) << c.what;
         EXPECT_EQ(before, Take(f, windowsDir)) << c.what;
     }

@@ -203,7 +203,7 @@ TEST(VtcheckReportTest, TheMachineIsDescribedFromWhatTheChecksRead)
     EXPECT_EQ("LPT1", m.devices[0].port);
     // The destination the plan found is the folder described.
     ASSERT_EQ(1u, report.sections.size());
-    EXPECT_EQ(f.product.Path(), report.sections[0].destination);
+    EXPECT_EQ(f.product.Path(), report.sections.At(0).destination);
 }
 
 TEST(VtcheckReportTest, Generation3ComparesTheAboutFilesRelease)
@@ -267,3 +267,62 @@ TEST(VtcheckReportTest, TheTextGivesEachSectionsVerdictInItsDocumentedLines)
 }
 
 } // namespace
+
+namespace {
+
+// 30 sections skipped here, for two reasons (interleaved with one that
+// applies), and the one that applies.
+std::string ManySkipped(const std::string& destination)
+{
+    std::string control;
+    for (int n = 1; n <= 31; ++n) {
+        const std::string body =
+            n == 7 ? "path=" + destination + "\nAvailableVer=3\nFile=a.dll\n"
+                   : "path=" + destination + "\nOS=" + (n % 2 == 0 ? "95" : "98") +
+                         "\nAvailableVer=3\nFile=a.dll\n";
+        control += Section(n, body);
+    }
+    return control;
+}
+
+} // namespace
+
+TEST(VtcheckReportTest, MoreThanAScreenfulOfSkippedSectionsAreToldByReason)
+{
+    CheckFixture f;
+    f.dir.Write("a.dll", "new");
+    const vtcheck::CCheckReport report = f.Check(ManySkipped(f.product.Path()));
+    ASSERT_EQ(31u, report.sections.size());
+    EXPECT_EQ(1, report.result);
+    // The plan of the section that applies is whole; each skipped one says why.
+    EXPECT_TRUE(report.sections.At(6).applies);
+    ASSERT_EQ(1u, report.sections.At(6).files.size());
+    EXPECT_EQ("2", report.sections.At(1).section);
+    EXPECT_NE(std::string::npos, report.sections.At(1).whySkipped.find("\"95\""));
+
+    const std::string text = vtcheck::RenderText(report);
+    EXPECT_NE(std::string::npos, text.find("  [7] applies\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("[8] skipped")) << text;
+    EXPECT_NE(std::string::npos, text.find("  30 sections skipped, for 2 reasons (--all lists each)\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("    15 sections skipped: OS list \"98\"")) << text;
+    // Odd numbers but [7]: eight runs shown, the rest counted.
+    EXPECT_NE(std::string::npos,
+              text.find("      [1], [3], [5], [9], [11], [13], [15], [17] and 7 more runs\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("  [32] ends the list: no Method\n")) << text;
+
+    const std::string all = vtcheck::RenderText(report, true);
+    EXPECT_NE(std::string::npos, all.find("  [8] skipped: OS list \"95\"")) << all;
+    EXPECT_EQ(std::string::npos, all.find("sections skipped, for")) << all;
+
+    const std::string json = vtcheck::RenderJson(report, 1252);
+    EXPECT_NE(std::string::npos, json.find("\"skippedGroups\": [\n    {\n      \"whySkipped\": "
+                                           "\"OS list \\\"98\\\" does not name this system"))
+        << json;
+    EXPECT_NE(std::string::npos, json.find("\"count\": 15")) << json;
+    EXPECT_EQ(std::string::npos, json.find("\"section\": \"8\"")) << json;
+    const std::string jsonAll = vtcheck::RenderJson(report, 1252, true);
+    EXPECT_NE(std::string::npos, jsonAll.find("\"section\": \"8\"")) << jsonAll;
+    EXPECT_NE(std::string::npos, jsonAll.find("\"skippedGroups\": []")) << jsonAll;
+}

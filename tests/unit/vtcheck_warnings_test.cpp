@@ -184,7 +184,7 @@ TEST(VtcheckWarningsTest, SectionsThatNeverApplyHereAreStillChecked)
     const vtcheck::CCheckReport report =
         f.Check("[1]\nMethod=registry\nregistry=HKEY_LOCAL_MACHINE,Software\\Absent,Folder\n"
                 "OS=95, Win98\nAvailableVer=3\nFile=gone.dll, a.dll, a.dll\n");
-    EXPECT_FALSE(report.sections.at(0).applies);
+    EXPECT_FALSE(report.sections.At(0).applies);
     EXPECT_EQ((std::multiset<std::string>{"os-item", "missing-file", "same-target"}),
               Kinds(report))
         << Texts(report);

@@ -2,6 +2,7 @@
 
 #include "engine/tell/outcome_text.h"
 #include "tools/vtcheck/json_writer.h"
+#include "tools/vtcheck/skip_groups.h"
 
 namespace vtcheck {
 
@@ -162,9 +163,32 @@ void WriteSweep(CJsonWriter& json, const vt::CSweepPlan& sweep)
     json.EndObject();
 }
 
+// Each reason and every section it skips, as runs of numbers [first, last].
+void WriteSkipGroups(CJsonWriter& json, const std::vector<CSkipGroup>& groups)
+{
+    json.Key("skippedGroups");
+    json.BeginArray();
+    for (const CSkipGroup& group : groups) {
+        json.BeginObject();
+        json.Member("whySkipped", group.why);
+        json.Member("count", static_cast<long long>(group.count));
+        json.Key("sections");
+        json.BeginArray();
+        for (const CSectionRange& range : group.ranges) {
+            json.BeginArray();
+            json.Int(static_cast<long long>(range.first));
+            json.Int(static_cast<long long>(range.second));
+            json.EndArray();
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 } // namespace
 
-std::string RenderJson(const CCheckReport& report, UINT codePage)
+std::string RenderJson(const CCheckReport& report, UINT codePage, bool listAll)
 {
     CJsonWriter json(codePage);
     json.BeginObject();
@@ -178,11 +202,17 @@ std::string RenderJson(const CCheckReport& report, UINT codePage)
         WriteControl(json, report.control);
         WriteMachine(json, report.machine);
         WriteSweep(json, report.sweep);
+        const bool grouped = GroupsSkipped(report, listAll);
         json.Key("sections");
         json.BeginArray();
-        for (size_t i = 0; i < report.sections.size(); ++i)
-            WriteSection(json, report.sections[i], report.OutcomeOf(i));
+        for (size_t i = 0; i < report.sections.size(); ++i) {
+            if (grouped && report.sections.SkipReasonOf(i) != vt::CSectionPlans::npos)
+                continue;
+            WriteSection(json, report.sections.At(i), report.OutcomeOf(i));
+        }
         json.EndArray();
+        WriteSkipGroups(json, grouped ? SkipGroups(report, static_cast<size_t>(-1))
+                                      : std::vector<CSkipGroup>());
         json.Member("endsAt", report.endsAt);
         json.Member("result", report.result);
         json.Member("restartFlag", report.restartFlag);

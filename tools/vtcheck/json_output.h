@@ -9,6 +9,8 @@
 namespace vtcheck {
 
 // Texts are decoded from codePage (the ANSI code page the library works in).
-std::string RenderJson(const CCheckReport& report, UINT codePage);
+// listAll: every skipped section in "sections", however many there are
+// (Vtcheck --all); otherwise more than a screenful go in "skippedGroups".
+std::string RenderJson(const CCheckReport& report, UINT codePage, bool listAll = false);
 
 } // namespace vtcheck

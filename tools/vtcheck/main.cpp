@@ -1,4 +1,4 @@
-// Vtcheck [--json] [control-file]: what the update would do on this machine, and
+// Vtcheck [--json] [--all] [control-file]: what the update would do on this machine, and
 // what is wrong with its control file. Reads only.
 #include <windows.h>
 
@@ -24,7 +24,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: Vtcheck [--json] [control-file]\n"
+    "usage: Vtcheck [--json] [--all] [control-file]\n"
     "       Vtcheck --write-hashes [control-file]\n"
     "       Vtcheck --detect [control-file]\n"
     "       Vtcheck --detection-script [control-file] > detect.ps1\n"
@@ -32,6 +32,7 @@ constexpr char kUsage[] =
     "  Shows what the update of control-file (default: Vtrefresh.ini beside Vtcheck.exe)\n"
     "  would do on this machine, and what is wrong with the control file. Changes nothing.\n"
     "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n"
+    "  More than a screenful of skipped sections are told by reason; --all lists each.\n"
     "  --write-hashes writes [Hashes] into control-file: the SHA-256 of the source of every\n"
     "  item of every entry section. Exit code: 0 written, 2 nothing written.\n"
     "  --detect answers a detection rule: exit code 0 and one line when running the\n"
@@ -109,6 +110,7 @@ int RunMatrix(const char* controlFile, bool json, const char* htmlPath)
 int main(int argc, char** argv)
 {
     bool json = false;
+    bool listAll = false;
     bool writeHashes = false;
     bool detect = false;
     bool detectionScript = false;
@@ -118,6 +120,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
+        } else if (std::strcmp(argv[i], "--all") == 0) {
+            listAll = true;
         } else if (std::strcmp(argv[i], "--write-hashes") == 0) {
             writeHashes = true;
         } else if (std::strcmp(argv[i], "--detect") == 0) {
@@ -202,7 +206,7 @@ int main(int argc, char** argv)
                                   static_cast<DWORD>(script.text.size()), &written, nullptr);
         return ok && written == script.text.size() ? 0 : 2;
     }
-    WriteOut(json ? vtcheck::RenderJson(report, context.rules.CodePage())
-                  : vtcheck::RenderText(report));
+    WriteOut(json ? vtcheck::RenderJson(report, context.rules.CodePage(), listAll)
+                  : vtcheck::RenderText(report, listAll));
     return report.ExitCode();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "engine/decide/device_check.h"
 #include "engine/decide/file_plan.h"
@@ -298,7 +299,8 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
             // Sources are checked against [Hashes] on the update's files alone:
             // the run's verdict on them holds on every machine, and Vtcheck
             // itself reports it; so is the room on the machine's volumes.
-            const vt::CRunDecision decision = vt::DecideRun(plans, true, {}, context.reboot);
+            const vt::CRunDecision decision =
+                vt::DecideRun(vt::CSectionPlans(std::move(plans)), true, {}, context.reboot);
             cell.result = decision.result;
             cell.outcome = OutcomeOf(decision);
         }

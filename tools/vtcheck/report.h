@@ -9,6 +9,7 @@
 
 #include "common/control_settings.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/decide/run_decision.h"
 #include "engine/decide/space_cost.h"
 #include "engine/decide/sweep_plan.h"
@@ -73,8 +74,9 @@ struct CCheckReport {
     CMachineReport machine;
     // What the sweep at the start of the next run would do with the staging list.
     vt::CSweepPlan sweep;
-    // The entry sections in the order the library takes them.
-    std::vector<vt::CSectionPlan> sections;
+    // The entry sections in the order the library takes them: a skipped one
+    // kept by its reason, as the run keeps it.
+    vt::CSectionPlans sections;
     std::string endsAt;  // the first section number without Method
     int result = 0;  // what SetUpdateFiles would return: 0, 1 or 2
     int restartFlag = 0;
@@ -83,7 +85,7 @@ struct CCheckReport {
     // The outcome of section i as the run decides it.
     vt::SectionOutcome OutcomeOf(size_t i) const
     {
-        return i < outcomes.size() ? outcomes[i] : sections[i].Outcome();
+        return i < outcomes.size() ? outcomes[i] : sections.At(i).Outcome();
     }
     // A source fails its check against [Hashes]: the run would copy nothing.
     bool hashesFail = false;

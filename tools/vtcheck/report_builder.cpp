@@ -78,7 +78,7 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     vt::CRunPlanner planner(context, machine);
     report.endsAt = control.VisitEntrySections([&](const std::string& section) {
         const vt::CEntrySection entry = vt::ReadEntrySection(control, section, context.rules);
-        report.sections.push_back(planner.Plan(entry, control));
+        report.sections.Add(planner.Plan(entry, control));
     });
     // The sources checked as the run checks them before its first copy.
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);

@@ -6,6 +6,7 @@
 #include "common/text_lines.h"
 #include "engine/tell/outcome_text.h"
 #include "engine/tell/plan_text.h"
+#include "tools/vtcheck/skip_groups.h"
 
 namespace vtcheck {
 
@@ -41,9 +42,26 @@ void AddSweepText(vt::CTextLines& out, const vt::CSweepPlan& sweep)
                             : ""));
 }
 
+// The skipped sections by reason, each reason with the sections it skips.
+void AddSkipGroups(vt::CTextLines& out, const CCheckReport& report)
+{
+    constexpr size_t kRangesShown = 8;
+    const std::vector<CSkipGroup> groups = SkipGroups(report, kRangesShown);
+    size_t skipped = 0;
+    for (const CSkipGroup& group : groups)
+        skipped += group.count;
+    out.Add(1, std::to_string(skipped) + " sections skipped, for " + std::to_string(groups.size()) +
+                   (groups.size() == 1 ? " reason" : " reasons") + " (--all lists each)");
+    for (const CSkipGroup& group : groups) {
+        out.Add(2, std::to_string(group.count) + (group.count == 1 ? " section" : " sections") +
+                       " skipped: " + group.why);
+        out.Add(3, RangesText(group));
+    }
+}
+
 } // namespace
 
-std::string RenderText(const CCheckReport& report)
+std::string RenderText(const CCheckReport& report, bool listAll)
 {
     vt::CTextLines out;
     out.Add(0, "Vtcheck: " + report.controlFile);
@@ -57,8 +75,14 @@ std::string RenderText(const CCheckReport& report)
     vt::AddMachineText(out, report.machine);
     AddSweepText(out, report.sweep);
     out.Add(0, "sections");
-    for (size_t i = 0; i < report.sections.size(); ++i)
-        vt::AddSectionText(out, report.sections[i], report.OutcomeOf(i));
+    const bool grouped = GroupsSkipped(report, listAll);
+    for (size_t i = 0; i < report.sections.size(); ++i) {
+        if (grouped && report.sections.SkipReasonOf(i) != vt::CSectionPlans::npos)
+            continue;
+        vt::AddSectionText(out, report.sections.At(i), report.OutcomeOf(i));
+    }
+    if (grouped)
+        AddSkipGroups(out, report);
     out.Add(1, "[" + report.endsAt + "] ends the list: no Method");
     vt::AddSpaceLines(out, 0, report.volumes);
     // The order of the run: a failure anywhere leaves the product as it was.

@@ -6,6 +6,8 @@
 
 namespace vtcheck {
 
-std::string RenderText(const CCheckReport& report);
+// listAll: every skipped section on a line of its own, however many there are
+// (Vtcheck --all); otherwise more than a screenful are told by their reasons.
+std::string RenderText(const CCheckReport& report, bool listAll = false);
 
 } // namespace vtcheck

@@ -10,10 +10,13 @@ CUpdateFiles FilesOfTheUpdate(const CCheckReport& report, const vt::CCharRules& 
 {
     CUpdateFiles update;
     std::vector<const vt::CFilePlan*> all;
-    for (const vt::CSectionPlan& plan : report.sections) {
-        const vt::SectionOutcome outcome = plan.Outcome();
-        if (outcome == vt::SectionOutcome::Skipped)
+    for (size_t i = 0; i < report.sections.size(); ++i) {
+        // A section kept by its reason alone is skipped.
+        const vt::CSectionPlan* whole = report.sections.Whole(i);
+        if (whole == nullptr || whole->Outcome() == vt::SectionOutcome::Skipped)
             continue;
+        const vt::CSectionPlan& plan = *whole;
+        const vt::SectionOutcome outcome = plan.Outcome();
         if (outcome == vt::SectionOutcome::Failed && update.failing == nullptr)
             update.failing = &plan;
         ++update.applying;

@@ -1,7 +1,11 @@
 #include "tools/vtcheck/warnings.h"
 
+#include <memory>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "common/control_file.h"
 #include "common/quote.h"
@@ -179,59 +183,69 @@ void CheckFiles(const std::string& section, const std::string& destination,
     }
 }
 
-void CheckSameTargetAcrossSections(const std::vector<vt::CSectionPlan>& sections,
-                                   const vt::CCharRules& rules, CWarningList& list)
-{
-    for (size_t s = 0; s < sections.size(); ++s) {
-        const vt::CSectionPlan& later = sections[s];
+// A target that a section which applies here shares with an earlier one: the
+// first such section and item, told once for each later item.
+class CTargetsSoFar {
+public:
+    explicit CTargetsSoFar(const vt::CCharRules& rules) : m_rules(rules) {}
+
+    void Check(const vt::CSectionPlan& later, std::vector<CWarning>& out) const
+    {
         if (!later.applies || !later.destinationFound)
-            continue;
+            return;
         for (const vt::CFilePlan& file : later.files) {
             if (file.target.empty())
                 continue;
-            bool told = false;
-            for (size_t e = 0; e < s && !told; ++e) {
-                const vt::CSectionPlan& earlier = sections[e];
-                if (!earlier.applies || !earlier.destinationFound)
-                    continue;
-                for (const vt::CFilePlan& other : earlier.files) {
-                    if (rules.EqualNoCase(other.target.c_str(), file.target.c_str())) {
-                        list.Add(WarningKind::SameTarget, later.section,
-                                 Bracket(earlier.section) + " " + vt::Quote(other.item) + " and " +
-                                     Bracket(later.section) + " " + vt::Quote(file.item) +
-                                     " both write " + file.target);
-                        told = true;
-                        break;
-                    }
-                }
-            }
+            const auto earlier = m_first.find(m_rules.FoldAsciiUpper(file.target));
+            if (earlier == m_first.end())
+                continue;
+            out.push_back(CWarning{WarningKind::SameTarget, later.section,
+                                   Bracket(earlier->second.first) + " " +
+                                       vt::Quote(earlier->second.second) + " and " +
+                                       Bracket(later.section) + " " + vt::Quote(file.item) +
+                                       " both write " + file.target});
         }
     }
-}
 
-bool Contains(const std::vector<std::string>& names, const std::string& name, const vt::CCharRules& rules)
-{
-    for (const std::string& n : names) {
-        if (rules.EqualNoCase(n.c_str(), name.c_str()))
-            return true;
+    // After Check: the section's targets are earlier ones for the sections after it.
+    void Add(const vt::CSectionPlan& plan)
+    {
+        if (!plan.applies || !plan.destinationFound)
+            return;
+        for (const vt::CFilePlan& file : plan.files) {
+            if (!file.target.empty())
+                m_first.emplace(m_rules.FoldAsciiUpper(file.target),
+                                std::make_pair(plan.section, file.item));
+        }
     }
-    return false;
+
+private:
+    vt::CCharRules m_rules;
+    // Folded target -> the first section and item that write it.
+    std::unordered_map<std::string, std::pair<std::string, std::string>> m_first;
+};
+
+// Whether the updater reads section name as an entry section: one of [1] to
+// [count], spelt as the updater spells them.
+bool IsEntrySectionRead(const std::string& name, size_t count)
+{
+    if (!AllDigits(name) || name[0] == '0' || name.size() > std::to_string(count).size())
+        return false;
+    return std::stoull(name) <= count;
 }
 
 void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& report,
-                    const std::vector<std::string>& referenced, const vt::CCharRules& rules,
+                    const std::set<std::string>& referenced, const vt::CCharRules& rules,
                     CWarningList& list)
 {
-    std::vector<std::string> read;
-    for (const vt::CSectionPlan& plan : report.sections)
-        read.push_back(plan.section);
-    for (const std::string& name : control.SectionNames()) {
+    control.VisitSectionNames([&](const std::string& name) {
         if (rules.EqualNoCase(name.c_str(), vt::kControlSection) ||
-            rules.EqualNoCase(name.c_str(), vt::kHashesSection) || Contains(read, name, rules))
-            continue;
+            rules.EqualNoCase(name.c_str(), vt::kHashesSection) ||
+            IsEntrySectionRead(name, report.sections.size()))
+            return;
         const std::string where = Bracket(name);
         if (!AllDigits(name)) {
-            if (!Contains(referenced, name, rules))
+            if (referenced.count(rules.FoldAsciiUpper(name)) == 0)
                 list.Add(WarningKind::NeverRead, name,
                          where + " is never read: it is not [Control], not an entry section, and "
                                  "no destination refers to it");
@@ -248,30 +262,17 @@ void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& repor
                      where + " is never read: the list of entry sections ends at " +
                          Bracket(report.endsAt) + ", the first number without Method");
         }
-    }
+    });
 }
 
 // The run record where LogFile points: never one of the update's own files
 // (the program and the library leave it alone), and able to be written, since
-// support asks for it first.
-void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
-                 const std::vector<vt::CSectionPlan>& whatIf, CWarningList& list)
+// support asks for it first. guard holds every file of the update.
+void CheckRecord(const CCheckReport& report, const vt::CRecordGuard& guard, CWarningList& list)
 {
     const std::string& record = report.control.settings.logFile;
     if (record.empty())
         return;
-    const std::string& library = report.control.settings.libraryPath;
-    vt::CRecordGuard guard = vt::UpdateFilesGuard(
-        context.control, context.controlFile,
-        library.empty() ? std::string() : vt::LibraryFileLoaded(library, context.rules),
-        context.windowsDir, context.machineRoot, context.rules);
-    for (const vt::CSectionPlan& plan : whatIf) {
-        if (!plan.destinationFound)
-            continue;
-        for (const vt::CFilePlan& file : plan.files)
-            guard.Forbid(file.target, "a target of the update (" + Bracket(plan.section) + " " +
-                                          vt::Quote(file.item) + ")");
-    }
     const std::string what = guard.Forbids(record);
     if (!what.empty()) {
         list.Add(WarningKind::LogFile, "",
@@ -285,36 +286,30 @@ void CheckRecord(const CCheckReport& report, const vt::CRunContext& context,
                  "LogFile " + record + ": " + problem + ": the run record is not written");
 }
 
-// [Hashes] against the items of every entry section the updater reads, whether
-// or not it applies here, and the sources checked as the run checks them.
-void CheckHashes(const vt::CHashList& hashes, const CCheckReport& report,
-                 const std::vector<vt::CSectionPlan>& whatIf, const vt::CCharRules& rules,
-                 CWarningList& list)
+// A source that fails its check against [Hashes], in a section that applies.
+void CheckHashFailed(const vt::CSectionPlan& plan, std::vector<CWarning>& out)
 {
-    for (const vt::CSectionPlan& plan : report.sections) {
-        for (const vt::CFilePlan& file : plan.files) {
-            if (file.hash.Failed())
-                list.Add(WarningKind::HashFailed, plan.section,
-                         Bracket(plan.section) + " " + vt::Quote(file.item) + ": " + file.source +
-                             ": " + vt::SourceHashText(file.hash) +
-                             ": the updater copies nothing at all");
-        }
+    for (const vt::CFilePlan& file : plan.files) {
+        if (file.hash.Failed())
+            out.push_back(CWarning{WarningKind::HashFailed, plan.section,
+                                   Bracket(plan.section) + " " + vt::Quote(file.item) + ": " +
+                                       file.source + ": " + vt::SourceHashText(file.hash) +
+                                       ": the updater copies nothing at all"});
     }
-    std::set<std::string> items;
-    for (const vt::CSectionPlan& plan : whatIf) {
-        for (const std::string& item : plan.entry.file.items) {
-            items.insert(rules.FoldAsciiUpper(item));
-            if (hashes.Required() && hashes.Find(item) == nullptr)
-                list.Add(WarningKind::HashMissing, plan.section,
-                         Bracket(plan.section) + " " + vt::Quote(item) +
-                             ": RequireHashes is set and [Hashes] gives no hash for it: the file "
-                             "fails");
-        }
-    }
-    for (const vt::CListedHash& listed : hashes.Entries()) {
-        if (items.count(rules.FoldAsciiUpper(listed.item)) == 0)
-            list.Add(WarningKind::HashUnused, vt::kHashesSection,
-                     "[Hashes] " + vt::Quote(listed.item) + " names no item of any entry section");
+}
+
+// The items of an entry section against [Hashes], whether or not it applies here.
+void CheckHashItems(const vt::CSectionPlan& whatIf, const vt::CHashList& hashes,
+                    const vt::CCharRules& rules, std::set<std::string>& items,
+                    std::vector<CWarning>& out)
+{
+    for (const std::string& item : whatIf.entry.file.items) {
+        items.insert(rules.FoldAsciiUpper(item));
+        if (hashes.Required() && hashes.Find(item) == nullptr)
+            out.push_back(CWarning{WarningKind::HashMissing, whatIf.section,
+                                   Bracket(whatIf.section) + " " + vt::Quote(item) +
+                                       ": RequireHashes is set and [Hashes] gives no hash for it: "
+                                       "the file fails"});
     }
 }
 
@@ -337,13 +332,16 @@ void CheckSpace(const std::vector<vt::CVolumeCost>& volumes, CWarningList& list)
 // are planned into the empty folder when no destination is found.
 vt::CSectionPlan PlanAsIfApplied(const vt::CSectionPlan& plan, const vt::CControlReader& control,
                                  const vt::CRunContext& context,
-                                 const vt::CMachineFacts& machine)
+                                 const vt::CMachineFacts& machine,
+                                 const std::shared_ptr<const vt::CPendingRestart>& restart,
+                                 const std::shared_ptr<vt::CDiskNow>& now)
 {
     vt::CSectionPlan whatIf = plan;
+    // Each on its own, as if it were the only section of the run.
     if (!whatIf.applies)
-        vt::CRunPlanner(context, machine).PlanActions(whatIf, control);
+        vt::CRunPlanner(context, machine, now, restart).PlanActions(whatIf, control);
     if (!whatIf.destinationFound) {
-        vt::CDiskView disk(context.rules);
+        vt::CDiskView disk(context.rules, now);
         for (const std::string& item : whatIf.entry.file.items)
             whatIf.files.push_back(vt::PlanFile(item, "", context, disk));
     }
@@ -359,30 +357,78 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     CWarningList list;
     CheckControlSettings(report.control, list);
 
-    std::vector<vt::CSectionPlan> whatIf;
-    for (const vt::CSectionPlan& plan : report.sections)
-        whatIf.push_back(PlanAsIfApplied(plan, control, context, machine));
+    const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
+    const std::string& library = report.control.settings.libraryPath;
+    vt::CRecordGuard guard =
+        report.control.settings.logFile.empty()
+            ? vt::CRecordGuard(context.rules)
+            : vt::UpdateFilesGuard(
+                  context.control, context.controlFile,
+                  library.empty() ? std::string() : vt::LibraryFileLoaded(library, context.rules),
+                  context.windowsDir, context.machineRoot, context.rules);
 
-    // Section references seen while resolving destinations, so that a named
-    // section that only serves as a destination is not taken for a stray one.
-    std::vector<std::string> referenced;
-    for (const vt::CSectionPlan& plan : whatIf) {
-        for (const vt::CMacroUse& use : plan.destinationTrace.macros) {
+    // One section at a time, planned as if it applied, checked and let go: a
+    // control file of many sections is never held planned whole. What is told
+    // keeps the order of the kinds: the never-read sections first, which need
+    // every reference, then each section's own, then those across sections.
+    // Nothing changes while Vtcheck looks: the restart's pending work is read
+    // once, and each name on the disk asked once for all the sections.
+    const std::shared_ptr<const vt::CPendingRestart> restart = vt::ReadPendingRestart(context);
+    const auto now = std::make_shared<vt::CDiskNow>(context.rules);
+    std::set<std::string> referenced;
+    std::vector<CWarning> ownWarnings;
+    std::vector<CWarning> sameTargets;
+    std::vector<CWarning> hashFailed;
+    std::vector<CWarning> hashMissing;
+    std::set<std::string> items;
+    CTargetsSoFar targets(context.rules);
+    for (size_t i = 0; i < report.sections.size(); ++i) {
+        // A skipped section is kept by its reason alone: read again for its values.
+        const vt::CSectionPlan* whole = report.sections.Whole(i);
+        const std::string name = report.sections.Name(i);
+        const vt::CSectionPlan plan =
+            whole != nullptr
+                ? *whole
+                : vt::PlanSection(vt::ReadEntrySection(control, name, context.rules), control,
+                                  context, machine);
+        const vt::CSectionPlan whatIf = PlanAsIfApplied(plan, control, context, machine, restart, now);
+        for (const vt::CMacroUse& use : whatIf.destinationTrace.macros) {
             if (use.kind == vt::MacroKind::SectionReference)
-                referenced.push_back(use.name);
+                referenced.insert(context.rules.FoldAsciiUpper(use.name));
         }
+        CWarningList own;
+        CheckLists(whatIf, context.rules, own);
+        CheckTrace(control, whatIf.section, whatIf.destinationTrace, context.rules, own);
+        CheckFiles(whatIf.section, whatIf.destinationFound ? whatIf.landingFolder : std::string(),
+                   whatIf.files, context.rules, own);
+        for (CWarning& warning : own.Take())
+            ownWarnings.push_back(std::move(warning));
+        targets.Check(plan, sameTargets);
+        targets.Add(plan);
+        if (!report.control.settings.logFile.empty() && whatIf.destinationFound) {
+            for (const vt::CFilePlan& file : whatIf.files)
+                guard.Forbid(file.target, "a target of the update (" + Bracket(whatIf.section) +
+                                              " " + vt::Quote(file.item) + ")");
+        }
+        CheckHashFailed(plan, hashFailed);
+        CheckHashItems(whatIf, hashes, context.rules, items, hashMissing);
     }
-    CheckNeverRead(control, report, referenced, context.rules, list);
 
-    for (const vt::CSectionPlan& plan : whatIf) {
-        CheckLists(plan, context.rules, list);
-        CheckTrace(control, plan.section, plan.destinationTrace, context.rules, list);
-        CheckFiles(plan.section, plan.destinationFound ? plan.landingFolder : std::string(),
-                   plan.files, context.rules, list);
+    CheckNeverRead(control, report, referenced, context.rules, list);
+    for (const std::vector<CWarning>* told : {&ownWarnings, &sameTargets}) {
+        for (const CWarning& warning : *told)
+            list.Add(warning.kind, warning.section, warning.text);
     }
-    CheckSameTargetAcrossSections(report.sections, context.rules, list);
-    CheckRecord(report, context, whatIf, list);
-    CheckHashes(vt::ReadHashList(control, context.rules), report, whatIf, context.rules, list);
+    CheckRecord(report, guard, list);
+    for (const std::vector<CWarning>* told : {&hashFailed, &hashMissing}) {
+        for (const CWarning& warning : *told)
+            list.Add(warning.kind, warning.section, warning.text);
+    }
+    for (const vt::CListedHash& listed : hashes.Entries()) {
+        if (items.count(context.rules.FoldAsciiUpper(listed.item)) == 0)
+            list.Add(WarningKind::HashUnused, vt::kHashesSection,
+                     "[Hashes] " + vt::Quote(listed.item) + " names no item of any entry section");
+    }
     CheckSpace(report.volumes, list);
     return list.Take();
 }
