@@ -231,7 +231,12 @@ bool IsEntrySectionRead(const std::string& name, size_t count)
 {
     if (!AllDigits(name) || name[0] == '0' || name.size() > std::to_string(count).size())
         return false;
-    return std::stoull(name) <= count;
+    // Digits only, no more than count has: the number cannot overflow. (The C
+    // runtime's conversions would bring its locale's character tests in.)
+    size_t number = 0;
+    for (char digit : name)
+        number = number * 10 + static_cast<size_t>(digit - '0');
+    return number <= count;
 }
 
 void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& report,
