@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,7 +74,7 @@ public:
     void WillExist(const std::string& path) { m_planned[Key(path)] = Entry::File; }
     // A target of the run: no copy of the run may take its name, since every
     // copy is made before the first target is put in place.
-    void Reserve(const std::string& path) { m_reserved[Key(path)] = true; }
+    void Reserve(const std::string& path) { m_reserved.insert(Key(path)); }
     // The name cannot be a copy's: something is or will be there, or it is reserved.
     bool Taken(const std::string& path) const
     {
@@ -103,7 +104,7 @@ private:
     // same file name.
     std::shared_ptr<CDiskNow> m_now;
     std::map<std::string, int> m_takenBelow;
-    std::map<std::string, bool> m_reserved;
+    std::set<std::string> m_reserved;
 };
 
 } // namespace vt

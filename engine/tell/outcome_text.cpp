@@ -155,7 +155,7 @@ std::string RunUndoneText(const CRunResult& run)
 {
     switch (run.undone) {
     case RunUndone::No: return "";
-    case RunUndone::PlanFails: return "a section that applies cannot succeed: nothing was copied";
+    case RunUndone::PlanFails: return RunStopText(RunStop::PlanFails, {});
     case RunUndone::StagingList: return "the staging list cannot be written: nothing was copied";
     case RunUndone::CopyFailed: return "a copy failed: every copy the run made was removed";
     case RunUndone::ReplacementFailed: break;
