@@ -102,6 +102,7 @@ class ProgramRun:
             if box.answer is not None and box.retval is not None:
                 expected_rv = ANSWERS[box.answer][1]
                 if box.retval != expected_rv:
+                    self.answer_astray = True
                     self.failures.append(
                         f"box #{i + 1} was answered {box.answer!r} but returned "
                         f"{signed32(box.retval)}, not {expected_rv}")
@@ -196,6 +197,13 @@ class ProgramRun:
             return
         if state["sent"] >= 20:
             return
+        if state["sent"]:
+            # Pressed before and not yet seen to return: press again only while the
+            # box is still shown. A key sent after it closed lands with whatever
+            # Wine gives the input to next, which may be the next program's box.
+            shown = self.xdotool(["search", "--onlyvisible", "--pid", str(proc.pid)]).split()
+            if state["window"] not in shown:
+                return
         key = ANSWERS[box.answer][0]
         if self.box_screenshots and not state["sent"]:
             # Found by xdotool means mapped; give Wine a moment to paint it.
@@ -203,11 +211,12 @@ class ProgramRun:
             boxes = self.main_log.boxes if self.main_log is not None else []
             number = boxes.index(box) + 1 if box in boxes else 0
             box.screenshot = self.screenshot(f"box-{number}")
-        self.note(f"box {box.caption!r}: window {state['window']}, pressing {key} "
-                  f"(try {state['sent'] + 1})")
         # The key goes to this box's window only, never to whatever has the
         # focus, so a press repeated after the box closed can't answer the next one.
         self.xdotool(["windowfocus", state["window"]])
+        focus = self.xdotool(["getwindowfocus"]).strip()
+        self.note(f"box {box.caption!r}: window {state['window']} (focus: {focus or '?'}), "
+                  f"pressing {key} (try {state['sent'] + 1})")
         self.xdotool(["key", "--window", state["window"], key])
         state["sent"] += 1
         state["at"] = now
