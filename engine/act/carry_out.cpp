@@ -31,19 +31,20 @@ CFileResult Failure(FailedStep step, DWORD error = 0)
 }
 
 // The claims of a file's copies, made before them: the staging copy takes the
-// source's size and last-write time, the copy kept of the target the target's.
+// source's size and last-write time, the copy kept of the target the target's,
+// as the plan saw them.
 void AddClaims(const CFilePlan& file, std::vector<CStagingClaim>& claims)
 {
     CStagingClaim staging;
     staging.path = file.staging;
     staging.target = file.target;
-    ReadFileStamp(file.source.c_str(), staging.stamp);
+    staging.stamp = file.sourceStamp;
     claims.push_back(staging);
     if (!file.aside.empty()) {
         CStagingClaim aside;
         aside.path = file.aside;
         aside.target = file.target;
-        ReadFileStamp(file.target.c_str(), aside.stamp);
+        aside.stamp = file.targetStamp;
         claims.push_back(aside);
     }
 }

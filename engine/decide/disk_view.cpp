@@ -25,15 +25,29 @@ bool IsAscii(const std::string& text)
 // GetFileAttributesExA. The search runs only for a name that is there and is
 // no folder, and a name with a wildcard is never there for GetFileAttributesA,
 // so the search cannot match another file.
-void ReadOneEntry(const std::string& path, DWORD& attributes, DWORD& size)
+CFileStamp StampOf(const WIN32_FIND_DATAA& data)
 {
-    attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    CFileStamp stamp;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return stamp;
+    stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    return stamp;
+}
+
+void ReadOneEntry(const std::string& path, CDiskNow::CEntry& entry)
+{
+    entry.attributes = GetFileAttributesA(path.c_str());
+    if (entry.attributes == INVALID_FILE_ATTRIBUTES ||
+        (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return;
     WIN32_FIND_DATAA data;
     CFindHandle find(FindFirstFileA(path.c_str(), &data));
-    if (find.IsValid())
-        size = data.nFileSizeLow;
+    if (find.IsValid()) {
+        entry.size = data.nFileSizeLow;
+        entry.stamp = StampOf(data);
+    }
 }
 
 } // namespace
@@ -59,6 +73,7 @@ void CDiskNow::ListFolder(const std::string& folder)
         CEntry entry;
         entry.attributes = data.dwFileAttributes;
         entry.size = data.nFileSizeLow;
+        entry.stamp = StampOf(data);
         m_entries[Key(path)] = entry;
     }
 }
@@ -77,7 +92,7 @@ const CDiskNow::CEntry& CDiskNow::Entry(const std::string& key, const std::strin
                         m_listed.count(Key(folder)) != 0 && m_listed.at(Key(folder));
     // In a folder listed whole, a name the listing did not hold is not there.
     if (!listed && !path.empty())
-        ReadOneEntry(path, entry.attributes, entry.size);
+        ReadOneEntry(path, entry);
     return m_entries.emplace(key, entry).first->second;
 }
 
@@ -89,6 +104,11 @@ DWORD CDiskView::AttributesNow(const std::string& path) const
 DWORD CDiskView::SizeNow(const std::string& path) const
 {
     return m_now->Entry(Key(path), path).size;
+}
+
+CFileStamp CDiskView::StampNow(const std::string& path) const
+{
+    return m_now->Entry(Key(path), path).stamp;
 }
 
 DWORD CDiskView::Attributes(const std::string& path) const

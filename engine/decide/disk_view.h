@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -26,6 +27,7 @@ public:
     struct CEntry {
         DWORD attributes = INVALID_FILE_ATTRIBUTES;
         DWORD size = 0;
+        CFileStamp stamp;  // a file's whole size and last-write time
     };
 
     // See CDiskView::ListFolder.
@@ -63,6 +65,9 @@ public:
     DWORD AttributesNow(const std::string& path) const;
     // The size of a file that is there now (its low 32 bits); 0 when it is not.
     DWORD SizeNow(const std::string& path) const;
+    // The whole size and last-write time of a file that is there now; zeros
+    // when it is not.
+    CFileStamp StampNow(const std::string& path) const;
 
     // Reads a folder's entries in one listing, so that the names looked up in it
     // afterwards need no call each: a name the system would have to search the

@@ -148,6 +148,8 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
                        (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     plan.sourceSize = plan.sourceFound ? disk.SizeNow(plan.source) : 0;
     plan.sourceAttributes = plan.sourceFound ? sourceAttributes : INVALID_FILE_ATTRIBUTES;
+    if (plan.sourceFound)
+        plan.sourceStamp = disk.StampNow(plan.source);
 
     plan.target = TargetOf(item, destination, rules);
     if (plan.target.empty()) {
@@ -157,6 +159,8 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     plan.targetAttributes = disk.Attributes(plan.target);
     plan.targetFound = plan.targetAttributes != INVALID_FILE_ATTRIBUTES;
     plan.targetSize = plan.targetFound ? disk.SizeNow(plan.target) : 0;
+    if (plan.targetFound)
+        plan.targetStamp = disk.StampNow(plan.target);
     plan.mechanism = ChooseMechanism(context, plan.targetFound);
     if (disk.IsFolder(plan.target)) {
         plan.problem = FileProblem::TargetIsFolder;

@@ -12,6 +12,7 @@
 #include "engine/decide/destination_trace.h"
 #include "engine/decide/sweep_plan.h"
 #include "engine/run_tally.h"
+#include "platform/files.h"
 #include "platform/sha256.h"
 
 namespace vt {
@@ -108,6 +109,11 @@ struct CFilePlan {
     bool targetFound = false;
     DWORD targetAttributes = INVALID_FILE_ATTRIBUTES;  // as they are before the run
     DWORD targetSize = 0;  // what the disk holds now (low 32 bits); 0 when it will be made
+    // Size and last-write time as the plan saw them, which the claims of the
+    // copies take (a copy keeps both): known from the folders' listings, so
+    // that claiming a file costs no call of its own.
+    CFileStamp sourceStamp;
+    CFileStamp targetStamp;
     ReplaceMechanism mechanism = ReplaceMechanism::MoveNow;
     // Why the file fails before anything is done for it; None when it can be tried.
     FileProblem problem = FileProblem::None;
