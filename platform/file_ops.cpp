@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/profile.h"
+#include "platform/system_function.h"
 
 namespace vt {
 
@@ -47,6 +49,25 @@ CSysResult MoveFileWithFlags(const char* source, const char* destination, DWORD 
 CSysResult DeleteFileAt(const char* path)
 {
     return Observed(CSysResult::Of(DeleteFileA(path) != FALSE), "DeleteFileA", path);
+}
+
+CSysResult LinkFileTo(const char* existing, const char* link)
+{
+    using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+    static const CreateHardLinkFn createHardLink =
+        Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
+    const CSysResult linked = createHardLink == nullptr
+                                  ? CSysResult::Failed(ERROR_CALL_NOT_IMPLEMENTED)
+                                  : CSysResult::Of(createHardLink(link, existing, nullptr) != FALSE);
+    return Observed(linked, "CreateHardLinkA", link);
+}
+
+bool NothingHoldsAgainstRemoval(const char* path)
+{
+    const CKernelHandle file(CreateFileA(path, DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.IsValid();
 }
 
 CSysResult WriteProfileLine(const char* file, const char* section, const char* key,

@@ -93,6 +93,21 @@ CSysResult SwapWithWayBack(const CFilePlan& plan, const std::string& incoming,
     return replaced;
 }
 
+// Keeps what the target holds under the plan's aside name. Where the move over
+// it is a single step (the NT family), a second name for the file will do: it
+// costs no bytes, and once the move has taken the target's name, the old file
+// is there under the aside name alone. Not for a target a program holds: the
+// move would fail, and the second name, held too, could not be removed again.
+// Elsewhere, or where the volume has no second names, a copy.
+CSysResult KeepWhatTheTargetHolds(const CFilePlan& plan)
+{
+    const char* target = plan.target.c_str();
+    if (plan.mechanism == ReplaceMechanism::MoveNow && NothingHoldsAgainstRemoval(target) &&
+        LinkFileTo(target, plan.aside.c_str()))
+        return CSysResult();
+    return CopyFileTo(target, plan.aside.c_str(), true);
+}
+
 // Replaces a target now, what it holds kept under the plan's aside name.
 CSysResult ReplaceNow(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit)
 {
@@ -104,9 +119,7 @@ CSysResult ReplaceNow(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
                    ? MoveFileWithFlags(staging, target, MOVEFILE_REPLACE_EXISTING)
                    : MoveFileTo(staging, target);
     }
-    // A copy, not a second name for the file: a target held by a running
-    // program keeps a second name held too, and it could not be removed again.
-    if (const CSysResult kept = CopyFileTo(target, plan.aside.c_str(), true); !kept)
+    if (const CSysResult kept = KeepWhatTheTargetHolds(plan); !kept)
         return kept;
     steps.kept = true;
     if (plan.mechanism == ReplaceMechanism::MoveNow)

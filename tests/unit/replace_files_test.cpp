@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,51 @@ TEST_F(ReplaceFilesTest, NoFileIsTriedWhenTheStagingListCannotBeWritten)
     EXPECT_FALSE(vt::PathExists(installed.File("b.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(installed.File("0_b.dll").c_str()));
+}
+
+// What a target replaced at once held is kept for putting back: on the NT
+// family under a second name of the same file, which writes no bytes; a target
+// a program holds gets no second name, which could not be removed again.
+std::vector<std::string> g_operations;
+
+void RecordOperation(const char* operation, const char* path)
+{
+    const char* name = std::strrchr(path, '\\');
+    g_operations.push_back(std::string(operation) + " " + (name != nullptr ? name + 1 : path));
+}
+
+TEST_F(ReplaceFilesTest, OnNtWhatATargetHeldIsKeptUnderASecondName)
+{
+    f.dir.Write("a.dll", "new a");
+    installed.Write("a.dll", "old a");
+    g_operations.clear();
+    vt::SetFileOperationObserver(RecordOperation);
+    const bool replaced = Replace("a.dll");
+    vt::SetFileOperationObserver(nullptr);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ((std::vector<std::string>{"AppendToFile VtStaged.lst", "CopyFileA 0_a.dll",
+                                        "CreateHardLinkA 1_a.dll", "MoveFileExA a.dll",
+                                        "DeleteFileA 1_a.dll"}),
+              g_operations);
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+
+    // Held open without sharing, as by a running program: a copy is tried
+    // instead, which cannot read it either, and the run stops there.
+    f.dir.Write("a.dll", "newer a");
+    {
+        const vt::CKernelHandle held(CreateFileA(installed.File("a.dll").c_str(), GENERIC_READ, 0,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.IsValid());
+        g_operations.clear();
+        vt::SetFileOperationObserver(RecordOperation);
+        EXPECT_FALSE(Replace("a.dll"));
+        vt::SetFileOperationObserver(nullptr);
+    }
+    EXPECT_EQ((std::vector<std::string>{"AppendToFile VtStaged.lst", "CopyFileA 0_a.dll",
+                                        "CopyFileA 1_a.dll", "DeleteFileA 0_a.dll"}),
+              g_operations);
+    EXPECT_FALSE(vt::PathExists(installed.File("1_a.dll").c_str()));
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
 }
 
 TEST_F(ReplaceFilesTest, NoFileListIsSuccess)
