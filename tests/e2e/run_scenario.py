@@ -66,20 +66,11 @@ def run_one(args, scenario, personality, work, label):
     """Runs the scenario under one personality; returns "pass", "fail" or
     "error" (the scenario or the machine would not let it run)."""
     try:
-        for attempt in (1, 2):
-            if args.vtcheck:
-                runner = VtcheckRunner(args, scenario, personality, work, auto_answer=args.sample)
-            else:
-                runner = Runner(args, scenario, personality, work)
-            passed = runner.run()
-            # A key that reached the wrong button says nothing of the program, so
-            # the whole scenario runs once more from a fresh prefix; twice is a fault.
-            if passed or not runner.answer_astray or attempt == 2:
-                break
-            log(f"{label}: a box returned another button than the key pressed for it "
-                f"(logs/answers.log); running the scenario once more")
-            for failure in runner.failures:
-                log("  first attempt: " + failure)
+        if args.vtcheck:
+            runner = VtcheckRunner(args, scenario, personality, work, auto_answer=args.sample)
+        else:
+            runner = Runner(args, scenario, personality, work)
+        passed = runner.run()
     except ScenarioError as e:
         log(f"ERROR {label}: the scenario is malformed: {e}")
         return "error"

@@ -102,7 +102,6 @@ class ProgramRun:
             if box.answer is not None and box.retval is not None:
                 expected_rv = ANSWERS[box.answer][1]
                 if box.retval != expected_rv:
-                    self.answer_astray = True
                     self.failures.append(
                         f"box #{i + 1} was answered {box.answer!r} but returned "
                         f"{signed32(box.retval)}, not {expected_rv}")
@@ -211,13 +210,23 @@ class ProgramRun:
             boxes = self.main_log.boxes if self.main_log is not None else []
             number = boxes.index(box) + 1 if box in boxes else 0
             box.screenshot = self.screenshot(f"box-{number}")
-        # The key goes to this box's window only, never to whatever has the
-        # focus, so a press repeated after the box closed can't answer the next one.
+        # The key is pressed as a keyboard would press it (XTEST), once the box has
+        # the focus. A key sent to the window alone (XSendEvent) never reaches the
+        # X server's own key state: Wine then sees the key go down but, the box
+        # gone with the press, never come up, and hands it to the next box that
+        # gets the focus, even another program's (on the 98 personality, every
+        # time: the first box after an earlier run answered itself).
         self.xdotool(["windowfocus", state["window"]])
         focus = self.xdotool(["getwindowfocus"]).strip()
-        self.note(f"box {box.caption!r}: window {state['window']} (focus: {focus or '?'}), "
-                  f"pressing {key} (try {state['sent'] + 1})")
-        self.xdotool(["key", "--window", state["window"], key])
+        if focus != state["window"]:
+            if not state.get("unfocused"):
+                self.note(f"box {box.caption!r}: window {state['window']} has not the focus "
+                          f"({focus or '?'} has); not pressed yet")
+            state["unfocused"] = state.get("unfocused", 0) + 1
+            return
+        self.note(f"box {box.caption!r}: window {state['window']}, pressing {key} "
+                  f"(try {state['sent'] + 1})")
+        self.xdotool(["key", key])
         state["sent"] += 1
         state["at"] = now
 

@@ -75,9 +75,12 @@ class ProgressWatch:
         """What a user can do to a window without a close button: Alt+F4, and
         the keys that end a dialog. The trace then tells whether a window that
         went was ended by the run or by the keys."""
+        # Pressed as a keyboard presses them (see ProgramRun.answer_box): keys sent
+        # to the window alone would stay down for Wine and reach the next box.
         for key in ("alt+F4", "Escape", "Return"):
             self.run.xdotool(["windowfocus", self.window])
-            self.run.xdotool(["key", "--window", self.window, key])
+            if self.run.xdotool(["getwindowfocus"]).strip() == self.window:
+                self.run.xdotool(["key", key])
         self.run.note("progress window: pressed Alt+F4, Escape and Return")
         time.sleep(CLOSE_WAIT)
         if self.visible():

@@ -53,9 +53,6 @@ class Runner(ProgramRun, Checks):
         self.logs = self.work / "logs"
         self.clock = Clock()
         self.failures = []
-        # A box that returned another button than the key pressed: the key went
-        # astray on the way through X and Wine (the program only shows the box).
-        self.answer_astray = False
         self.bin_dir = Path(args.bin_dir)
         self.binaries = {
             "program": self.bin_dir / "Vtrefresh.exe",
