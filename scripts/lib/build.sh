@@ -111,8 +111,14 @@ vt_build_dist()
 # else the 64-bit twins built in the test tree.
 vt_build_tests()
 {
-    local arch e2e_bin
+    local arch e2e_bin debug_flags=-O0
     arch="$(vt_test_arch)"
+    # Without debug information the test tree builds in a sixth less time (cold,
+    # on 2 cores: 254 s against 306 s) and takes 450 MB rather than 760 MB;
+    # VT_DEBUG_INFO=1 asks for it, for a debugger.
+    if [ "${VT_DEBUG_INFO:-0}" = 1 ]; then
+        debug_flags="-O0 -g"
+    fi
     if [ "$arch" = i686 ]; then
         e2e_bin="$PWD/build/dist"
     else
@@ -121,7 +127,8 @@ vt_build_tests()
     cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$(vt_compiler_launcher)" \
         -DVT_ARCH="$arch" -DVT_THREADS=posix -DVT_BUILD_TESTS=ON -DVT_E2E_MODE="$(vt_test_mode)" \
         -DVT_E2E_BIN_DIR="$e2e_bin" -DVT_DIST_CHECK_DIR="$PWD/build/dist" \
-        -DCMAKE_BUILD_TYPE=Debug >/dev/null
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
+        -DCMAKE_C_FLAGS_DEBUG="$debug_flags" >/dev/null
     cmake --build build/tests -j "$(nproc)"
     VT_WINE="$(scripts/wine-loader "$e2e_bin/Vtrefresh.exe")"
     export VT_WINE
