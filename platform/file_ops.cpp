@@ -54,8 +54,7 @@ CSysResult DeleteFileAt(const char* path)
 CSysResult LinkFileTo(const char* existing, const char* link)
 {
     using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
-    static const CreateHardLinkFn createHardLink =
-        Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
+    const auto createHardLink = Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
     const CSysResult linked = createHardLink == nullptr
                                   ? CSysResult::Failed(ERROR_CALL_NOT_IMPLEMENTED)
                                   : CSysResult::Of(createHardLink(link, existing, nullptr) != FALSE);

@@ -18,6 +18,17 @@ bool PathExists(const char* path)
     return find.IsValid();
 }
 
+CFileStamp StampOfFound(const WIN32_FIND_DATAA& data)
+{
+    CFileStamp stamp;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return stamp;
+    stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    return stamp;
+}
+
 bool ReadFileStamp(const char* path, CFileStamp& stamp)
 {
     stamp = CFileStamp();
@@ -27,9 +38,7 @@ bool ReadFileStamp(const char* path, CFileStamp& stamp)
     CFindHandle find(FindFirstFileA(path, &data));
     if (!find.IsValid() || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
-    stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                      data.ftLastWriteTime.dwLowDateTime;
+    stamp = StampOfFound(data);
     return true;
 }
 

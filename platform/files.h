@@ -21,6 +21,9 @@ struct CFileStamp {
     ULONGLONG lastWrite = 0;  // FILETIME units
 };
 
+// The stamp of the file a search found; zeros for a folder.
+CFileStamp StampOfFound(const WIN32_FIND_DATAA& data);
+
 // The stamp of the file at path. False when nothing is there, a folder is, or
 // the path holds a wildcard (a search would then answer for another file).
 bool ReadFileStamp(const char* path, CFileStamp& stamp);

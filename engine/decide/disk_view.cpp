@@ -25,17 +25,6 @@ bool IsAscii(const std::string& text)
 // GetFileAttributesExA. The search runs only for a name that is there and is
 // no folder, and a name with a wildcard is never there for GetFileAttributesA,
 // so the search cannot match another file.
-CFileStamp StampOf(const WIN32_FIND_DATAA& data)
-{
-    CFileStamp stamp;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return stamp;
-    stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                      data.ftLastWriteTime.dwLowDateTime;
-    return stamp;
-}
-
 void ReadOneEntry(const std::string& path, CDiskNow::CEntry& entry)
 {
     entry.attributes = GetFileAttributesA(path.c_str());
@@ -46,7 +35,7 @@ void ReadOneEntry(const std::string& path, CDiskNow::CEntry& entry)
     CFindHandle find(FindFirstFileA(path.c_str(), &data));
     if (find.IsValid()) {
         entry.size = data.nFileSizeLow;
-        entry.stamp = StampOf(data);
+        entry.stamp = StampOfFound(data);
     }
 }
 
@@ -73,7 +62,7 @@ void CDiskNow::ListFolder(const std::string& folder)
         CEntry entry;
         entry.attributes = data.dwFileAttributes;
         entry.size = data.nFileSizeLow;
-        entry.stamp = StampOf(data);
+        entry.stamp = StampOfFound(data);
         m_entries[Key(path)] = entry;
     }
 }

@@ -96,36 +96,46 @@ void RecordOperation(const char* operation, const char* path)
     g_operations.push_back(std::string(operation) + " " + (name != nullptr ? name + 1 : path));
 }
 
+// The file operations of one replacement, each as "operation name"; its
+// result in replaced.
+template <typename Run>
+std::vector<std::string> OperationsOf(Run run, bool& replaced)
+{
+    g_operations.clear();
+    vt::SetFileOperationObserver(RecordOperation);
+    replaced = run();
+    vt::SetFileOperationObserver(nullptr);
+    return g_operations;
+}
+
 TEST_F(ReplaceFilesTest, OnNtWhatATargetHeldIsKeptUnderASecondName)
 {
     f.dir.Write("a.dll", "new a");
     installed.Write("a.dll", "old a");
-    g_operations.clear();
-    vt::SetFileOperationObserver(RecordOperation);
-    const bool replaced = Replace("a.dll");
-    vt::SetFileOperationObserver(nullptr);
+    bool replaced = false;
+    const auto run = [this] { return Replace("a.dll"); };
+    const std::vector<std::string> linked = OperationsOf(run, replaced);
     ASSERT_TRUE(replaced);
     EXPECT_EQ((std::vector<std::string>{"AppendToFile VtStaged.lst", "CopyFileA 0_a.dll",
                                         "CreateHardLinkA 1_a.dll", "MoveFileExA a.dll",
                                         "DeleteFileA 1_a.dll"}),
-              g_operations);
+              linked);
     EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
 
     // Held open without sharing, as by a running program: a copy is tried
     // instead, which cannot read it either, and the run stops there.
     f.dir.Write("a.dll", "newer a");
+    std::vector<std::string> copied;
     {
         const vt::CKernelHandle held(CreateFileA(installed.File("a.dll").c_str(), GENERIC_READ, 0,
                                                  nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.IsValid());
-        g_operations.clear();
-        vt::SetFileOperationObserver(RecordOperation);
-        EXPECT_FALSE(Replace("a.dll"));
-        vt::SetFileOperationObserver(nullptr);
+        copied = OperationsOf(run, replaced);
+        EXPECT_FALSE(replaced);
     }
     EXPECT_EQ((std::vector<std::string>{"AppendToFile VtStaged.lst", "CopyFileA 0_a.dll",
                                         "CopyFileA 1_a.dll", "DeleteFileA 0_a.dll"}),
-              g_operations);
+              copied);
     EXPECT_FALSE(vt::PathExists(installed.File("1_a.dll").c_str()));
     EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
 }

@@ -77,11 +77,13 @@ class ProgressWatch:
         went was ended by the run or by the keys."""
         # Pressed as a keyboard presses them (see ProgramRun.answer_box): keys sent
         # to the window alone would stay down for Wine and reach the next box.
+        pressed = []
         for key in ("alt+F4", "Escape", "Return"):
             self.run.xdotool(["windowfocus", self.window])
             if self.run.xdotool(["getwindowfocus"]).strip() == self.window:
                 self.run.xdotool(["key", key])
-        self.run.note("progress window: pressed Alt+F4, Escape and Return")
+                pressed.append(key)
+        self.run.note("progress window: pressed " + (", ".join(pressed) or "nothing (never had the focus)"))
         time.sleep(CLOSE_WAIT)
         if self.visible():
             self.run.note("progress window: still there after the keys")
