@@ -7,6 +7,7 @@ import hashlib
 import json
 import os
 import re
+import subprocess
 from pathlib import Path
 
 from .common import EnvironmentProblem, ScenarioError
@@ -51,6 +52,20 @@ def without_wine_churn(lines):
         elif not skipping:
             kept.append(line)
     return kept
+
+
+def saved_hive_lines(root, text):
+    """A hive as Wine's server saves it, as lines of an export: each key by its
+    full name, and no modification times."""
+    lines = []
+    for line in re.sub(r"\\\r?\n\s*", "", text).splitlines():
+        if line.startswith("#time=") or line.startswith(";;") or line.startswith("#arch="):
+            continue
+        key = re.fullmatch(r"\[(.*)\](?: \d+)?", line)
+        if key:
+            line = "[" + root + "\\" + key.group(1).replace("\\\\", "\\") + "]"
+        lines.append(line)
+    return lines
 
 
 def letters_inserted(want, seen):
@@ -104,17 +119,30 @@ class VtcheckRunner(Runner):
         return found
 
     def registry_state(self, n):
-        """The whole registry as regedit exports it, through the running server
-        (the .reg files of the prefix are only written when the server saves)."""
-        name = f"vtcheck-registry{n}.reg"
-        out = self.prefix / "drive_c" / name
-        self.wine.tool(["regedit", "/E", f"C:\\{name}"], timeout=120, what="regedit /E",
-                       log_name=f"regedit-{name}.log", note=self.note,
-                       failed=lambda _code, _said: None if out.is_file() else "it wrote no export")
-        data = out.read_bytes()
-        out.unlink()
-        text = data[2:].decode("utf-16-le") if data.startswith(b"\xff\xfe") else data.decode("latin-1")
-        return without_wine_churn(re.sub(r"\\\r?\n\s*", "", text).splitlines())
+        """The whole registry, as the running server holds it (the .reg files of
+        the prefix are only written when the server saves), without the times
+        Wine keeps of each key: like a comparison of exports, it looks at keys
+        and values alone."""
+        exe = Path(self.args.fake_dll).parent / "regsave.exe"
+        if not exe.is_file():
+            raise EnvironmentProblem(f"Vtcheck's scenarios need {exe} (built with the tests, next to fakeswap.dll)")
+        hives = [("HKEY_LOCAL_MACHINE", f"vtcheck-machine{n}.reg"), ("HKEY_USERS", f"vtcheck-users{n}.reg")]
+        outs = [self.prefix / "drive_c" / name for _, name in hives]
+        for out in outs:
+            if out.exists():
+                out.unlink()
+        env = dict(self.wine.env, WINEDEBUG="-all")
+        with open(self.logs / f"regsave{n}.log", "wb") as log:
+            done = run_checked([wine_loader_for(exe), str(exe)] + [f"C:\\{name}" for _, name in hives],
+                               120, env=env, what="regsave", stdout=log, stderr=subprocess.STDOUT)
+        if done.returncode != 0 or not all(out.is_file() for out in outs):
+            raise EnvironmentProblem(f"regsave could not save the registry (exit code {done.returncode}); "
+                                     f"see logs/regsave{n}.log")
+        lines = []
+        for (root, _), out in zip(hives, outs):
+            lines += saved_hive_lines(root, out.read_text(encoding="latin-1"))
+            out.unlink()
+        return without_wine_churn(lines)
 
     def compare_states(self, files0, files1, reg0, reg1):
         changes = []
