@@ -88,20 +88,33 @@ vt_tell_test_binaries()
     echo
 }
 
-# The compiler cache, where there is one: a rebuilt tree compiles only what changed.
+# The compiler cache, only when VT_CCACHE=1 asks for it. Every file is compiled
+# against a precompiled header of 90 to 160 MB, which the cache reads through
+# for each file: on an empty cache the shipped tree took 130 s instead of 73 s,
+# and a file found in the cache took longer than compiling it. A full build of
+# the shipped tree from a filled cache took 41 s, so it pays only for whoever
+# deletes the build trees and builds them again; a second run in the same tree
+# compiles only what changed without it.
+# Sets VT_LAUNCHER, the argument that tells CMake whether to use it.
 vt_compiler_launcher()
 {
-    if command -v ccache >/dev/null 2>&1; then
-        echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-    else
-        echo "-UCMAKE_CXX_COMPILER_LAUNCHER"
+    VT_LAUNCHER="-UCMAKE_CXX_COMPILER_LAUNCHER"
+    [ "${VT_CCACHE:-0}" = 1 ] || return 0
+    if ! command -v ccache >/dev/null 2>&1; then
+        echo "VT_CCACHE=1: ccache is not installed (apt-get install ccache); building without it" >&2
+        return 0
     fi
+    # Without this sloppiness ccache never takes a file that uses a precompiled
+    # header from the cache.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    VT_LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 }
 
 # The shipped binaries: 32-bit, win32 thread model, in build/dist.
 vt_build_dist()
 {
-    cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$(vt_compiler_launcher)" \
+    vt_compiler_launcher
+    cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$VT_LAUNCHER" \
         -DVT_ARCH=i686 -DVT_THREADS=win32 -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build -j "$(nproc)"
 }
@@ -124,7 +137,8 @@ vt_build_tests()
     else
         e2e_bin="$PWD/build/tests/dist"
     fi
-    cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$(vt_compiler_launcher)" \
+    vt_compiler_launcher
+    cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$VT_LAUNCHER" \
         -DVT_ARCH="$arch" -DVT_THREADS=posix -DVT_BUILD_TESTS=ON -DVT_E2E_MODE="$(vt_test_mode)" \
         -DVT_E2E_BIN_DIR="$e2e_bin" -DVT_DIST_CHECK_DIR="$PWD/build/dist" \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
