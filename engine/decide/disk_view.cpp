@@ -33,10 +33,8 @@ void ReadOneEntry(const std::string& path, CDiskNow::CEntry& entry)
         return;
     WIN32_FIND_DATAA data;
     CFindHandle find(FindFirstFileA(path.c_str(), &data));
-    if (find.IsValid()) {
-        entry.size = data.nFileSizeLow;
+    if (find.IsValid())
         entry.stamp = StampOfFound(data);
-    }
 }
 
 } // namespace
@@ -61,7 +59,6 @@ void CDiskNow::ListFolder(const std::string& folder)
         const std::string path = folder + "\\" + data.cFileName;
         CEntry entry;
         entry.attributes = data.dwFileAttributes;
-        entry.size = data.nFileSizeLow;
         entry.stamp = StampOfFound(data);
         m_entries[Key(path)] = entry;
     }
@@ -92,7 +89,7 @@ DWORD CDiskView::AttributesNow(const std::string& path) const
 
 DWORD CDiskView::SizeNow(const std::string& path) const
 {
-    return m_now->Entry(Key(path), path).size;
+    return static_cast<DWORD>(m_now->Entry(Key(path), path).stamp.size);
 }
 
 CFileStamp CDiskView::StampNow(const std::string& path) const

@@ -26,8 +26,7 @@ public:
 
     struct CEntry {
         DWORD attributes = INVALID_FILE_ATTRIBUTES;
-        DWORD size = 0;
-        CFileStamp stamp;  // a file's whole size and last-write time
+        CFileStamp stamp;  // a file's whole size and last-write time; zeros for a folder
     };
 
     // See CDiskView::ListFolder.

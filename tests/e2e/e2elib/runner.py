@@ -277,12 +277,17 @@ class Runner(ProgramRun, Checks):
 
     # ---- files held open -------------------------------------------------
 
-    def hold_exe(self):
-        exe = Path(getattr(self.args, "hold_exe", None) or Path(self.args.fake_dll).parent / "holdopen.exe")
+    def helper_exe(self, name, needed_for, given=None):
+        """One of the helper programs built with the tests beside fakeswap.dll
+        (or the one given in its place)."""
+        exe = Path(given or Path(self.args.fake_dll).parent / name)
         if not exe.is_file():
-            raise EnvironmentProblem(f"this scenario holds files open and needs {exe} "
-                                     "(built with the tests, next to fakeswap.dll)")
+            raise EnvironmentProblem(f"{needed_for} needs {exe} (built with the tests, next to fakeswap.dll)")
         return exe
+
+    def hold_exe(self):
+        return self.helper_exe("holdopen.exe", "this scenario holds files open and",
+                               getattr(self.args, "hold_exe", None))
 
     def start_holders(self):
         """Starts one holdopen.exe per file and waits until it has the file open

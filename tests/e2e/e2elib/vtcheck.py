@@ -123,9 +123,7 @@ class VtcheckRunner(Runner):
         the prefix are only written when the server saves), without the times
         Wine keeps of each key: like a comparison of exports, it looks at keys
         and values alone."""
-        exe = Path(self.args.fake_dll).parent / "regsave.exe"
-        if not exe.is_file():
-            raise EnvironmentProblem(f"Vtcheck's scenarios need {exe} (built with the tests, next to fakeswap.dll)")
+        exe = self.helper_exe("regsave.exe", "reading the registry around Vtcheck")
         hives = [("HKEY_LOCAL_MACHINE", f"vtcheck-machine{n}.reg"), ("HKEY_USERS", f"vtcheck-users{n}.reg")]
         outs = [self.prefix / "drive_c" / name for _, name in hives]
         for out in outs:
