@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/handles.h"
+#include "platform/input_queue.h"
 
 namespace vt {
 
@@ -14,7 +15,13 @@ struct WindowTraits {
     using Handle = HWND;
     static Handle Null() { return nullptr; }
     static bool IsNull(Handle h) { return h == nullptr; }
-    static void Close(Handle h) { DestroyWindow(h); }
+    // Keys pressed at the window while the run no longer read them would
+    // otherwise wait for whichever window comes next: the caller's box.
+    static void Close(Handle h)
+    {
+        DiscardQueuedInput();
+        DestroyWindow(h);
+    }
 };
 using CWindow = CUniqueHandle<WindowTraits>;
 

@@ -43,7 +43,9 @@ public:
     virtual int CallUpdateLibrary(const char* libraryPath, const char* controlFile,
                                   const char* title, int* restartFlag, bool* called) = 0;
 
-    // A message box without owner; returns the button pressed, 0 when it could not be shown.
+    // A message box without owner, answered only by what the user does once it is
+    // shown (input typed ahead is discarded); returns the button pressed, 0 when
+    // it could not be shown.
     virtual int ShowMessage(const char* text, const char* caption, UINT style) = 0;
 
     // Enables the shutdown privilege of this process; false when the token cannot

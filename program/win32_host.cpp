@@ -4,6 +4,7 @@
 
 #include "common/wincode.h"
 #include "platform/files.h"
+#include "platform/input_queue.h"
 #include "platform/registry.h"
 #include "platform/window_station.h"
 
@@ -82,6 +83,10 @@ int CWin32Host::CallUpdateLibrary(const char* libraryPath, const char* controlFi
 
 int CWin32Host::ShowMessage(const char* text, const char* caption, UINT style)
 {
+    // Only what the user does once the box is shown answers it: keys typed
+    // ahead while the files were copied would otherwise answer it at once,
+    // the restart question included.
+    DiscardQueuedInput();
     return MessageBoxA(nullptr, text, caption, style);
 }
 

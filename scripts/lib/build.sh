@@ -1,5 +1,6 @@
 # Build steps shared by scripts/test, scripts/demo and scripts/bench.
 # Sourced with the project's root as the current folder.
+VT_ROOT="$PWD"
 
 # Which binaries the tests run, and in which Wine prefixes (VT_TEST_MODE):
 #   shipped  the shipped 32-bit binaries: the unit tests and every scenario in a
@@ -114,9 +115,11 @@ vt_compiler_launcher()
 vt_build_dist()
 {
     vt_compiler_launcher
-    cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$VT_LAUNCHER" \
-        -DVT_ARCH=i686 -DVT_THREADS=win32 -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build -j "$(nproc)"
+    vt_step "configuring the shipped tree (build)" build/logs/configure-dist.log \
+        cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$VT_LAUNCHER" \
+        -DVT_ARCH=i686 -DVT_THREADS=win32 -DCMAKE_BUILD_TYPE=Release
+    vt_step_shown "building the shipped tree (build)" build/logs/build-dist.log \
+        cmake --build build -j "$(nproc)"
 }
 
 # The tests (posix thread model, for GoogleTest), and the binaries the
@@ -138,23 +141,81 @@ vt_build_tests()
         e2e_bin="$PWD/build/tests/dist"
     fi
     vt_compiler_launcher
-    cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$VT_LAUNCHER" \
+    vt_step "configuring the test tree (build/tests)" build/logs/configure-tests.log \
+        cmake -S . -B build/tests -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw.cmake" "$VT_LAUNCHER" \
         -DVT_ARCH="$arch" -DVT_THREADS=posix -DVT_BUILD_TESTS=ON -DVT_E2E_MODE="$(vt_test_mode)" \
         -DVT_E2E_BIN_DIR="$e2e_bin" -DVT_DIST_CHECK_DIR="$PWD/build/dist" \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
-        -DCMAKE_C_FLAGS_DEBUG="$debug_flags" >/dev/null
-    cmake --build build/tests -j "$(nproc)"
+        -DCMAKE_C_FLAGS_DEBUG="$debug_flags"
+    vt_step_shown "building the test tree (build/tests)" build/logs/build-tests.log \
+        cmake --build build/tests -j "$(nproc)"
     VT_WINE="$(scripts/wine-loader "$e2e_bin/Vtrefresh.exe")"
     export VT_WINE
 }
 
+# The kind of prefix a Wine loader makes: win32 for the 32-bit loader (Windows
+# 95 ... XP as they shipped), win64 for the 64-bit one.
+vt_prefix_kind()
+{
+    case "$1" in
+        */wine64) echo win64 ;;
+        *) echo win32 ;;
+    esac
+}
+
+# The server of a prefix, by the one rule of scripts/wine-server: the kind its
+# registry records, or for one not booted yet the kind VT_WINE's loader makes.
 vt_wineserver()
 {
-    if [ "${VT_WINE:-}" = /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver64 ]; then
-        echo /usr/lib/wine/wineserver64
-    else
-        echo /usr/lib/wine/wineserver
+    "$VT_ROOT/scripts/wine-server" "$1" "$(vt_prefix_kind "${VT_WINE:-}")"
+}
+
+# Runs one step of the set-up with its output in a log, and when it fails says
+# which step, the command and the end of its log before returning its status:
+# a script under `set -e` would otherwise end without a word.
+#   vt_step WHAT LOG COMMAND...
+vt_step()
+{
+    local what="$1" logfile="$2" status=0
+    shift 2
+    mkdir -p "$(dirname "$logfile")"
+    "$@" </dev/null >"$logfile" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        vt_step_failed "$what" "$logfile" "$status" "$@"
     fi
+    return "$status"
+}
+
+# The same for a step whose output is worth seeing as it goes (a build): it is
+# shown and kept in the log.
+vt_step_shown()
+{
+    local what="$1" logfile="$2" status=0
+    shift 2
+    mkdir -p "$(dirname "$logfile")"
+    "$@" </dev/null 2>&1 | tee "$logfile" || true
+    status="${PIPESTATUS[0]}"
+    if [ "$status" -ne 0 ]; then
+        vt_step_failed "$what" "$logfile" "$status" "$@"
+    fi
+    return "$status"
+}
+
+vt_step_failed()
+{
+    local what="$1" logfile="$2" status="$3"
+    shift 3
+    {
+        echo
+        echo "== FAILED: $what (exit status $status)"
+        echo "   command: $*"
+        if [ -s "$logfile" ]; then
+            echo "   the last lines of its output ($logfile):"
+            tail -n 20 "$logfile" | sed 's/^/   | /'
+        else
+            echo "   it printed nothing ($logfile is empty)"
+        fi
+    } >&2
 }
 
 # A new, empty Wine prefix whose server stays up while the tests run, so that
@@ -169,18 +230,22 @@ VT_SERVER_IDLE_SECONDS=300
 
 vt_fresh_prefix()
 {
-    local prefix="$1"
+    local prefix="$1" kind server logs
+    kind="$(vt_prefix_kind "$VT_WINE")"
+    server="$("$VT_ROOT/scripts/wine-server" "$kind")"
+    logs="$(dirname "$prefix")/$(basename "$prefix")-logs"
     if [ -e "$prefix" ]; then
         vt_stop_prefix "$prefix"
     fi
-    rm -rf "$prefix"
-    mkdir -p "$prefix"
-    WINEPREFIX="$prefix" timeout 60 "$(vt_wineserver)" -p"$VT_SERVER_IDLE_SECONDS" \
-        </dev/null >/dev/null 2>&1
-    local arch=win64
-    [ "$(vt_test_mode)" = shipped ] && arch=win32
-    WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        timeout 300 "$VT_WINE" wineboot -i </dev/null >/dev/null 2>&1
+    rm -rf "$prefix" "$logs"
+    mkdir -p "$prefix" "$logs"
+    # Every Wine program of the run starts this server if none is running.
+    export WINESERVER="$server"
+    WINEPREFIX="$prefix" vt_step "starting the $kind prefix's server" "$logs/server.log" \
+        timeout 60 "$server" -p"$VT_SERVER_IDLE_SECONDS"
+    WINEPREFIX="$prefix" WINEARCH="$kind" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        vt_step "booting the $kind prefix $prefix" "$logs/wineboot.log" \
+        timeout 300 "$VT_WINE" wineboot -i
 }
 
 # Stops the prefix's server and waits until it has gone (-w returns at once
@@ -188,7 +253,7 @@ vt_fresh_prefix()
 vt_stop_prefix()
 {
     local server
-    server="$(vt_wineserver)"
+    server="$(vt_wineserver "$1")" || return 0
     WINEPREFIX="$1" timeout 30 "$server" -k </dev/null >/dev/null 2>&1 || true
     WINEPREFIX="$1" timeout 60 "$server" -w </dev/null >/dev/null 2>&1 || true
 }

@@ -11,6 +11,7 @@
 #include "engine/tell/progress_model.h"
 #include "engine/tell/run_progress.h"
 #include "engine/update_run.h"
+#include "platform/input_queue.h"
 #include "platform/progress_window.h"
 #include "tests/unit/restart.h"
 #include "tests/unit/fixtures.h"
@@ -305,6 +306,50 @@ TEST(ProgressWindowTest, MadeOrNotItTakesEveryCall)
     window.Show(nullptr, nullptr, vt::kProgressBarRange);
     vt::CProgressWindow::Pump();
     std::printf("progress window %s\n", window.IsValid() ? "made" : "not made");
+}
+
+} // namespace
+
+namespace {
+
+// What a thread's queue holds, in order, of the messages posted to it.
+std::vector<UINT> QueuedMessages()
+{
+    std::vector<UINT> found;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        found.push_back(message.message);
+    return found;
+}
+
+// Keys and clicks typed ahead of a box never reach it; what else the thread
+// was sent stays queued, in its order.
+TEST(QueuedInputTest, KeysAndClicksGoOtherMessagesStay)
+{
+    QueuedMessages();  // whatever earlier cases left
+    const DWORD thread = GetCurrentThreadId();
+    const UINT posted[] = {WM_KEYDOWN,     WM_APP + 1, WM_CHAR,      WM_KEYUP,  WM_SYSKEYDOWN,
+                           WM_LBUTTONDOWN, WM_TIMER,   WM_LBUTTONUP, WM_MOUSEMOVE, WM_APP + 2};
+    for (UINT message : posted)
+        ASSERT_TRUE(PostThreadMessageA(thread, message, VK_RETURN, 0));
+    vt::DiscardQueuedInput();
+    EXPECT_EQ(QueuedMessages(), (std::vector<UINT>{WM_APP + 1, WM_TIMER, WM_APP + 2}));
+}
+
+// The progress window's end takes the keys pressed at it with it: the box
+// that follows it must not find them.
+TEST(QueuedInputTest, TheProgressWindowTakesItsKeysWithIt)
+{
+    QueuedMessages();
+    {
+        vt::CProgressWindow window("Vtrefresh progress test");
+        if (!window.IsValid())
+            GTEST_SKIP() << "no window can be made here (no display)";
+        ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_RETURN, 0));
+        ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_CHAR, 'y', 0));
+    }
+    for (UINT message : QueuedMessages())
+        EXPECT_FALSE(message >= WM_KEYFIRST && message <= WM_KEYLAST) << message;
 }
 
 } // namespace

@@ -8,6 +8,7 @@ E2E_DIR = Path(__file__).resolve().parent.parent
 REPO = E2E_DIR.parent.parent
 FIXTURES = E2E_DIR / "fixtures"
 WINE_LOADER_SCRIPT = REPO / "scripts" / "wine-loader"
+WINE_SERVER_SCRIPT = REPO / "scripts" / "wine-server"
 
 
 class ScenarioError(Exception):

@@ -11,7 +11,7 @@ import time
 from pathlib import Path
 
 from .common import EnvironmentProblem, log
-from .wine import wine_env
+from .wine import wine_env, wineserver_for
 
 # Bump when the way the pristine prefix is made changes, so cached ones are rebuilt.
 PREFIX_RECIPE = "1"
@@ -86,10 +86,9 @@ class PrefixCache:
         """Boots a new prefix in tmp; a boot that hangs or crashes is tried once
         more in a clean folder, as Wine's tools now and then crash under load."""
         log(f"making a pristine Wine prefix in {tmp} (once per Wine version)")
-        server = str(Path(self.boot_loader).parent / "wineserver")
-        env = wine_env(tmp)
-        if self.arch == "win32":
-            env["WINEARCH"] = "win32"
+        server = wineserver_for(self.arch)
+        env = wine_env(tmp, server)
+        env["WINEARCH"] = self.arch
         why = None
         (self.root / "wineboot.log").write_bytes(b"")
         for attempt in range(2):

@@ -214,7 +214,7 @@ class Runner(ProgramRun, Checks):
             self.xvfb.start()
             (self.work / "xvfb.pid").write_text(str(self.xvfb.proc.pid))
         self.wine = Wine(self.loader, self.prefix, self.logs,
-                         self.xvfb.display if self.xvfb else None)
+                         display=self.xvfb.display if self.xvfb else None, kind=self.prefix_arch)
         # Wine takes the ANSI code page from the locale, even one the C library lacks.
         locale = ANSI_CODE_PAGE_LOCALES.get(sc.codepage)
         if locale:

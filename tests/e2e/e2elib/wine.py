@@ -10,7 +10,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from .common import WINE_LOADER_SCRIPT, EnvironmentProblem
+from .common import WINE_LOADER_SCRIPT, WINE_SERVER_SCRIPT, EnvironmentProblem
 
 
 # --------------------------------------------------------------------------
@@ -49,6 +49,24 @@ def wine_loader_for(exe):
     if not os.access(loader, os.X_OK):
         raise EnvironmentProblem(f"the Wine loader {loader} for {exe} is not installed")
     return loader
+
+
+def loader_kind(loader):
+    """The kind of prefix a Wine loader makes: win64 for wine64, else win32."""
+    return "win64" if Path(loader).name == "wine64" else "win32"
+
+
+def wineserver_for(prefix_or_kind, kind=None):
+    """The Wine server for a prefix (by the kind its registry records, else
+    kind) or for a kind ("win32", "win64"): the one rule of scripts/wine-server."""
+    cmd = [str(WINE_SERVER_SCRIPT), str(prefix_or_kind)] + ([kind] if kind else [])
+    try:
+        out = subprocess.run(cmd, capture_output=True, text=True, timeout=30, check=True)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
+        said = getattr(e, "stderr", "") or ""
+        raise EnvironmentProblem(f"wine-server could not tell the server for {prefix_or_kind}: "
+                                 f"{said.strip() or e}")
+    return out.stdout.strip()
 
 
 class Xvfb:
@@ -96,14 +114,16 @@ class Xvfb:
 class Wine:
     """One scenario prefix, its own persistent wineserver, and the processes in it."""
 
-    def __init__(self, loader, prefix, logdir, display=None):
+    def __init__(self, loader, prefix, logdir, display=None, kind=None):
+        """kind: the prefix's kind ("win32", "win64") when its registry does
+        not record it yet; by default the kind the loader makes."""
         self.loader = loader
-        self.server = str(Path(loader).parent / "wineserver")
         self.prefix = Path(prefix)
+        self.server = wineserver_for(self.prefix, kind or loader_kind(loader))
         self.logdir = logdir
         self.display = display
         self.server_proc = None
-        self.env = wine_env(prefix)
+        self.env = wine_env(prefix, self.server)
         if display:
             self.env["DISPLAY"] = display
 
@@ -199,11 +219,15 @@ def tool_failure(code, output, failed=None):
     return failed(code, output) if failed is not None else None
 
 
-def wine_env(prefix):
+def wine_env(prefix, server=None):
+    """The environment of Wine's programs in the prefix; a loader that finds no
+    server running starts server (the prefix's own, see wineserver_for)."""
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     for name in ("WAYLAND_DISPLAY", "WINEARCH", "WINESERVER", "WINELOADER"):
         env.pop(name, None)
+    if server:
+        env["WINESERVER"] = server
     env["WINEPREFIX"] = str(prefix)
     env["WINEDEBUG"] = "-all"
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
@@ -226,14 +250,16 @@ def clear_work_dir(work):
             pass
         if (run / "prefix" / "system.reg").exists():
             # Stopped, and gone (-w), before its files are: a server whose
-            # prefix is removed under it goes on running.
-            for server in ("/usr/lib/wine/wineserver", "/usr/lib/wine/wineserver64"):
-                if os.access(server, os.X_OK):
-                    for flag in ("-k", "-w"):
-                        try:
-                            subprocess.run([server, flag], env=wine_env(run / "prefix"), timeout=30,
-                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL)
-                        except subprocess.TimeoutExpired:
-                            pass
+            # prefix is removed under it goes on running. Any server of either
+            # kind answers for a prefix it serves.
+            servers = {wineserver_for(kind) for kind in ("win32", "win64")
+                       if os.access(WINE_SERVER_SCRIPT, os.X_OK)}
+            for server in sorted(servers):
+                for flag in ("-k", "-w"):
+                    try:
+                        subprocess.run([server, flag], env=wine_env(run / "prefix", server), timeout=30,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+                    except subprocess.TimeoutExpired:
+                        pass
     shutil.rmtree(work)
