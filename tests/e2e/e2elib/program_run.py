@@ -11,6 +11,7 @@ import time
 from .common import GiveUp, ScenarioError, signed32
 from .progress_watch import ProgressWatch
 from .relay import RelayLog, loader_complaints
+from .trace_hold import TracePipe
 from .scenario import ANSWERS
 from .wine import stop_process
 
@@ -35,7 +36,15 @@ class ProgramRun:
         cwd = self.host_path(sc.cwd)
         self.main_log = RelayLog(self.logs / "program.relay", sc.codepage, sc.not_called)
         extra = {"VT_STOP_AFTER": str(sc.stop_after)} if sc.stop_after else None
-        proc = self.wine.spawn([program] + sc.arguments, "program", cwd=cwd, extra_env=extra)
+        pipe = None
+        if sc.holds:
+            pipe = TracePipe(self.work / "program.trace-fifo", self.logs / "program.relay", sc.holds)
+            pipe.start()
+            with pipe.writer() as trace:
+                proc = self.wine.spawn([program] + sc.arguments, "program", cwd=cwd, extra_env=extra,
+                                       trace=trace)
+        else:
+            proc = self.wine.spawn([program] + sc.arguments, "program", cwd=cwd, extra_env=extra)
         self.progress_watch = ProgressWatch(self, sc.progress, proc.pid) if sc.progress else None
         deadline = time.monotonic() + sc.timeout
         handled = {}          # id(box) -> state of the answer given to it
@@ -50,6 +59,8 @@ class ProgramRun:
                     break
                 if self.progress_watch is not None:
                     self.progress_watch.poll()
+                if pipe is not None:
+                    self.tend_hold(pipe)
                 for box in self.main_log.open_boxes() if sc.display else []:
                     state = handled.get(id(box))
                     if state is None:
@@ -76,11 +87,11 @@ class ProgramRun:
         finally:
             if proc.poll() is None:
                 stop_process(proc)
+            if pipe is not None:
+                pipe.stop()
+                self.check_holds(pipe)
             self.main_log.finish()
-            # Wine gives the host only the low byte; the trace has the whole code.
-            traced = self.main_log.exit_process
-            self.exit_code = traced if traced is not None and (traced & 0xFF) == (proc.returncode & 0xFF) \
-                else proc.returncode
+            self.exit_code = self.whole_exit_code(self.main_log, proc.returncode)
         self.note(f"program ended with exit code {self.exit_code}")
         if self.progress_watch is not None and self.main_log.started:
             self.failures += self.progress_watch.finish()
@@ -99,6 +110,14 @@ class ProgramRun:
         # wineboot) after the program has gone on; what it does belongs to the run.
         self.wait_for_wineboot()
         for i, box in enumerate(self.main_log.boxes):
+            if sc.display and box.retval is not None and signed32(box.retval) > 0 and not box.pressed:
+                # Typed ahead, or left down by an earlier press: either way not
+                # an answer the user gave to this box.
+                given = f"its answer {box.answer!r}" if box.answer is not None else "any answer"
+                self.failures.append(
+                    f"box #{i + 1} returned {signed32(box.retval)} before the runner pressed {given}: "
+                    "a key pressed before it was shown answered it")
+                continue
             if box.answer is not None and box.retval is not None:
                 expected_rv = ANSWERS[box.answer][1]
                 if box.retval != expected_rv:
@@ -106,6 +125,90 @@ class ProgramRun:
                         f"box #{i + 1} was answered {box.answer!r} but returned "
                         f"{signed32(box.retval)}, not {expected_rv}")
         self.clock.phase("run")
+
+    def whole_exit_code(self, log, host_code):
+        """The program's whole exit code, read one way on every run: the code its
+        own process passed to ExitProcess, by its trace (Wine gives the host only
+        the low byte); the host's code for a program that never called it (one
+        ended from outside, as a kill ends it)."""
+        traced = log.exit_process
+        if traced is None:
+            return host_code
+        if host_code is not None and (traced & 0xFF) != (host_code & 0xFF):
+            self.failures.append(f"the program's trace says it exited with {signed32(traced)}, but the "
+                                 f"host saw {host_code}, whose low byte is not that code's")
+        return traced
+
+    # ---- holds -------------------------------------------------------------
+
+    # How long a hold waits for the progress window to be found on the display.
+    HOLD_WINDOW_WAIT = 10.0
+    # After keys pressed at a held program: time for them to reach its queue.
+    HOLD_PRESS_SETTLE = 0.3
+
+    def tend_hold(self, pipe):
+        """Does what the hold the program waits at asks, then lets it go on."""
+        if pipe.error:
+            self.failures.append(pipe.error)
+            raise GiveUp()
+        hold = pipe.held
+        if hold is None:
+            return
+        if not getattr(hold, "noted", False):
+            hold.noted = True
+            late = f"; it wrote {hold.late_lines} trace line(s) past it first" if hold.late_lines else ""
+            self.note(f"program held after {hold.describe()}{late}")
+        waited = time.monotonic() - hold.held_at
+        if hold.press or hold.progress_shown:
+            window = self.progress_watch.window
+            if window is None:
+                if waited < self.HOLD_WINDOW_WAIT:
+                    return
+                self.failures.append(f"held after {hold.describe()}: no progress window on the "
+                                     f"display within {self.HOLD_WINDOW_WAIT:g}s")
+                pipe.release()
+                return
+            if hold.progress_shown and not getattr(hold, "shown_checked", False):
+                hold.shown_checked = True
+                if not self.progress_watch.visible():
+                    self.failures.append(f"held after {hold.describe()}: the progress window was "
+                                         "no longer on the display")
+                else:
+                    self.note(f"held after {hold.describe()}: the progress window is still shown")
+            if hold.press and not getattr(hold, "pressed", False):
+                hold.pressed = True
+                pressed = self.press_at(window, hold.press)
+                self.note(f"held after {hold.describe()}: pressed at the progress window: "
+                          + (", ".join(pressed) or "nothing (it never had the focus)"))
+                if len(pressed) != len(hold.press):
+                    self.failures.append(f"held after {hold.describe()}: could not press "
+                                         f"{hold.press} at the progress window (no focus)")
+                hold.pressed_at = time.monotonic()
+            if hold.press and time.monotonic() - hold.pressed_at < self.HOLD_PRESS_SETTLE:
+                return
+        if hold.seconds is not None and waited < hold.seconds:
+            return
+        self.note(f"program let go after {hold.describe()}, held {waited:.2f}s")
+        pipe.release()
+
+    def press_at(self, window, keys):
+        """Presses keys as a keyboard does, each once the window has the focus;
+        the keys pressed."""
+        pressed = []
+        for key in keys:
+            self.xdotool(["windowfocus", window])
+            if self.xdotool(["getwindowfocus"]).strip() == window:
+                self.xdotool(["key", key])
+                pressed.append(key)
+        return pressed
+
+    def check_holds(self, pipe):
+        if pipe.error:
+            self.failures.append(pipe.error)
+        for hold in pipe.holds:
+            if hold.held_at is None:
+                self.failures.append(f"the program never reached the hold after {hold.describe()} "
+                                     f"(it made {pipe.counts.get(hold.function, 0)} such call(s))")
 
     def run_earlier(self, number, run):
         """An earlier run (earlier_runs), from its own folder to its end, its
@@ -227,6 +330,7 @@ class ProgramRun:
         self.note(f"box {box.caption!r}: window {state['window']}, pressing {key} "
                   f"(try {state['sent'] + 1})")
         self.xdotool(["key", key])
+        box.pressed += 1
         state["sent"] += 1
         state["at"] = now
 
@@ -274,11 +378,9 @@ class ProgramRun:
                       f"with exit code {proc.returncode} (its low byte)")
         self.second_log.finish()
         expected = sc.second.get("exit_code")
-        traced = self.second_log.exit_process
-        if expected is not None and proc.returncode is not None and \
-                (traced if traced is not None else proc.returncode) != expected:
-            self.failures.append(f"the second copy's exit code {traced if traced is not None else proc.returncode}, "
-                                 f"expected {expected}")
+        code = self.whole_exit_code(self.second_log, proc.returncode)
+        if expected is not None and proc.returncode is not None and code != expected:
+            self.failures.append(f"the second copy's exit code {code}, expected {expected}")
         if not self.second_log.started:
             self.failures.append("the second copy never started the program: "
                                  + loader_complaints(self.logs / "second.relay"))

@@ -1,7 +1,8 @@
 """The progress window the library shows while a long run copies: found by its
-caption on the private display before the program's first box, pictured, tried
-as a user would try to close it, and required to be gone once the first box
-is up.
+caption on the private display before the program's first box, pictured, and
+required to be gone once the first box is up. Keys a user presses at it are
+pressed while the program is held (ProgramRun.tend_hold), so that when they
+are read does not depend on the machine's speed.
 
 The program's boxes carry the same caption. What tells them apart is the
 relay trace: a window found while the trace still shows no MessageBox call
@@ -15,8 +16,6 @@ import time
 SEARCH_EVERY = 0.1
 # Time for Wine to paint the window (and the bar to move) before the picture.
 PAINT_WAIT = 0.2
-# After the close keys: time for a window that obeys them to go.
-CLOSE_WAIT = 0.5
 
 
 class ProgressWatch:
@@ -28,7 +27,6 @@ class ProgressWatch:
         self.run = runner
         self.started = time.monotonic()
         self.caption = spec["caption"]
-        self.close = bool(spec.get("close", False))
         self.pid = pid
         self.window = None
         self.found_at = None
@@ -68,34 +66,6 @@ class ProgressWatch:
             ended = " (the first box was called meanwhile: the picture may show the run's end)" \
                 if self.boxes_called() else ""
             self.run.note("progress window pictured in progress.png" + ended)
-        if self.close:
-            self.try_to_close()
-
-    def try_to_close(self):
-        """What a user can do to a window without a close button: Alt+F4, and
-        the keys that end a dialog. The trace then tells whether a window that
-        went was ended by the run or by the keys."""
-        # Pressed as a keyboard presses them (see ProgramRun.answer_box): keys sent
-        # to the window alone would stay down for Wine and reach the next box.
-        pressed = []
-        for key in ("alt+F4", "Escape", "Return"):
-            self.run.xdotool(["windowfocus", self.window])
-            if self.run.xdotool(["getwindowfocus"]).strip() == self.window:
-                self.run.xdotool(["key", key])
-                pressed.append(key)
-        self.run.note("progress window: pressed " + (", ".join(pressed) or "nothing (never had the focus)"))
-        time.sleep(CLOSE_WAIT)
-        if self.visible():
-            self.run.note("progress window: still there after the keys")
-            return
-        # Read after the display: a DestroyWindow by the run is in the trace by now.
-        self.run.main_log.poll()
-        if not any(d.destroyed for d in self.run.main_log.dialogs):
-            self.failures.append(f"the progress window {self.caption!r} left the display when "
-                                 "pressed Alt+F4, Escape and Return, with no DestroyWindow of it: "
-                                 "a user could hide it")
-        else:
-            self.run.note("progress window: gone after the keys, destroyed (see the trace checks)")
 
     def box_window_found(self):
         """The first box is on the display. The progress window's end went to

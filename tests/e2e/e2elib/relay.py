@@ -35,6 +35,9 @@ RELAY_CALL = re.compile(r"^(?:[0-9a-f]+:)*?([0-9a-f]+):Call ([\w.]+)\.(\w+)\((.*
 RELAY_RET = re.compile(r"^(?:[0-9a-f]+:)*?([0-9a-f]+):Ret  ([\w.]+)\.(\w+)\(\) retval=([0-9a-f]+) ret=[0-9a-f]+\s*$")
 
 
+# A line's process, where the trace names it (WINEDEBUG=+pid): "0124:0128:Call ...".
+RELAY_PID = re.compile(r"^([0-9a-f]{4,8}):[0-9a-f]{4,8}:")
+
 # The relay trace's line for the start of the process's main thread.
 RELAY_START = re.compile(r"^(?:[0-9a-f]+:)*Starting (?:thread proc|process)")
 
@@ -132,6 +135,7 @@ class Box:
         self.truncated = any(a.truncated for a in args)
         self.retval = None      # None: never returned (still open or killed)
         self.answer = None      # answer the runner gave
+        self.pressed = 0        # how often the runner pressed its key
         self.screenshot = None  # the display as the box waited for its answer, when asked
 
     def describe(self):
@@ -191,6 +195,7 @@ class RelayLog:
         self.watched_calls = []   # (function, argument text) of the watched functions, in order
         self.pos = 0
         self.partial = b""
+        self.pid = None        # the program's process, as the trace names it
         self.started = False   # the program's main thread ran
         self.boxes = []
         self.exits = []
@@ -224,6 +229,15 @@ class RelayLog:
             self.partial = b""
 
     def _line(self, line):
+        # Only the program's own process, the first to write: a process it
+        # starts inherits the trace, and its calls (an ExitProcess of its own)
+        # are not the program's.
+        m = RELAY_PID.match(line)
+        if m:
+            if self.pid is None:
+                self.pid = m.group(1)
+            elif m.group(1) != self.pid:
+                return
         if not self.started and RELAY_START.match(line):
             self.started = True
             return

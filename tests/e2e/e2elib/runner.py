@@ -183,7 +183,8 @@ class Runner(ProgramRun, Checks):
         settings = ["Windows Registry Editor Version 5.00", ""]
         if self.personality is not None:
             settings += ["[HKEY_CURRENT_USER\\Software\\Wine]", f'"Version"="{self.personality}"', ""]
-        traced = RELAY_FUNCTIONS + sc.not_called + (WINDOW_FUNCTIONS if sc.progress else [])
+        traced = RELAY_FUNCTIONS + sc.not_called + (WINDOW_FUNCTIONS if sc.progress else []) \
+            + sorted({hold.call for hold in sc.holds})
         settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\Debug]",
                      f'"RelayInclude"="{";".join(traced)}"', ""]
         # With no window manager on the display, Wine waits 2 s for one to

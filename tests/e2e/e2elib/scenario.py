@@ -7,6 +7,7 @@ from pathlib import Path
 
 from .common import ScenarioError, check_keys, parse_int
 from .formats import CONTENT_FIELDS
+from .trace_hold import Hold
 
 # Answer name -> (key that xdotool presses, what MessageBox then returns).
 ANSWERS = {
@@ -30,13 +31,14 @@ class Scenario:
     TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
            "registry", "delete", "remove_wine_programs", "hold_open", "answers", "display", "second_copy", "restart",
            "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window",
-           "earlier_runs", "detect", "drives"}
+           "earlier_runs", "detect", "drives", "holds"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
     EARLIER = {"folder", "control", "answers", "boxes", "then_delete"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
-    PROGRESS = {"caption", "close"}
+    PROGRESS = {"caption"}
+    HOLD = {"call", "nth", "seconds", "press", "progress_shown"}
     # What the disk and the registry hold: checked after the run (and the
     # restart), and in before_restart between the two.
     STATE = {"files", "absent", "folders", "registry", "ini", "lines"}
@@ -180,10 +182,10 @@ class Scenario:
             check_keys(self.progress, self.PROGRESS, "progress_window")
             if not isinstance(self.progress.get("caption"), str) or not self.progress["caption"]:
                 raise ScenarioError("progress_window.caption: the window's caption, the control file's Title")
-            if not isinstance(self.progress.get("close", False), bool):
-                raise ScenarioError("progress_window.close: true to try closing it as a user would")
+        self.holds = [self._hold(entry, i) for i, entry in enumerate(data.get("holds", []))]
         self.earlier_runs = [self._earlier_run(run, i) for i, run in enumerate(data.get("earlier_runs", []))]
         watched = (bool(self.answers) or self.second is not None or self.progress is not None
+                   or any(h.press or h.progress_shown for h in self.holds)
                    or any(run["answers"] for run in self.earlier_runs))
         self.display = data.get("display", watched)
         if watched and not self.display:
@@ -230,6 +232,38 @@ class Scenario:
                 raise ScenarioError(f"expect.exit_windows[{i}].privilege: a privilege's name, or null for none")
             self.expected_exits.append({k: v if k == "privilege" else parse_int(v, f"expect.exit_windows[{i}].{k}")
                                         for k, v in e.items()})
+
+    def _hold(self, entry, i):
+        """A stop of the program right after the nth call of a function (by its
+        relay trace), and what the runner does meanwhile: waits seconds, or
+        presses keys at the progress window; progress_shown: the progress
+        window must be on the display then."""
+        what = f"holds[{i}]"
+        check_keys(entry, self.HOLD, what)
+        call = entry.get("call")
+        if not isinstance(call, str) or not re.fullmatch(r"[A-Za-z_]\w*", call):
+            raise ScenarioError(f"{what}.call: the bare name of a function the program or the "
+                                "library calls, as the relay trace names it (\"CopyFileA\")")
+        nth = entry.get("nth", 1)
+        if not isinstance(nth, int) or isinstance(nth, bool) or nth < 1:
+            raise ScenarioError(f"{what}.nth: which call of it, 1 or more")
+        seconds = entry.get("seconds")
+        press = entry.get("press")
+        if (seconds is None) == (press is None):
+            raise ScenarioError(f"{what}: give seconds (how long to hold) or press (keys to press "
+                                "at the progress window), one of them")
+        if seconds is not None and (not isinstance(seconds, (int, float)) or isinstance(seconds, bool)
+                                    or not 0 < seconds <= 30):
+            raise ScenarioError(f"{what}.seconds: more than 0, at most 30")
+        if press is not None and (not isinstance(press, list) or not press
+                                  or not all(isinstance(k, str) and k for k in press)):
+            raise ScenarioError(f"{what}.press: a list of keys as xdotool names them (\"Return\")")
+        shown = entry.get("progress_shown", False)
+        if not isinstance(shown, bool):
+            raise ScenarioError(f"{what}.progress_shown: true or false")
+        if (press or shown) and self.progress is None:
+            raise ScenarioError(f"{what}: keys at the progress window, or its check, need progress_window")
+        return Hold(call, nth, seconds=seconds, press=press, progress_shown=shown)
 
     def _earlier_run(self, run, i):
         """A run of another update before the scenario's own, with no restart

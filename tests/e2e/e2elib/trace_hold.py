@@ -31,12 +31,13 @@ class Hold:
     """The nth call of a function, and what the runner does while the program
     waits after it: seconds to wait, or keys to press at the progress window."""
 
-    def __init__(self, call, nth, seconds=None, press=None):
+    def __init__(self, call, nth, seconds=None, press=None, progress_shown=False):
         self.call = call              # as RelayInclude names it: "kernel32.CopyFileA"
         self.function = call.rpartition(".")[2]
         self.nth = nth
         self.seconds = seconds
         self.press = press or []
+        self.progress_shown = progress_shown
         self.held_at = None           # when the program was stopped
         self.late_lines = None        # trace lines the program wrote after the call's, before it stopped
         self.released_at = None
@@ -52,7 +53,8 @@ class TracePipe:
     def __init__(self, fifo_path, trace_path, holds):
         self.fifo_path = str(fifo_path)
         self.trace_path = trace_path
-        self.holds = list(holds)
+        # A run's own: a scenario run again (another personality) starts afresh.
+        self.holds = [Hold(h.call, h.nth, h.seconds, h.press, h.progress_shown) for h in holds]
         self.next = 0                 # the hold watched for
         self.functions = {h.function for h in self.holds}
         self.counts = {}

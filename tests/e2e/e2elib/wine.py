@@ -191,10 +191,14 @@ class Wine:
             f"{what} failed twice, a problem of Wine on this machine, not of the scenario: "
             + "; then ".join(tries))
 
-    def spawn(self, args, log_name, cwd=None, debug="+relay", extra_env=None):
+    def spawn(self, args, log_name, cwd=None, debug="+pid,+relay", extra_env=None, trace=None):
+        """Starts a program with its relay trace (stderr) in LOG_NAME.relay, or
+        into trace, a file object opened for it (a TracePipe's writer). Each
+        line names its process: what the program starts (the wineboot a
+        restart runs) inherits the trace and writes into it too."""
         env = dict(self.env, WINEDEBUG=debug, **(extra_env or {}))
         stdout = open(self.logdir / (log_name + ".out"), "wb")
-        stderr = open(self.logdir / (log_name + ".relay"), "wb")
+        stderr = trace if trace is not None else open(self.logdir / (log_name + ".relay"), "wb")
         try:
             return subprocess.Popen([self.loader] + list(args), env=env, cwd=cwd,
                                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)

@@ -93,6 +93,22 @@ class RelayTrace(unittest.TestCase):
         self.assertEqual(log.watched_calls,
                          [("MoveFileExA", '00ca5f70 "C:\\a\\0_x.dll",00ca5f40 "C:\\a\\x.dll",00000005')])
 
+    def test_only_the_programs_own_process_counts(self):
+        # A restart request starts wineboot, which inherits the trace: its own
+        # ExitProcess(0), after the program's, is not the program's exit code.
+        log = relay(
+            '0124:0128:trace:relay:load_list L"RelayInclude" = L"user32.MessageBoxA"',
+            '0124:0128:Starting thread proc 004014A0 (arg=3FFF1000)',
+            '0124:0128:Call user32.ExitWindowsEx(00000002,00000000) ret=004077a8',
+            '0124:0128:Ret  user32.ExitWindowsEx() retval=00000001 ret=004077a8',
+            '012c:0130:Starting thread proc 00404640 (arg=003F1000)',
+            '012c:0130:Call user32.MessageBoxA(00000000,00c93960 "not ours",0021fcf8 "T",00000000) ret=1',
+            '0124:0128:Call KERNEL32.ExitProcess(00000669) ret=65698bec',
+            '012c:0130:Call KERNEL32.ExitProcess(00000000) ret=6aae51dc')
+        self.assertEqual(log.exit_process, 1641)
+        self.assertEqual(log.boxes, [])
+        self.assertEqual(len(log.exits), 1)
+
     def test_cut_string_is_flagged(self):
         log = relay('0104:Call user32.MessageBoxA(00000000,00c93960 "abc"...,0021fcf8 "T",00000000) ret=1')
         self.assertTrue(log.boxes[0].truncated)
