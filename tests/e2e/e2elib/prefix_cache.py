@@ -14,7 +14,7 @@ from .common import EnvironmentProblem, log
 from .wine import wine_env, wineserver_for
 
 # Bump when the way the pristine prefix is made changes, so cached ones are rebuilt.
-PREFIX_RECIPE = "1"
+PREFIX_RECIPE = "2"
 
 # Files of Wine's own that a scenario prefix shares (hard links) with the
 # cached pristine prefix instead of copying ~1 GB each time.
