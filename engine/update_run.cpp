@@ -14,6 +14,7 @@
 #include "engine/decide/section_plans.h"
 #include "engine/decide/space_cost.h"
 #include "engine/tell/outcome_text.h"
+#include "engine/decide/replaced_again.h"
 #include "engine/tell/run_progress.h"
 #include "engine/tell/run_record.h"
 #include "platform/files.h"
@@ -81,6 +82,7 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
         progress.Planned(plan);
         plans.Add(std::move(plan));
     });
+    MarkReplacedAgain(plans, context.rules);
     // The record starts once the targets are known: it is never one of them.
     CLibraryRecord record(context);
     for (const CSectionPlan& plan : plans)

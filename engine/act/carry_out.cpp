@@ -4,6 +4,7 @@
 
 #include "engine/act/replace_files.h"
 #include "engine/act/staging_list.h"
+#include "engine/decide/replaced_again.h"
 #include "engine/restart/pending_work.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -47,6 +48,14 @@ void AddClaims(const CFilePlan& file, std::vector<CStagingClaim>& claims)
         aside.stamp = file.targetStamp;
         claims.push_back(aside);
     }
+}
+
+// The NT family's ways, whose settling withdraws delayed moves onto the target.
+// (On 95, 98 and Me a later line onto a target takes the earlier line's place
+// itself, and its settling removes the copy that line named.)
+bool SettlesDelayedMoves(ReplaceMechanism mechanism)
+{
+    return mechanism == ReplaceMechanism::MoveNow || mechanism == ReplaceMechanism::MoveAtRestart;
 }
 
 // Every section that applies fails; every file that was to be tried gets step
@@ -191,6 +200,11 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     for (CRunFile& file : files) {
         if (failed != nullptr)
             break;
+        // Only the last file onto a target settles the restart's work for it:
+        // that takes the earlier files' moves and copies out, while theirs
+        // would take its move out, and the restart would put nothing there.
+        if (!file.file->replacedBy.empty() && SettlesDelayedMoves(file.file->mechanism))
+            continue;
         *file.result = SettleFile(*file.file, file.steps, moves);
         if (!file.result->Ok())
             failed = file.result;
@@ -221,8 +235,9 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
 bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
                   std::vector<CFileResult>* results, CRunProgress* progress)
 {
-    const CRunResult run =
-        CarryOutRun(CSectionPlans(std::vector<CSectionPlan>{plan}), context, progress);
+    CSectionPlans plans(std::vector<CSectionPlan>{plan});
+    MarkReplacedAgain(plans, context.rules);
+    const CRunResult run = CarryOutRun(plans, context, progress);
     const CSectionResult& section = run.sections.front();
     if (results != nullptr)
         *results = section.files;

@@ -122,6 +122,10 @@ struct CFilePlan {
     CPendingMovePair pendingWork;
     // Not a problem the library stops at: the copy is tried and fails.
     FolderState folderState = FolderState::Present;
+    // A later file of the run names the same target (MarkReplacedAgain): its
+    // section and item, [2] "B\f01.dll". The target ends with that file; this
+    // one's copy is made and put in place all the same, and goes again.
+    std::string replacedBy;
     // Its source against [Hashes]; a copy beside the target of a source that
     // matches is checked against the same hash before it is used.
     CSourceHash hash;

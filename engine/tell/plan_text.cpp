@@ -72,6 +72,9 @@ void AddFile(CTextLines& out, const CFilePlan& file)
         out.Add(3, "kept: " + file.aside + " (what the target holds, until the run ends)");
     if (!file.target.empty())
         out.Add(3, std::string("replaced: ") + MechanismText(file.mechanism));
+    if (!file.replacedBy.empty())
+        out.Add(3, "replaced again by " + file.replacedBy + ", which the target ends with: this "
+                   "file's copy goes once that one is in place");
     if (!file.WillBeTried())
         out.Add(3, "problem: " + FileProblemText(file));
 }

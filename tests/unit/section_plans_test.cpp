@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decide/replaced_again.h"
 #include "engine/decide/section_plans.h"
 
 namespace {
@@ -70,6 +71,57 @@ TEST(SectionPlansTest, AChangeThroughTheWalkReachesAPlanKeptWholeOnly)
         plan = vt::CSectionPlan();  // as the run lets a plan go once carried out
     EXPECT_TRUE(plans.Whole(1)->section.empty());
     EXPECT_EQ("why", plans.At(0).whySkipped);
+}
+
+} // namespace
+
+namespace {
+
+// A section that applies, writing each target in turn (item "i<n>"); a target
+// given as "!…" is a file known to fail.
+vt::CSectionPlan Writes(const std::string& name, const std::vector<std::string>& targets)
+{
+    vt::CSectionPlan plan;
+    plan.section = name;
+    plan.applies = true;
+    plan.destinationFound = true;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        vt::CFilePlan file;
+        file.item = "i" + std::to_string(i + 1);
+        const bool fails = !targets[i].empty() && targets[i][0] == '!';
+        file.target = fails ? targets[i].substr(1) : targets[i];
+        if (fails)
+            file.problem = vt::FileProblem::SourceMissing;
+        plan.files.push_back(file);
+    }
+    return plan;
+}
+
+// Which file a later one of the run replaces again: every file but the last
+// onto a target, by any spelling of it, among the files that will be tried.
+TEST(ReplacedAgainTest, EveryFileButTheLastOntoATargetIsReplacedAgain)
+{
+    const std::string a = "C:\\Program Files\\Vantrel\\f01.dll";
+    const std::string b = "C:\\Program Files\\Vantrel\\f02.dll";
+    vt::CSectionPlans plans;
+    plans.Add(Writes("1", {a, b}));
+    plans.Add(Skipped("2", "not this Windows"));
+    plans.Add(Writes("3", {"c:\\program files\\VANTREL\\F01.DLL", "C:\\Program Files\\Vantrel\\f03.dll"}));
+    plans.Add(Writes("4", {b, b, "!" + a}));
+    vt::CSectionPlan notFound = Writes("5", {a});
+    notFound.destinationFound = false;
+    plans.Add(notFound);
+
+    vt::MarkReplacedAgain(plans, vt::CCharRules());
+    auto by = [&](size_t section, size_t file) { return plans.Whole(section)->files[file].replacedBy; };
+    EXPECT_EQ("[3] \"i1\"", by(0, 0));  // the same file, spelt otherwise
+    EXPECT_EQ("[4] \"i2\"", by(0, 1));  // the last of three writes
+    EXPECT_EQ("", by(2, 0));          // a later file that fails is no write
+    EXPECT_EQ("", by(2, 1));
+    EXPECT_EQ("[4] \"i2\"", by(3, 0));  // within one section
+    EXPECT_EQ("", by(3, 1));
+    EXPECT_EQ("", by(3, 2));
+    EXPECT_EQ("", by(4, 0));
 }
 
 } // namespace

@@ -101,6 +101,7 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.Member("staging", file.staging);
     json.Member("kept", file.aside);
     json.Member("mechanism", MechanismName(file.mechanism));
+    json.Member("replacedBy", file.replacedBy);
     json.Key("hash");
     json.BeginObject();
     json.Member("status", HashStatusName(file.hash.status));

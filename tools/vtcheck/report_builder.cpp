@@ -7,6 +7,7 @@
 #include "common/control_reader.h"
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
+#include "engine/decide/replaced_again.h"
 #include "engine/decide/run_decision.h"
 #include "engine/decide/section_plan.h"
 #include "engine/decide/source_hashes.h"
@@ -80,6 +81,7 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
         const vt::CEntrySection entry = vt::ReadEntrySection(control, section, context.rules);
         report.sections.Add(planner.Plan(entry, control));
     });
+    vt::MarkReplacedAgain(report.sections, context.rules);
     // The sources checked as the run checks them before its first copy.
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
     vt::CSourceHashes read(context.rules);

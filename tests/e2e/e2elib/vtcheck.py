@@ -314,6 +314,12 @@ class VtcheckRunner(Runner):
 
     def check_landed(self, section, f):
         where = f"[{section['section']}] {f['item']!r}"
+        if f.get("replacedBy"):
+            # The later file is held to the target; of this one no copy is left.
+            if self.host_path(f["staging"]).exists():
+                self.failures.append(f"{where}: Vtcheck said {f['replacedBy']} replaces it again, "
+                                     f"but its copy {f['staging']} is still there after the run")
+            return
         source = self.host_path(f["source"])
         if not source.is_file():
             self.failures.append(f"{where}: Vtcheck's source {f['source']} is not there")
