@@ -176,6 +176,11 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
             plan.pendingWork = *work;
             return plan;
         }
+        if (const CPendingMovePair* work = restart->foreignOnto.FirstWorkOn(plan.target)) {
+            plan.problem = FileProblem::TargetIsPendingTarget;
+            plan.pendingWork = *work;
+            return plan;
+        }
     }
 
     if (HasWildcard(base)) {

@@ -21,6 +21,9 @@ namespace vt {
 struct CPendingRestart {
     CFileSet copies;
     CPendingSources sources;
+    // The moves onto a file whose source is no copy of this updater's (another
+    // installer's work); this updater's own are superseded by a later run.
+    CPendingSources foreignOnto;
 };
 
 // One item of the File list into destination. disk holds what the items planned

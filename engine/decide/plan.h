@@ -56,6 +56,10 @@ enum class FileProblem {
     // update's) moves or deletes the target: replaced, the product's new file
     // would be carried over another or taken away.
     TargetIsPendingSource,
+    // Work pending for the next restart that this updater did not register (no
+    // claimed copy of its own is its source) moves another file onto the target:
+    // replaced now, the restart would put the other file back over the new one.
+    TargetIsPendingTarget,
     HashMissing,     // RequireHashes is set and [Hashes] names no hash for it
     HashFailed,      // its source fails the check against [Hashes]
 };
@@ -118,7 +122,8 @@ struct CFilePlan {
     // Why the file fails before anything is done for it; None when it can be tried.
     FileProblem problem = FileProblem::None;
     // TargetIsPendingSource: the first work pending for the restart that moves
-    // or deletes the target.
+    // or deletes the target; TargetIsPendingTarget: the first that moves
+    // another file onto it.
     CPendingMovePair pendingWork;
     // Not a problem the library stops at: the copy is tried and fails.
     FolderState folderState = FolderState::Present;

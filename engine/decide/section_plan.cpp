@@ -35,9 +35,12 @@ std::shared_ptr<const CPendingRestart> ReadPendingRestart(const CRunContext& con
 {
     const CPendingWork pending =
         context.swept ? ReadPendingWork(context) : PendingWorkAfterSweep(context);
-    return std::make_shared<const CPendingRestart>(
-        CPendingRestart{CFileSet(PendingStagingCopies(context, pending), context.rules),
-                        CPendingSources(pending, context.rules)});
+    // The claimed copies the work moves: this updater's own work, superseded by
+    // a later run rather than stood aside for.
+    CFileSet copies(PendingStagingCopies(context, pending), context.rules);
+    CPendingSources foreignOnto = CPendingSources::Onto(pending, copies, context.rules);
+    return std::make_shared<const CPendingRestart>(CPendingRestart{
+        std::move(copies), CPendingSources(pending, context.rules), std::move(foreignOnto)});
 }
 
 CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine)

@@ -1,5 +1,7 @@
 #include "engine/decide/sweep_plan.h"
 
+#include <utility>
+
 #include "platform/file_set.h"
 #include "platform/files.h"
 
@@ -31,6 +33,28 @@ CPendingSources::CPendingSources(const CPendingWork& pending, const CCharRules& 
 {
     for (size_t i = 0; i < m_moves.size(); ++i)
         m_first.emplace(m_moves[i].source, i);
+}
+
+CPendingSources::CPendingSources(std::vector<CPendingMovePair> moves,
+                                 const std::vector<std::string>& keys, const CCharRules& rules)
+    : m_moves(std::move(moves)), m_sources(keys, rules)
+{
+    for (size_t i = 0; i < m_moves.size(); ++i)
+        m_first.emplace(keys[i], i);
+}
+
+CPendingSources CPendingSources::Onto(const CPendingWork& pending, const CFileSet& excluded,
+                                      const CCharRules& rules)
+{
+    std::vector<CPendingMovePair> moves;
+    std::vector<std::string> targets;
+    for (const CPendingMovePair& move : pending.moves) {
+        if (move.target.empty() || excluded.Holds(move.source))
+            continue;
+        moves.push_back(move);
+        targets.push_back(move.target);
+    }
+    return CPendingSources(std::move(moves), targets, rules);
 }
 
 const CPendingMovePair* CPendingSources::FirstWorkOn(const std::string& path) const

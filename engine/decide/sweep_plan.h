@@ -23,12 +23,19 @@ namespace vt {
 class CPendingSources {
 public:
     CPendingSources(const CPendingWork& pending, const CCharRules& rules);
+    // Keyed by what the work moves onto instead: each move (a delete has no
+    // target) whose source is not in excluded.
+    static CPendingSources Onto(const CPendingWork& pending, const CFileSet& excluded,
+                                const CCharRules& rules);
 
     // What the next restart does to path: the first work that names it as its
-    // source; null when none does.
+    // source (or, made by Onto, its target); null when none does.
     const CPendingMovePair* FirstWorkOn(const std::string& path) const;
 
 private:
+    CPendingSources(std::vector<CPendingMovePair> moves, const std::vector<std::string>& keys,
+                    const CCharRules& rules);
+
     std::vector<CPendingMovePair> m_moves;
     CFileSet m_sources;
     std::unordered_map<std::string, size_t> m_first;  // a source as the set holds it → first move

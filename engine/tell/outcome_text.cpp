@@ -19,6 +19,9 @@ std::string ProblemText(FileProblem problem, const CFilePlan& file)
     std::string text = FileProblemText(problem);
     if (problem == FileProblem::TargetIsPendingSource)
         text += ": " + PendingWorkText(file.pendingWork);
+    else if (problem == FileProblem::TargetIsPendingTarget)
+        text += ": " + file.pendingWork.source + " is to be moved onto it" +
+                (file.pendingWork.wininit ? " (a [Rename] line of Wininit.ini)" : " (a delayed move)");
     return text;
 }
 
@@ -42,6 +45,9 @@ const char* FileProblemText(FileProblem problem)
         return "the target is a copy this updater made for the next restart to move";
     case FileProblem::TargetIsPendingSource:
         return "the next restart is to move or delete the target (work pending for it)";
+    case FileProblem::TargetIsPendingTarget:
+        return "the next restart is to move another file onto the target (work pending for it "
+               "that this updater did not register)";
     case FileProblem::HashMissing:
         return "RequireHashes is set and [Hashes] gives no hash for it";
     case FileProblem::HashFailed: return "its source fails the check against [Hashes]";

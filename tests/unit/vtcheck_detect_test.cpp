@@ -3,8 +3,10 @@
 #include <string>
 
 #include "common/product_keys.h"
+#include "common/staging_claims.h"
 #include "common/version_letter.h"
 #include "engine/decide/after_restart.h"
+#include "platform/files.h"
 #include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
 #include "tools/vtcheck/detect.h"
@@ -110,22 +112,32 @@ TEST(VtcheckDetectTest, ACopyTheRestartIsToMoveInCountsAsInPlace)
         const char* what;
         const char* staged;  // the copy Wininit.ini moves over the target
         const char* rename;  // the line's target: "" for the target itself
+        bool claimed;        // the staging list claims the copy: an earlier run's
         bool unchanged;
     };
     const Case cases[] = {
-        {"the copy holds the update's bytes", "new a", "", true},
-        {"the copy holds other bytes", "other", "", false},
-        {"the target itself is deleted at the restart", nullptr, "NUL", false},
+        {"the copy holds the update's bytes", "new a", "", true, true},
+        {"the copy holds other bytes", "other", "", true, false},
+        // Another installer's file for the restart: a run would stand aside for
+        // it and fail, so the update is not in place.
+        {"an unclaimed file holds the update's bytes", "new a", "", false, false},
+        {"the target itself is deleted at the restart", nullptr, "NUL", false, false},
     };
     for (const Case& c : cases) {
         CheckFixture f;
         f.dir.Write("a.dll", "new a");
         const std::string target = f.product.Write("a.dll", "old a");
         std::string line;
-        if (c.staged != nullptr)
-            line = target + "=" + f.product.Write("0_a.dll", c.staged);
-        else
+        if (c.staged != nullptr) {
+            const std::string copy = f.product.Write("0_a.dll", c.staged);
+            line = target + "=" + copy;
+            vt::CStagingClaim claim{copy, vt::CFileStamp(), target};
+            ASSERT_TRUE(vt::ReadFileStamp(copy.c_str(), claim.stamp));
+            if (c.claimed)
+                f.windows.Write("VtStaged.lst", vt::ClaimLine(claim));
+        } else {
             line = std::string(c.rename) + "=" + target;
+        }
         f.windows.Write("Wininit.ini", "[Rename]\r\n" + line + "\r\n");
         const vtcheck::CDetection d = f.Detect(OneSection(f.product.Path(), "a.dll"));
         EXPECT_EQ(c.unchanged, d.unchanged) << c.what << ": " << d.line;

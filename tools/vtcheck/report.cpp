@@ -56,6 +56,7 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::TargetIsFolder: return "target-is-folder";
     case WarningKind::TargetIsPendingCopy: return "target-is-pending-copy";
     case WarningKind::TargetIsPendingSource: return "target-is-pending-source";
+    case WarningKind::TargetIsPendingTarget: return "target-is-pending-target";
     case WarningKind::LogFile: return "log-file";
     case WarningKind::HashFailed: return "hash-failed";
     case WarningKind::HashMissing: return "hash-missing";
@@ -88,6 +89,7 @@ const char* FileProblemName(vt::FileProblem problem)
     case vt::FileProblem::TargetIsFolder: return "target-is-folder";
     case vt::FileProblem::TargetIsPendingCopy: return "target-is-pending-copy";
     case vt::FileProblem::TargetIsPendingSource: return "target-is-pending-source";
+    case vt::FileProblem::TargetIsPendingTarget: return "target-is-pending-target";
     case vt::FileProblem::HashMissing: return "hash-missing";
     case vt::FileProblem::HashFailed: return "hash-failed";
     }

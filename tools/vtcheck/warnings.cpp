@@ -161,6 +161,10 @@ void CheckFiles(const std::string& section, const std::string& destination,
             list.Add(WarningKind::TargetIsPendingSource, section,
                      what + file.target + ": " + vt::FileProblemText(file));
             break;
+        case vt::FileProblem::TargetIsPendingTarget:
+            list.Add(WarningKind::TargetIsPendingTarget, section,
+                     what + file.target + ": " + vt::FileProblemText(file));
+            break;
         default:
             break;
         }
