@@ -4,6 +4,7 @@
 
 #include "common/control_file.h"
 #include "common/program_switches.h"
+#include "platform/files.h"
 #include "platform/log_file.h"
 #include "platform/path_parts.h"
 
@@ -82,6 +83,66 @@ bool RecordStopped()
 {
     char value[4];
     return GetEnvironmentVariableA(kRecordStoppedVariable, value, sizeof value) != 0;
+}
+
+void MarkRecordHead(ULONGLONG before, ULONGLONG after)
+{
+    const std::string value = std::to_string(before) + " " + std::to_string(after);
+    SetEnvironmentVariableA(kRecordHeadVariable, value.c_str());
+}
+
+void ClearRecordHead()
+{
+    SetEnvironmentVariableA(kRecordHeadVariable, nullptr);
+}
+
+namespace {
+
+// The two sizes MarkRecordHead gave; false when none (or not of its form).
+bool ReadRecordHead(ULONGLONG& before, ULONGLONG& after)
+{
+    char value[64] = {};
+    const DWORD n = GetEnvironmentVariableA(kRecordHeadVariable, value, sizeof value);
+    if (n == 0 || n >= sizeof value)
+        return false;
+    ULONGLONG* parts[] = {&before, &after};
+    const char* p = value;
+    for (ULONGLONG* part : parts) {
+        if (*p < '0' || *p > '9')
+            return false;
+        *part = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (*part > (~0ULL - 9) / 10)
+                return false;
+            *part = *part * 10 + static_cast<ULONGLONG>(*p - '0');
+        }
+        if (*p == ' ')
+            ++p;
+    }
+    return *p == '\0' && before < after;
+}
+
+} // namespace
+
+bool TakeBackRecordHead(const std::string& path)
+{
+    ULONGLONG before = 0;
+    ULONGLONG after = 0;
+    CFileStamp now;
+    if (!ReadRecordHead(before, after) || !ReadFileStamp(path.c_str(), now) || now.size != after)
+        return false;
+    // The head starts with the block's first words, after a line end the
+    // program may have put first.
+    std::string head;
+    if (!ReadBytesAt(path.c_str(), before, 2 + std::strlen(kRecordLead), head))
+        return false;
+    const size_t at = head.compare(0, 2, "\r\n") == 0 ? 2 : 0;
+    if (head.compare(at, std::strlen(kRecordLead), kRecordLead) != 0)
+        return false;
+    if (!CutLogTo(path.c_str(), before))
+        return false;
+    ClearRecordHead();
+    return true;
 }
 
 std::string LogFilePath(const CControlReader& control, const CCharRules& rules)

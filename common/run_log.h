@@ -49,6 +49,19 @@ void MarkRecordStopped();
 void ClearRecordStopped();
 bool RecordStopped();
 
+// Where the program's head of this run's block lies in the record: from the
+// size the record had before it to the size it had after. The library, which
+// finds a record that is one of the update's targets only once it has planned,
+// takes exactly those bytes back (TakeBackRecordHead), so that a product file
+// that begins like a record is left as it was. Cleared when no head was written.
+constexpr const char kRecordHeadVariable[] = "VT_RUN_RECORD_HEAD";
+void MarkRecordHead(ULONGLONG before, ULONGLONG after);
+void ClearRecordHead();
+// Cuts the record at path back to where the program's head began, when the
+// file is still exactly as the program left it (its size where the head ended,
+// and the head's first words there). True when it was cut.
+bool TakeBackRecordHead(const std::string& path);
+
 // Adds text to the record at path; nothing at all when path is empty or the
 // file cannot be written.
 void AppendToLog(const std::string& path, const std::string& text);

@@ -50,6 +50,30 @@ CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment)
     GetFolderOf(program, CCharRules(m_environment.codePage), m_controlDir);
 }
 
+namespace {
+
+// A target whose file changed since it was planned (the program's head taken
+// back out of it): the claims of what the run keeps of it take its stamp.
+void RestampTarget(CSectionPlans& plans, const std::string& path, const CCharRules& rules)
+{
+    CFileStamp stamp;
+    if (!ReadFileStamp(path.c_str(), stamp))
+        return;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        CSectionPlan* plan = plans.Whole(i);
+        if (plan == nullptr)
+            continue;
+        for (CFilePlan& file : plan->files) {
+            if (file.targetFound && SameFile(file.target, path, rules)) {
+                file.targetStamp = stamp;
+                file.targetSize = static_cast<DWORD>(stamp.size);
+            }
+        }
+    }
+}
+
+} // namespace
+
 int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
                                    int* restartOut)
 {
@@ -85,8 +109,12 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     MarkReplacedAgain(plans, context.rules);
     // The record starts once the targets are known: it is never one of them.
     CLibraryRecord record(context);
+    const std::string recordPath = record.Path();
+    bool headTakenBack = false;
     for (const CSectionPlan& plan : plans)
-        record.StopIfTarget(plan);
+        headTakenBack = record.StopIfTarget(plan) || headTakenBack;
+    if (headTakenBack)
+        RestampTarget(plans, recordPath, context.rules);
     record.Begin(context, machine);
 
     // Every source is checked, and the room every copy needs is costed, before

@@ -66,6 +66,28 @@ bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text)
     return true;
 }
 
+bool ReadBytesAt(const char* path, ULONGLONG offset, DWORD size, std::string& bytes)
+{
+    bytes.clear();
+    CKernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    LONG high = static_cast<LONG>(offset >> 32);
+    const DWORD low = SetFilePointer(file.Get(), static_cast<LONG>(offset & 0xFFFFFFFFu), &high,
+                                     FILE_BEGIN);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+        return false;
+    bytes.assign(size, '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), &bytes[0], size, &read, nullptr)) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(read);
+    return true;
+}
+
 bool AppendToEnd(const char* path, const char* data, DWORD size, bool flush)
 {
     CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,

@@ -32,6 +32,10 @@ bool ReadFileStamp(const char* path, CFileStamp& stamp);
 // when it cannot be opened or read, or is larger.
 bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text);
 
+// At most size bytes of the file at path from offset on into bytes (fewer at
+// its end). False when it cannot be opened, or read from there.
+bool ReadBytesAt(const char* path, ULONGLONG offset, DWORD size, std::string& bytes);
+
 // Writes size bytes of data at the end of path (made when absent); with flush,
 // makes them reach the disk before it returns. False when the file cannot be
 // opened or not all of it was written.

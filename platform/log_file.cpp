@@ -69,6 +69,27 @@ bool IsLogFileOrNone(const char* path, const char* lead)
     return ReadHead(path, wanted.size(), head) && head == wanted;
 }
 
+namespace {
+
+// The bytes text adds to the file at path: each "\n" as CR LF, after a line end
+// of its own when the file's last line lacks one (someone else's text, or a
+// line cut short, ends the file: the block still starts on a line of its own).
+std::string LinesFor(const char* path, const std::string& text)
+{
+    std::string lines;
+    lines.reserve(2 + text.size() + text.size() / 16);
+    if (LastLineOpen(path))
+        lines += "\r\n";
+    for (char c : text) {
+        if (c == '\n')
+            lines += '\r';
+        lines += c;
+    }
+    return lines;
+}
+
+} // namespace
+
 bool AppendLogText(const char* path, const std::string& text)
 {
     if (path == nullptr || path[0] == '\0')
@@ -77,18 +98,37 @@ bool AppendLogText(const char* path, const std::string& text)
     // not (or an administrator's rights) must not write a record made read-only.
     if (IsReadOnly(path))
         return false;
-    std::string lines;
-    lines.reserve(2 + text.size() + text.size() / 16);
-    // Someone else's text, or a line cut short, ends the file: the block still
-    // starts on a line of its own.
-    if (LastLineOpen(path))
-        lines += "\r\n";
-    for (char c : text) {
-        if (c == '\n')
-            lines += '\r';
-        lines += c;
-    }
+    const std::string lines = LinesFor(path, text);
     return AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), false);
+}
+
+DWORD AppendLogTextFlushed(const char* path, const std::string& text)
+{
+    if (path == nullptr || path[0] == '\0')
+        return ERROR_INVALID_NAME;
+    if (IsReadOnly(path))
+        return ERROR_ACCESS_DENIED;
+    const std::string lines = LinesFor(path, text);
+    SetLastError(ERROR_SUCCESS);
+    if (AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), true))
+        return ERROR_SUCCESS;
+    // A write that stopped short without a word from the system: the volume is full.
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_DISK_FULL;
+}
+
+bool CutLogTo(const char* path, ULONGLONG size)
+{
+    CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    LONG high = static_cast<LONG>(size >> 32);
+    const DWORD low = SetFilePointer(file.Get(), static_cast<LONG>(size & 0xFFFFFFFFu), &high,
+                                     FILE_BEGIN);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+        return false;
+    return SetEndOfFile(file.Get()) != FALSE;
 }
 
 bool MakeRoomInLog(const char* path, DWORD limit, const char* lead)

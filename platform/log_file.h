@@ -13,6 +13,15 @@ namespace vt {
 // False when the file is read-only, cannot be opened, or not all of it was written.
 bool AppendLogText(const char* path, const std::string& text);
 
+// As AppendLogText, and flushed to the disk: ERROR_SUCCESS once every byte is
+// there, else the system's code of the step that failed (ERROR_DISK_FULL for a
+// write cut short, as on a full volume). What was written of it stays.
+DWORD AppendLogTextFlushed(const char* path, const std::string& text);
+
+// Takes back what was just appended to the file at path: cuts it to size bytes,
+// the length it had before. False when it cannot be cut.
+bool CutLogTo(const char* path, ULONGLONG size);
+
 // Whether the file at path is one such a record may be kept in: absent,
 // empty, or beginning with lead, the words every block of the record starts
 // with. Any other file is someone else's (a program, a library, a document),

@@ -1,5 +1,7 @@
 #include "platform/path_parts.h"
 
+#include <cstring>
+
 namespace vt {
 
 bool GetFolderOf(const char* path, const CCharRules& rules, std::string& folder)
@@ -56,6 +58,22 @@ std::string WithOneSeparator(const char* path, const CCharRules& rules)
         p = next;
     }
     return spelled;
+}
+
+std::string PathSyntaxProblem(const std::string& path, const CCharRules& rules)
+{
+    const char* start = path.c_str();
+    for (const char* p = start; *p != '\0'; p = rules.Next(p)) {
+        if (rules.IsLeadByte(*p))
+            continue;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool drive = c == ':' && p == start + 1;
+        if (c < 0x20)
+            return "it holds a control character (" + std::to_string(c) + "), which no file name holds";
+        if (std::strchr("<>\"|?*", c) != nullptr || (c == ':' && !drive))
+            return std::string("it holds '") + static_cast<char>(c) + "', which no file name holds";
+    }
+    return std::string();
 }
 
 } // namespace vt

@@ -24,4 +24,11 @@ std::string FolderWithoutSeparator(const std::string& folder, const CCharRules& 
 // start of two or more is kept as the two of a network path (\\server\share).
 std::string WithOneSeparator(const char* path, const CCharRules& rules);
 
+// Why path can name no file, in words; empty when it can. A character no
+// Windows file name holds (< > " | ? * or a control character), or a ':' but
+// the drive's, would be taken otherwise by the system (a stream, a device) or
+// refused only once folders on the way were made. Whole characters are
+// looked at: a double-byte character's trail byte may equal '|'.
+std::string PathSyntaxProblem(const std::string& path, const CCharRules& rules);
+
 } // namespace vt

@@ -3,6 +3,7 @@
 #include "common/control_text.h"
 #include "common/quote.h"
 #include "common/run_log.h"
+#include "platform/files.h"
 #include "platform/log_file.h"
 
 namespace vt {
@@ -56,16 +57,19 @@ std::string LetterText(int result, char letter, LetterStamp stamp, StampedFile o
     return "";
 }
 
-void CProgramRecord::Start(const std::string& stamp, const std::string& programPath,
-                           const std::string& programVersion, const std::string& controlFile,
-                           const CControlSettings& settings, bool libraryFound)
+DWORD CProgramRecord::Start(const std::string& stamp, const std::string& programPath,
+                            const std::string& programVersion, const std::string& controlFile,
+                            const CControlSettings& settings, bool libraryFound)
 {
+    ClearRecordHead();
     if (!Active())
-        return;
+        return ERROR_SUCCESS;
     if (!MakeRoomInRecord(m_path)) {
         m_path.clear();
-        return;
+        return ERROR_ACCESS_DENIED;
     }
+    CFileStamp before;
+    const bool there = ReadFileStamp(m_path.c_str(), before);
     CTextLines out;
     out.Add(0, kRecordLead + stamp);
     out.Add(1, "program: " + programPath +
@@ -73,7 +77,21 @@ void CProgramRecord::Start(const std::string& stamp, const std::string& programP
                                            : " (file version " + programVersion + ")"));
     out.Add(1, "control file: " + controlFile);
     AddControlText(out, settings, libraryFound);
-    AppendToLog(m_path, out.Text());
+    const DWORD error = AppendLogTextFlushed(m_path.c_str(), out.Text());
+    if (error != ERROR_SUCCESS) {
+        // Nothing of this run stays in a record it cannot write: a record it
+        // made goes, one that was there loses what the run added to it.
+        if (there)
+            CutLogTo(m_path.c_str(), before.size);
+        else
+            DeleteFileA(m_path.c_str());
+        m_path.clear();
+        return error;
+    }
+    CFileStamp after;
+    if (ReadFileStamp(m_path.c_str(), after))
+        MarkRecordHead(there ? before.size : 0, after.size);
+    return ERROR_SUCCESS;
 }
 
 void CProgramRecord::Returned(int result, int restartFlag)

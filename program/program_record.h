@@ -22,11 +22,14 @@ public:
     bool Active() const { return !m_path.empty(); }
 
     // Makes room in the record (MakeRoomInLog: a record that cannot be
-    // written or rolled aside is none for this run), then adds the run's head:
-    // written before the library is called, whose part follows it.
-    void Start(const std::string& stamp, const std::string& programPath,
-               const std::string& programVersion, const std::string& controlFile,
-               const CControlSettings& settings, bool libraryFound);
+    // written or rolled aside is none for this run), then adds the run's head,
+    // flushed: written before the library is called, whose part follows it, and
+    // where it starts handed to the library (MarkRecordHead). ERROR_SUCCESS, or
+    // why it could not be written; the record is then none, and what was
+    // written of the head is taken back (a record this run made goes again).
+    [[nodiscard]] DWORD Start(const std::string& stamp, const std::string& programPath,
+                              const std::string& programVersion, const std::string& controlFile,
+                              const CControlSettings& settings, bool libraryFound);
 
     // The lines of the run's outcome, kept until Finish.
     void Note(const std::string& line) { m_outcome.Add(1, line); }

@@ -96,16 +96,18 @@ int CUpdaterProgram::RunUpdate()
     }
     if (!settings.title.empty())
         m_title = settings.title;
-    const std::string recordProblem = SwitchedRecordProblem(settings, ownFiles, rules);
-    if (!recordProblem.empty()) {
-        if (!m_switches.quiet)
-            m_host.ShowMessage((m_host.LoadText(IDS_LOG_UNWRITABLE) + "\n" + recordProblem +
-                                "\n\n" + m_host.LoadText(IDS_USAGE))
-                                   .c_str(),
-                               m_title.c_str(), MB_OK | MB_ICONEXCLAMATION);
-        return kExitLogUnwritable;
-    }
-    StartRecord(program, controlFile, settings, ownFiles, rules);
+    // The record /log asks for is proved before anything is changed: its head
+    // is written and flushed, or the run stops with nothing done.
+    std::vector<std::string> madeFolders;
+    const std::string recordProblem = SwitchedRecordProblem(settings, ownFiles, rules, madeFolders);
+    if (!recordProblem.empty())
+        return RecordUnwritable(recordProblem, madeFolders);
+    const DWORD headError = StartRecord(program, controlFile, settings, ownFiles, rules);
+    if (!m_switches.logFile.empty() && headError != ERROR_SUCCESS)
+        return RecordUnwritable(settings.logFile + ": its head cannot be written (error " +
+                                    std::to_string(headError) + ": " +
+                                    SystemErrorText(headError) + ")",
+                                madeFolders);
 
     // Only an absent control file means that there is nothing to do; one that is
     // there but cannot be read is a failed update, not a finished one.
@@ -181,7 +183,8 @@ int CUpdaterProgram::FinishWithRestart(bool ntFlag)
 
 std::string CUpdaterProgram::SwitchedRecordProblem(const CControlSettings& settings,
                                                    const CRecordGuard& ownFiles,
-                                                   const CCharRules& rules)
+                                                   const CCharRules& rules,
+                                                   std::vector<std::string>& madeFolders)
 {
     if (m_switches.logFile.empty())
         return std::string();
@@ -189,29 +192,49 @@ std::string CUpdaterProgram::SwitchedRecordProblem(const CControlSettings& setti
     const std::string& record = settings.logFile;
     if (record.empty())
         return m_switches.logFile + ": the path is 260 characters or more";
-    const std::string folder = FolderOf(record, rules);
-    if (!folder.empty() && !MakeFolderPath(folder, rules))
-        return record + ": its folder " + folder + " cannot be made";
+    // Everything the path alone tells is told before a folder is made for it.
+    const std::string syntax = PathSyntaxProblem(record, rules);
+    if (!syntax.empty())
+        return record + ": " + syntax;
     const std::string what = ownFiles.Forbids(record);
     if (!what.empty())
         return record + " is " + what + ", which the record is never written into";
+    const std::string folder = FolderOf(record, rules);
+    if (!folder.empty()) {
+        // The folders on the way that are not there yet, the deepest first: made
+        // for the record, they go again should it not be written after all.
+        std::vector<std::string> missing;
+        for (std::string up = folder; !up.empty() && !PathExists(up.c_str());
+             up = FolderOf(up, rules))
+            missing.push_back(up);
+        if (!MakeFolderPath(folder, rules)) {
+            madeFolders = missing;
+            return record + ": its folder " + folder + " cannot be made";
+        }
+        madeFolders = missing;
+    }
     const std::string problem = RecordWriteProblem(record);
     if (!problem.empty())
         return record + ": " + problem;
-    // Asked, not guessed: the folder's rights decide whether the file can be made.
-    const CKernelHandle file(CreateFileA(record.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        return record + ": it cannot be opened for writing (error " + std::to_string(error) +
-               ": " + SystemErrorText(error) + ")";
-    }
     return std::string();
 }
 
-void CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
-                                  const CControlSettings& settings, const CRecordGuard& ownFiles,
-                                  const CCharRules& rules)
+int CUpdaterProgram::RecordUnwritable(const std::string& problem,
+                                      const std::vector<std::string>& madeFolders)
+{
+    for (const std::string& folder : madeFolders)
+        RemoveDirectoryA(folder.c_str());  // only an empty one goes
+    if (!m_switches.quiet)
+        m_host.ShowMessage((m_host.LoadText(IDS_LOG_UNWRITABLE) + "\n" + problem + "\n\n" +
+                            m_host.LoadText(IDS_USAGE))
+                               .c_str(),
+                           m_title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return kExitLogUnwritable;
+}
+
+DWORD CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
+                                   const CControlSettings& settings,
+                                   const CRecordGuard& ownFiles, const CCharRules& rules)
 {
     // A record that would be written into one of the update's own files is
     // none; the library stops it too when it finds it among the targets.
@@ -219,12 +242,12 @@ void CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
     const bool ownFile = !ownFiles.Forbids(settings.logFile).empty();
     m_record.Open(ownFile ? std::string() : settings.logFile);
     if (!m_record.Active())
-        return;
+        return ERROR_SUCCESS;
     const bool libraryFound =
         !settings.libraryPath.empty() &&
         PathExists(LibraryFileLoaded(settings.libraryPath, rules).c_str());
-    m_record.Start(LocalTimeStamp(), program, ModuleFileVersion(GetModuleHandleA(nullptr)),
-                   controlFile, settings, libraryFound);
+    return m_record.Start(LocalTimeStamp(), program, ModuleFileVersion(GetModuleHandleA(nullptr)),
+                          controlFile, settings, libraryFound);
 }
 
 bool CUpdaterProgram::RestartWindows(bool ntFlag)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/control_settings.h"
 #include "common/record_guard.h"
@@ -33,15 +34,20 @@ private:
     int FinishWithRestart(bool ntFlag);
     // Requests the restart without asking; true when accepted.
     bool RequestRestart(bool ntFlag);
-    // Why the record /log asks for cannot be written, once its folder has been
-    // made; empty when it can (or /log was not given).
+    // Why the record /log asks for cannot be written, found before anything is
+    // made but its folder (the folders made are added to madeFolders); empty when
+    // it can (or /log was not given).
     std::string SwitchedRecordProblem(const CControlSettings& settings,
-                                      const CRecordGuard& ownFiles, const CCharRules& rules);
-    // Opens the record LogFile names, if any, and writes the run's head; never
-    // into one of ownFiles.
-    void StartRecord(const char* program, const char* controlFile,
-                     const CControlSettings& settings, const CRecordGuard& ownFiles,
-                     const CCharRules& rules);
+                                      const CRecordGuard& ownFiles, const CCharRules& rules,
+                                      std::vector<std::string>& madeFolders);
+    // Opens the record LogFile names, if any, and writes the run's head, flushed;
+    // never into one of ownFiles. ERROR_SUCCESS, or why the head could not be
+    // written (nothing of it is left then).
+    [[nodiscard]] DWORD StartRecord(const char* program, const char* controlFile,
+                                    const CControlSettings& settings,
+                                    const CRecordGuard& ownFiles, const CCharRules& rules);
+    // The box and exit code of a /log record that cannot be written.
+    int RecordUnwritable(const std::string& problem, const std::vector<std::string>& madeFolders);
     // Shows a text of the string table; the record keeps it with the answer.
     int ShowText(UINT id, UINT style);
 

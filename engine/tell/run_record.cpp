@@ -85,17 +85,21 @@ CLibraryRecord::CLibraryRecord(const CRunContext& context)
         m_path.clear();
 }
 
-void CLibraryRecord::StopIfTarget(const CSectionPlan& plan)
+bool CLibraryRecord::StopIfTarget(const CSectionPlan& plan)
 {
     if (!Active())
-        return;
+        return false;
     for (const CFilePlan& file : plan.files) {
         if (SameFile(m_path, file.target, m_rules)) {
+            // The program's head went into a product file that begins like a
+            // record: it is taken back before the file is copied or kept.
+            const bool cut = TakeBackRecordHead(m_path);
             m_path.clear();
             MarkRecordStopped();
-            return;
+            return cut;
         }
     }
+    return false;
 }
 
 void CLibraryRecord::Begin(const CRunContext& context, const CMachineFacts& machine)

@@ -26,8 +26,10 @@ public:
 
     // Once the sections are planned: a record that is a target of one of them is
     // not written again, by the library or (told through kRecordStoppedVariable)
-    // by the program.
-    void StopIfTarget(const CSectionPlan& plan);
+    // by the program, and the program's head of this run is taken back out of
+    // it (TakeBackRecordHead). True when the head was taken back: the file is
+    // then other than the plans saw it.
+    [[nodiscard]] bool StopIfTarget(const CSectionPlan& plan);
 
     bool Active() const { return !m_path.empty(); }
     const std::string& Path() const { return m_path; }
