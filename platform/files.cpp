@@ -66,17 +66,21 @@ bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text)
     return true;
 }
 
+bool SeekFileTo(HANDLE file, ULONGLONG offset)
+{
+    LONG high = static_cast<LONG>(offset >> 32);
+    SetLastError(NO_ERROR);
+    const DWORD low =
+        SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+    return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+}
+
 bool ReadBytesAt(const char* path, ULONGLONG offset, DWORD size, std::string& bytes)
 {
     bytes.clear();
     CKernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
-    LONG high = static_cast<LONG>(offset >> 32);
-    const DWORD low = SetFilePointer(file.Get(), static_cast<LONG>(offset & 0xFFFFFFFFu), &high,
-                                     FILE_BEGIN);
-    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+    if (!file || !SeekFileTo(file.Get(), offset))
         return false;
     bytes.assign(size, '\0');
     DWORD read = 0;

@@ -32,6 +32,9 @@ bool ReadFileStamp(const char* path, CFileStamp& stamp);
 // when it cannot be opened or read, or is larger.
 bool ReadWholeFile(const char* path, DWORD maxSize, std::string& text);
 
+// Moves the file's pointer to offset bytes from its start; false when it cannot.
+bool SeekFileTo(HANDLE file, ULONGLONG offset);
+
 // At most size bytes of the file at path from offset on into bytes (fewer at
 // its end). False when it cannot be opened, or read from there.
 bool ReadBytesAt(const char* path, ULONGLONG offset, DWORD size, std::string& bytes);

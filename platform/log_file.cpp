@@ -88,47 +88,41 @@ std::string LinesFor(const char* path, const std::string& text)
     return lines;
 }
 
-} // namespace
-
-bool AppendLogText(const char* path, const std::string& text)
-{
-    if (path == nullptr || path[0] == '\0')
-        return false;
-    // Windows refuses to open a read-only file for writing; a system that would
-    // not (or an administrator's rights) must not write a record made read-only.
-    if (IsReadOnly(path))
-        return false;
-    const std::string lines = LinesFor(path, text);
-    return AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), false);
-}
-
-DWORD AppendLogTextFlushed(const char* path, const std::string& text)
+// AppendLogText's work, flushed or not; ERROR_SUCCESS or why it failed.
+DWORD AppendLines(const char* path, const std::string& text, bool flush)
 {
     if (path == nullptr || path[0] == '\0')
         return ERROR_INVALID_NAME;
+    // Windows refuses to open a read-only file for writing; a system that would
+    // not (or an administrator's rights) must not write a record made read-only.
     if (IsReadOnly(path))
         return ERROR_ACCESS_DENIED;
     const std::string lines = LinesFor(path, text);
     SetLastError(ERROR_SUCCESS);
-    if (AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), true))
+    if (AppendToEnd(path, lines.data(), static_cast<DWORD>(lines.size()), flush))
         return ERROR_SUCCESS;
     // A write that stopped short without a word from the system: the volume is full.
     const DWORD error = GetLastError();
     return error != ERROR_SUCCESS ? error : ERROR_DISK_FULL;
 }
 
+} // namespace
+
+bool AppendLogText(const char* path, const std::string& text)
+{
+    return AppendLines(path, text, false) == ERROR_SUCCESS;
+}
+
+DWORD AppendLogTextFlushed(const char* path, const std::string& text)
+{
+    return AppendLines(path, text, true);
+}
+
 bool CutLogTo(const char* path, ULONGLONG size)
 {
     CKernelHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
-    LONG high = static_cast<LONG>(size >> 32);
-    const DWORD low = SetFilePointer(file.Get(), static_cast<LONG>(size & 0xFFFFFFFFu), &high,
-                                     FILE_BEGIN);
-    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
-        return false;
-    return SetEndOfFile(file.Get()) != FALSE;
+    return file && SeekFileTo(file.Get(), size) && SetEndOfFile(file.Get()) != FALSE;
 }
 
 bool MakeRoomInLog(const char* path, DWORD limit, const char* lead)
