@@ -28,6 +28,7 @@ from e2elib.runner import Runner  # noqa: E402
 from e2elib.sample import sample_table  # noqa: E402
 from e2elib.scenario import Scenario  # noqa: E402
 from e2elib.vtcheck import VtcheckRunner  # noqa: E402
+from e2elib.wine import WINE_START_CLASH, wine_start_clashes  # noqa: E402
 from e2elib.wine import clear_work_dir  # noqa: E402
 
 
@@ -64,13 +65,22 @@ def parse_args(argv):
 
 def run_one(args, scenario, personality, work, label):
     """Runs the scenario under one personality; returns "pass", "fail" or
-    "error" (the scenario or the machine would not let it run)."""
+    "error" (the scenario or the machine would not let it run). A run that
+    failed where Wine could not start a process (WINE_START_CLASH) is the
+    machine's doing: it runs once more from a fresh prefix, and only a second
+    such run is reported."""
     try:
-        if args.vtcheck:
-            runner = VtcheckRunner(args, scenario, personality, work, auto_answer=args.sample)
-        else:
-            runner = Runner(args, scenario, personality, work)
-        passed = runner.run()
+        for attempt in (1, 2):
+            if args.vtcheck:
+                runner = VtcheckRunner(args, scenario, personality, work, auto_answer=args.sample)
+            else:
+                runner = Runner(args, scenario, personality, work)
+            passed = runner.run()
+            clashes = [] if passed else wine_start_clashes(runner.logs)
+            if passed or not clashes or attempt == 2:
+                break
+            log(f"{label}: Wine could not start a process of the run ({WINE_START_CLASH!r} in "
+                f"{', '.join(clashes)}), a problem of this machine: running it once more")
     except ScenarioError as e:
         log(f"ERROR {label}: the scenario is malformed: {e}")
         return "error"

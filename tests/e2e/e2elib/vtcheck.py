@@ -13,7 +13,7 @@ from pathlib import Path
 from .common import EnvironmentProblem, ScenarioError
 from .formats import bytes_diff
 from .runner import Runner
-from .wine import run_checked, wine_loader_for
+from .wine import QUIET_BUT_START_CLASH, run_checked, wine_loader_for
 
 
 # --------------------------------------------------------------------------
@@ -129,7 +129,7 @@ class VtcheckRunner(Runner):
         for out in outs:
             if out.exists():
                 out.unlink()
-        env = dict(self.wine.env, WINEDEBUG="-all")
+        env = dict(self.wine.env, WINEDEBUG=QUIET_BUT_START_CLASH)
         with open(self.logs / f"regsave{n}.log", "wb") as log:
             done = run_checked([wine_loader_for(exe), str(exe)] + [f"C:\\{name}" for _, name in hives],
                                120, env=env, what="regsave", stdout=log, stderr=subprocess.STDOUT)
@@ -163,7 +163,7 @@ class VtcheckRunner(Runner):
         sc = self.sc
         control = self.win_join(sc.folder, sc.control_name)
         loader = wine_loader_for(self.vtcheck_exe)
-        env = dict(self.wine.env, WINEDEBUG="-all")
+        env = dict(self.wine.env, WINEDEBUG=QUIET_BUT_START_CLASH)
         out_path = self.logs / "vtcheck.json"
         with open(out_path, "wb") as out, open(self.logs / "vtcheck.err", "wb") as err:
             run_checked([loader, str(self.vtcheck_exe), "--json", control], 120, env=env,
@@ -186,10 +186,11 @@ class VtcheckRunner(Runner):
         if expected is None:
             return
         control = self.win_join(self.sc.folder, self.sc.control_name)
-        env = dict(self.wine.env, WINEDEBUG="-all")
+        env = dict(self.wine.env, WINEDEBUG=QUIET_BUT_START_CLASH)
         done = run_checked([wine_loader_for(self.vtcheck_exe), str(self.vtcheck_exe), "--detect", control],
                            120, env=env, what="Vtcheck --detect", cwd=self.host_path(self.sc.cwd),
                            capture_output=True)
+        (self.logs / f"detect-{when}.err").write_bytes(done.stderr)
         out = done.stdout.decode("latin-1")
         said = (out or done.stderr.decode("latin-1")).strip()
         self.note(f"Vtcheck --detect {when.replace('_', ' ')}: exit code {done.returncode}: {said}")

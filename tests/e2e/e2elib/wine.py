@@ -207,6 +207,29 @@ class Wine:
             stderr.close()
 
 
+# What Wine's loader says (its err class, on by default) when a new process
+# finds its fixed addresses taken, as happens now and then on a loaded
+# machine: the process never starts. A program's request that needed one (the
+# wineboot a restart request starts, a Vtcheck the runner starts) then fails
+# for the machine's reason, not the scenario's.
+WINE_START_CLASH = "failed to map the shared user data"
+# The WINEDEBUG of a program whose output the runner reads: nothing but that.
+QUIET_BUT_START_CLASH = "-all,err+virtual"
+
+
+def wine_start_clashes(logdir):
+    """The logs of a run in which Wine could not start a process."""
+    found = []
+    for path in sorted(Path(logdir).glob("*")):
+        if path.is_file() and path.suffix in (".relay", ".err", ".log", ".out"):
+            try:
+                if WINE_START_CLASH.encode() in path.read_bytes():
+                    found.append(path.name)
+            except OSError:
+                pass
+    return found
+
+
 def retry_log_name(log_name):
     stem, dot, ext = log_name.rpartition(".")
     return f"{stem}.retry.{ext}" if dot else log_name + ".retry"

@@ -6,7 +6,7 @@ from pathlib import Path
 
 import support  # noqa: F401  (puts the runner on the path)
 from e2elib.common import EnvironmentProblem
-from e2elib.wine import Wine
+from e2elib.wine import WINE_START_CLASH, Wine, wine_start_clashes
 
 
 class WineTools(unittest.TestCase):
@@ -49,6 +49,24 @@ eval "$(sed -n "$((n + 1))p" "$0.plan")"
                     self.assertIn(error, str(caught.exception))
                 self.assertEqual(int(Path(str(loader) + ".calls").read_text()), calls)
                 self.assertEqual(len(notes), calls - 1)
+
+
+class StartClashes(unittest.TestCase):
+    """A run's logs that show Wine could not start a process: the run is the
+    machine's failure, not the scenario's."""
+
+    def test_found_in_traces_and_error_logs_only(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            logs = Path(tmp)
+            (logs / "program.relay").write_text(
+                "0134:0138:Call user32.ExitWindowsEx(00000002,00000000) ret=140004b81\n"
+                f"err:virtual:virtual_alloc_first_teb wine: {WINE_START_CLASH}: c0000018\n")
+            (logs / "detect-before.err").write_text("")
+            (logs / "answers.log").write_text("   1.67s box #2 opened\n")
+            (logs / "stuck.png").write_bytes(WINE_START_CLASH.encode())
+            self.assertEqual(wine_start_clashes(logs), ["program.relay"])
+            (logs / "program.relay").write_text("0134:0138:Ret  user32.ExitWindowsEx() retval=1\n")
+            self.assertEqual(wine_start_clashes(logs), [])
 
 
 if __name__ == "__main__":
