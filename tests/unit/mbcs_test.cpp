@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mbcs.h"
+#include "platform/path_parts.h"
 
 namespace {
 
@@ -77,6 +78,37 @@ TEST(CharRulesTest, FoldingUpperCaseLeavesTrailBytesAlone)
     EXPECT_NE(japanese.FoldAsciiUpper("s\x82\x61"), japanese.FoldAsciiUpper("s\x82\x41"));
     EXPECT_EQ("\x82", japanese.FoldAsciiUpper("\x82"));  // a lead byte at the end
     EXPECT_EQ("WINDIR", vt::CCharRules(1252).FoldAsciiUpper("windir"));
+}
+
+} // namespace
+
+namespace {
+
+// A path no file can have is told before anything is made for it; a
+// double-byte character whose trail byte equals '|' is a letter like any other.
+TEST(PathSyntaxTest, WhatNoFileNameHolds)
+{
+    struct Case {
+        const char* path;
+        UINT codePage;
+        const char* problem;  // empty: fine
+    };
+    const Case cases[] = {
+        {"C:\\Logs\\run.log", 1252, ""},
+        {"\\\\server\\share\\run.log", 1252, ""},
+        {"C:\\Logs\\a|b\\run.log", 1252, "it holds '|'"},
+        {"C:\\Logs\\run?.log", 1252, "it holds '?'"},
+        {"C:\\Logs\\run.log:stream", 1252, "it holds ':'"},
+        {"C:\\Logs\\\"run\".log", 1252, "it holds '\"'"},
+        {"C:\\Logs\\run\t.log", 1252, "it holds a control character (9)"},
+        {"C:\\\x81\x7C\\run.log", 932, ""},
+        {"C:\\\x81\x7C\\run.log", 1252, "it holds '|'"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = vt::PathSyntaxProblem(c.path, vt::CCharRules(c.codePage));
+        EXPECT_EQ(0u, problem.find(c.problem)) << c.path << ": " << problem;
+        EXPECT_EQ(*c.problem == '\0', problem.empty()) << c.path << ": " << problem;
+    }
 }
 
 } // namespace

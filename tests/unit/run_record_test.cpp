@@ -396,3 +396,43 @@ TEST_F(ProgramRecordTest, AnOvergrownRecordIsRolledAsideBeforeTheRun)
 }
 
 } // namespace
+
+namespace {
+
+// The program's head taken back out of a file the library finds among the
+// targets: only while the file is exactly as the program left it.
+TEST(RecordHeadTest, TakenBackOnlyFromTheFileAsTheProgramLeftIt)
+{
+    const std::string product = "Vtrefresh run: a product file that begins like a record\r\n";
+    const std::string head = "Vtrefresh run: 2027-01-04 06:24:36\r\n  program: C:\\u\\u.exe\r\n";
+    struct Case {
+        const char* what;
+        std::string then;    // what became of the file after the head
+        bool marked;         // the program said where its head lies
+        bool cut;
+    };
+    const Case cases[] = {
+        {"as the program left it", "", true, true},
+        {"someone wrote after it", "more\r\n", true, false},
+        {"no head was written", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.Write("f01.txt", product + head + c.then);
+        vt::ClearRecordHead();
+        if (c.marked)
+            vt::MarkRecordHead(product.size(), product.size() + head.size());
+        EXPECT_EQ(c.cut, vt::TakeBackRecordHead(path));
+        EXPECT_EQ(c.cut ? product : product + head + c.then, ReadFile(path));
+    }
+    // Where the head should begin, the file holds other bytes: not the program's.
+    TempDir dir;
+    const std::string path = dir.Write("f01.txt", product + "someone else's line\r\n");
+    vt::MarkRecordHead(product.size(), product.size() + 21);
+    EXPECT_FALSE(vt::TakeBackRecordHead(path));
+    EXPECT_EQ(product + "someone else's line\r\n", ReadFile(path));
+    vt::ClearRecordHead();
+}
+
+} // namespace
