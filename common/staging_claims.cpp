@@ -7,6 +7,7 @@ namespace vt {
 namespace {
 
 constexpr char kWithdrawn[] = "-";
+constexpr char kOldContent[] = "old";
 constexpr int kMaxStagingNumber = 1024;
 constexpr ULONGLONG kTimeSlack = 2ULL * 10000000ULL;  // two seconds in FILETIME units
 
@@ -103,7 +104,8 @@ std::string StagingListIn(const std::string& windowsDir, const CCharRules& rules
 std::string ClaimLine(const CStagingClaim& claim)
 {
     return claim.path + "\t" + Digits(claim.stamp.size, 10, 1) + "\t" +
-           Digits(claim.stamp.lastWrite, 16, 16) + "\t" + claim.target + "\r\n";
+           Digits(claim.stamp.lastWrite, 16, 16) + "\t" + claim.target +
+           (claim.oldContent ? std::string("\t") + kOldContent : std::string()) + "\r\n";
 }
 
 std::string WithdrawalLine(const std::string& path)
@@ -126,18 +128,21 @@ CStagingListText ParseStagingList(const std::string& text, const CCharRules& rul
         const std::vector<std::string> fields = SplitTabs(line);
         if (fields.size() == 2 && fields[0] == kWithdrawn && !fields[1].empty()) {
             ++list.withdrawals;
-            for (size_t i = 0; i < list.claims.size();) {
-                if (rules.EqualNoCase(list.claims[i].path.c_str(), fields[1].c_str())) {
-                    list.claims.erase(list.claims.begin() + static_cast<std::ptrdiff_t>(i));
-                    ++list.withdrawals;
-                } else {
-                    ++i;
+            for (std::vector<CStagingClaim>* claims : {&list.claims, &list.oldContent}) {
+                for (size_t i = 0; i < claims->size();) {
+                    if (rules.EqualNoCase((*claims)[i].path.c_str(), fields[1].c_str())) {
+                        claims->erase(claims->begin() + static_cast<std::ptrdiff_t>(i));
+                        ++list.withdrawals;
+                    } else {
+                        ++i;
+                    }
                 }
             }
             continue;
         }
         CStagingClaim claim;
-        if (fields.size() != 4 || fields[0].empty() || fields[3].empty() ||
+        claim.oldContent = fields.size() == 5 && fields[4] == kOldContent;
+        if ((fields.size() != 4 && !claim.oldContent) || fields[0].empty() || fields[3].empty() ||
             fields[2].size() != 16 || !ParseNumber(fields[1], 10, claim.stamp.size) ||
             !ParseNumber(fields[2], 16, claim.stamp.lastWrite)) {
             list.unprovable.push_back(line);
@@ -145,7 +150,7 @@ CStagingListText ParseStagingList(const std::string& text, const CCharRules& rul
         }
         claim.path = fields[0];
         claim.target = fields[3];
-        list.claims.push_back(std::move(claim));
+        (claim.oldContent ? list.oldContent : list.claims).push_back(std::move(claim));
     }
     return list;
 }

@@ -5,6 +5,10 @@
 // both are known before the copy exists. A line "- TAB path" withdraws the
 // claims of path before it: the copy was put in place or removed. A later sweep
 // deletes a listed file only when it still answers to its claim.
+// A copy of what a target held that a failed run could not put back is claimed
+// as old content, with a fifth field "old": no sweep removes it while it is
+// there (the next restart puts it back). A sweep that knows only four fields
+// finds such a line of no claim's form, drops it and keeps its file.
 #pragma once
 
 #include <windows.h>
@@ -28,10 +32,15 @@ struct CStagingClaim {
     std::string path;
     CFileStamp stamp;
     std::string target;
+    // What the target held, which the run could not put back: never removed.
+    bool oldContent = false;
 };
 
 struct CStagingListText {
     std::vector<CStagingClaim> claims;  // those no later line withdrew, in list order
+    // The old-content claims no later line withdrew, kept apart: nothing that
+    // removes or supersedes this updater's copies ever takes them.
+    std::vector<CStagingClaim> oldContent;
     std::vector<std::string> unprovable;  // lines of no claim's form (earlier versions, edits)
     size_t withdrawals = 0;  // "-" lines, and the claims they withdrew
 };

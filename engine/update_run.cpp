@@ -144,8 +144,10 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
         ++i;
     }
     record.Space(volumes);
-    const int restartFlag = tally.RestartFlag(context.reboot);
-    record.End(endsAt, tally.Result(), restartFlag, RunUndoneText(run));
+    // A run that failed and left what targets held for the restart to put
+    // back asks for the restart too: the product is whole again only after it.
+    const int restartFlag = run.putBackAtRestart > 0 ? 1 : tally.RestartFlag(context.reboot);
+    record.End(endsAt, tally.Result(), restartFlag, RunUndoneText(run), RunUndoneLead(run));
     if (restartOut != nullptr)
         *restartOut = restartFlag;
     return tally.Result();

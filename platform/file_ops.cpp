@@ -12,12 +12,28 @@ namespace vt {
 namespace {
 
 FileOperationObserver g_observer = nullptr;
+FileOperationFailure g_failure = nullptr;
 
 CSysResult Observed(const CSysResult& result, const char* operation, const char* path)
 {
     if (g_observer != nullptr)
         g_observer(operation, path);
     return result;
+}
+
+// The error a test makes the operation fail with; 0: the operation is made.
+DWORD Injected(const char* operation, const char* path)
+{
+    return g_failure != nullptr ? g_failure(operation, path) : 0;
+}
+
+// The operation's result: the injected failure, or the system's call made.
+template <typename Call>
+CSysResult Made(const char* operation, const char* path, Call call)
+{
+    if (const DWORD error = Injected(operation, path); error != 0)
+        return Observed(CSysResult::Failed(error), operation, path);
+    return Observed(CSysResult::Of(call()), operation, path);
 }
 
 } // namespace
@@ -27,28 +43,33 @@ void SetFileOperationObserver(FileOperationObserver observer)
     g_observer = observer;
 }
 
+void SetFileOperationFailure(FileOperationFailure failure)
+{
+    g_failure = failure;
+}
+
 CSysResult CopyFileTo(const char* source, const char* destination, bool failIfExists)
 {
     const BOOL failIfThere = failIfExists ? TRUE : FALSE;
-    return Observed(CSysResult::Of(CopyFileA(source, destination, failIfThere) != FALSE),
-                    "CopyFileA", destination);
+    return Made("CopyFileA", destination,
+                [&] { return CopyFileA(source, destination, failIfThere) != FALSE; });
 }
 
 CSysResult MoveFileTo(const char* source, const char* destination)
 {
-    return Observed(CSysResult::Of(MoveFileA(source, destination) != FALSE), "MoveFileA",
-                    destination);
+    return Made("MoveFileA", destination, [&] { return MoveFileA(source, destination) != FALSE; });
 }
 
 CSysResult MoveFileWithFlags(const char* source, const char* destination, DWORD flags)
 {
-    return Observed(CSysResult::Of(MoveFileExA(source, destination, flags) != FALSE),
-                    "MoveFileExA", destination);
+    // A delete at the restart has no destination: the path it changes is the source.
+    return Made("MoveFileExA", destination != nullptr ? destination : source,
+                [&] { return MoveFileExA(source, destination, flags) != FALSE; });
 }
 
 CSysResult DeleteFileAt(const char* path)
 {
-    return Observed(CSysResult::Of(DeleteFileA(path) != FALSE), "DeleteFileA", path);
+    return Made("DeleteFileA", path, [&] { return DeleteFileA(path) != FALSE; });
 }
 
 CSysResult LinkFileTo(const char* existing, const char* link)

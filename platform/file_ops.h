@@ -15,6 +15,14 @@ namespace vt {
 using FileOperationObserver = void (*)(const char* operation, const char* path);
 void SetFileOperationObserver(FileOperationObserver observer);
 
+// Called before each operation with its name and the path it would change: a
+// non-zero answer makes the operation fail with that error code, without
+// calling the system, so that a test can make one step fail where Wine cannot
+// (a put-back that fails after a replacement succeeded). Null (the default) in
+// the shipped binaries.
+using FileOperationFailure = DWORD (*)(const char* operation, const char* path);
+void SetFileOperationFailure(FileOperationFailure failure);
+
 CSysResult CopyFileTo(const char* source, const char* destination, bool failIfExists);
 CSysResult MoveFileTo(const char* source, const char* destination);
 CSysResult MoveFileWithFlags(const char* source, const char* destination, DWORD flags);

@@ -154,6 +154,13 @@ int CUpdaterProgram::RunUpdate()
         return FinishWithRestart(ntPlatform);
     }
     m_record.Letter(result, settings.letter, LetterStamp::NoLetter);
+    if (result == 2 && restartFlag != 0) {
+        // Taken back, but not whole until the restart puts back what files in
+        // use held.
+        ShowText(IDS_UPDATE_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+        OfferRestartToPutBack(ntPlatform);
+        return kExitFailed;
+    }
     m_record.Note("restart: not offered");
     if (result != 0) {
         ShowText(IDS_UPDATE_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
@@ -250,9 +257,27 @@ DWORD CUpdaterProgram::StartRecord(const char* program, const char* controlFile,
                           controlFile, settings, libraryFound);
 }
 
-bool CUpdaterProgram::RestartWindows(bool ntFlag)
+void CUpdaterProgram::OfferRestartToPutBack(bool ntFlag)
 {
-    const int answer = ShowText(IDS_RESTART_NOW, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
+    m_record.Note("the product is whole again only after the next restart, which puts back "
+                  "what files in use held");
+    if (m_switches.forceRestart) {
+        m_record.Note("restart: requested without asking (/forcerestart)");
+        RequestRestart(ntFlag);
+        return;
+    }
+    if (m_switches.quiet || m_switches.noRestart) {
+        m_record.Note(m_switches.quiet ? "restart: not offered (no one sees the screen, or /quiet)"
+                                       : "restart: not offered (/norestart)");
+        ShowText(IDS_RESTART_LATER, MB_OK);
+        return;
+    }
+    RestartWindows(ntFlag, IDS_RESTART_TO_PUT_BACK);
+}
+
+bool CUpdaterProgram::RestartWindows(bool ntFlag, UINT question)
+{
+    const int answer = ShowText(question, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
     if (answer == IDNO) {
         m_record.Note("restart: declined");
         ShowText(IDS_RESTART_LATER, MB_OK);

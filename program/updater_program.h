@@ -9,6 +9,7 @@
 #include "platform/mbcs.h"
 #include "program/command_line.h"
 #include "program/host.h"
+#include "program/messages.h"
 #include "program/program_record.h"
 
 namespace vt {
@@ -21,9 +22,9 @@ public:
     // restart, as the switches ask. The exit code (common/exit_codes.h).
     int Run(const CRunSwitches& switches = CRunSwitches());
 
-    // The restart dialog after an update that waits for a restart; true when the
-    // restart was requested and accepted.
-    bool RestartWindows(bool ntFlag);
+    // The restart dialog after an update that waits for a restart (question:
+    // the text that asks); true when the restart was requested and accepted.
+    bool RestartWindows(bool ntFlag, UINT question = IDS_RESTART_NOW);
 
     // Caption of every box of the run.
     const std::string& Title() const { return m_title; }
@@ -32,6 +33,10 @@ private:
     int RunUpdate();
     // An update that waits for a restart, as the switches ask: the exit code.
     int FinishWithRestart(bool ntFlag);
+    // A failed update whose files in use the next restart puts back as they
+    // were: the restart is offered or made as the switches ask; the run failed
+    // whatever the answer.
+    void OfferRestartToPutBack(bool ntFlag);
     // Requests the restart without asking; true when accepted.
     bool RequestRestart(bool ntFlag);
     // Why the record /log asks for cannot be written, found before anything is

@@ -79,12 +79,40 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
           CWininit& wininit, std::vector<std::string> spent, CRunResult& run)
 {
     std::vector<CPendingMovePair> withdraw;
+    // What targets held that could not be put back now: the only copy of those
+    // bytes, claimed so that no sweep, this updater's or an older one's, ever
+    // removes it.
+    std::vector<CStagingClaim> oldContent;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         const bool placed = it->steps.placed;
-        if (!PutBackFile(*it->file, it->steps, wininit, withdraw))
-            ++run.notPutBack;
-        else if (placed)
-            ++run.putBack;
+        if (PutBackFile(*it->file, it->steps, wininit, withdraw)) {
+            if (placed)
+                ++run.putBack;
+            continue;
+        }
+        ++run.notPutBack;
+        const bool atRestart = PutBackAtRestart(*it->file, it->steps, wininit);
+        if (atRestart)
+            ++run.putBackAtRestart;
+        it->result->putBack = atRestart ? PutBack::AtRestart : PutBack::Failed;
+        if (it->steps.kept) {
+            CStagingClaim claim;
+            claim.path = it->file->aside;
+            claim.target = it->file->target;
+            claim.stamp = it->file->targetStamp;
+            claim.oldContent = true;
+            oldContent.push_back(claim);
+        }
+    }
+    if (!oldContent.empty()) {
+        std::vector<std::string> paths;
+        for (const CStagingClaim& claim : oldContent)
+            paths.push_back(claim.path);
+        // The copy's claim as a copy goes first, then it comes back as old
+        // content; should the second write fail, the file is listed by no line,
+        // which no sweep removes either.
+        list.Withdraw(paths);
+        static_cast<void>(list.Add(oldContent));
     }
     // The moves this run registered go in one write; every other entry stays.
     if (!withdraw.empty())

@@ -263,6 +263,34 @@ bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
     return true;
 }
 
+bool PutBackAtRestart(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit)
+{
+    if (!steps.placed)
+        return false;
+    const char* target = plan.target.c_str();
+    switch (plan.mechanism) {
+    case ReplaceMechanism::MoveNow:
+        return steps.kept ? static_cast<bool>(MoveFileWithFlags(
+                                plan.aside.c_str(), target,
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+                          : static_cast<bool>(
+                                MoveFileWithFlags(target, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    case ReplaceMechanism::DeleteAndMoveNow: {
+        // A line is keyed by its target. A target the run made would need a
+        // "NUL" line, whose key every other installer's deletion shares: it
+        // stays as the run left it.
+        std::string shortAside;
+        if (!steps.kept || !GetShortPath(plan.aside, shortAside) ||
+            (steps.shortTarget.empty() && !GetShortPath(plan.target, steps.shortTarget)))
+            return false;
+        return static_cast<bool>(wininit.SetRename(steps.shortTarget, shortAside, true));
+    }
+    case ReplaceMechanism::MoveAtRestart:
+    case ReplaceMechanism::WininitRename: break;
+    }
+    return false;
+}
+
 void RemoveStaged(const CFilePlan& plan, CFileSteps& steps)
 {
     if (steps.copied && DeleteFileAt(plan.staging.c_str()))

@@ -56,9 +56,10 @@ enum class FileProblem {
     // update's) moves or deletes the target: replaced, the product's new file
     // would be carried over another or taken away.
     TargetIsPendingSource,
-    // Work pending for the next restart that this updater did not register (no
-    // claimed copy of its own is its source) moves another file onto the target:
-    // replaced now, the restart would put the other file back over the new one.
+    // Work pending for the next restart whose source is no claimed staging copy
+    // of this updater's (another installer's, or what a target held that a
+    // failed run left for the restart to put back) moves a file onto the
+    // target: replaced now, the restart would put that file back over the new one.
     TargetIsPendingTarget,
     HashMissing,     // RequireHashes is set and [Hashes] names no hash for it
     HashFailed,      // its source fails the check against [Hashes]

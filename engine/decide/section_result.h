@@ -42,8 +42,16 @@ enum class FailedStep {
 };
 
 // What became of one file of a plan.
+// What became of a file a run that failed had to take back.
+enum class PutBack {
+    Done,       // as it was (or nothing was changed for it)
+    AtRestart,  // could not be now: the next restart puts back what it held
+    Failed,     // could not be, nor left to the restart: what it held is kept beside it
+};
+
 struct CFileResult {
     FailedStep failedStep = FailedStep::None;
+    PutBack putBack = PutBack::Done;
     FileProblem problem = FileProblem::None;  // PlanProblem: which
     DWORD error = 0;  // the system's error code of the failed step; 0 when there is none
     // How the step failed when the system gave no error for it; empty otherwise.
@@ -73,6 +81,9 @@ struct CRunResult {
     RunUndone undone = RunUndone::No;
     int putBack = 0;     // targets given back what they held, or their restart work withdrawn
     int notPutBack = 0;  // targets that could not be: what they held is kept beside them
+    // Of those, the ones the next restart puts back: the product is whole
+    // again only after it.
+    int putBackAtRestart = 0;
 };
 
 } // namespace vt

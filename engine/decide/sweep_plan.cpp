@@ -78,6 +78,9 @@ const char* SweepVerdictText(SweepVerdict verdict)
         return "line dropped, file kept: the line is not of the form that can be proved";
     case SweepVerdict::PendingUnreadable:
         return "kept: the work pending for the restart cannot be read whole";
+    case SweepVerdict::OldContent:
+        return "kept: what a target held, which a failed run could not put back (the next "
+               "restart puts it back); no sweep removes it";
     }
     return "";
 }
@@ -91,6 +94,7 @@ const char* SweepVerdictName(SweepVerdict verdict)
     case SweepVerdict::NotProved: return "not-proved";
     case SweepVerdict::Unprovable: return "unprovable";
     case SweepVerdict::PendingUnreadable: return "pending-unreadable";
+    case SweepVerdict::OldContent: return "old-content";
     }
     return "";
 }
@@ -110,13 +114,21 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
     std::unordered_map<std::string, std::vector<size_t>> movesOf;
     for (size_t i = 0; i < pending.moves.size(); ++i)
         movesOf[pending.moves[i].source].push_back(i);
-    for (const CStagingClaim& claim : list.claims) {
+    std::vector<const CStagingClaim*> claims;
+    for (const CStagingClaim& claim : list.claims)
+        claims.push_back(&claim);
+    for (const CStagingClaim& claim : list.oldContent)
+        claims.push_back(&claim);
+    for (const CStagingClaim* listed : claims) {
+        const CStagingClaim& claim = *listed;
         CFileStamp found;
         SweepVerdict verdict = SweepVerdict::Gone;
         if (!stamps(claim.path, found))
             verdict = SweepVerdict::Gone;
         else if (!AnswersToClaim(claim, found, rules))
             verdict = SweepVerdict::NotProved;
+        else if (claim.oldContent)
+            verdict = SweepVerdict::OldContent;  // the only copy of what the target held
         else if (!pending.unreadable.empty())
             verdict = SweepVerdict::PendingUnreadable;
         else if (pendingSources.Holds(claim.path))
@@ -143,6 +155,7 @@ CSweepPlan DecideSweep(const std::string& listText, const CPendingWork& pending,
         switch (verdict) {
         case SweepVerdict::WaitsForRestart:
         case SweepVerdict::PendingUnreadable:
+        case SweepVerdict::OldContent:
             plan.kept.push_back(claim);
             break;
         case SweepVerdict::Remove:

@@ -48,6 +48,8 @@ enum class SweepVerdict {
     NotProved,         // the file there is not the copy claimed: the line goes, the file stays
     Unprovable,        // a line of no claim's form: it goes, any file it names stays
     PendingUnreadable, // kept, and its line: the pending work could not be read whole
+    OldContent,        // kept, and its line: what a target held, which a failed run
+                       // could not put back; the next restart puts it back
 };
 
 struct CSweepItem {

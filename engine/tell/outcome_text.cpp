@@ -47,7 +47,7 @@ const char* FileProblemText(FileProblem problem)
         return "the next restart is to move or delete the target (work pending for it)";
     case FileProblem::TargetIsPendingTarget:
         return "the next restart is to move another file onto the target (work pending for it "
-               "that this updater did not register)";
+               "whose source is no staging copy of this updater's)";
     case FileProblem::HashMissing:
         return "RequireHashes is set and [Hashes] gives no hash for it";
     case FileProblem::HashFailed: return "its source fails the check against [Hashes]";
@@ -92,6 +92,17 @@ std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result)
     case FailedStep::RunStopped:
         return "not tried: a section that applies cannot succeed: nothing is copied";
     case FailedStep::Undone:
+        switch (result.putBack) {
+        case PutBack::Done: break;
+        case PutBack::AtRestart:
+            return "not taken back now: another file of the run failed, and the target is in "
+                   "use: what it held waits under its claim as old content (" + plan.aside +
+                   "), and the next restart puts it back";
+        case PutBack::Failed:
+            return "not taken back: another file of the run failed, and what the target held " +
+                   (plan.aside.empty() ? std::string("was nothing: the new file stays")
+                                       : "is kept under its claim as old content (" + plan.aside + ")");
+        }
         return "taken back: another file of the run failed: nothing changed";
     default: break;
     }
@@ -166,16 +177,33 @@ std::string RunUndoneText(const CRunResult& run)
     case RunUndone::CopyFailed: return "a copy failed: every copy the run made was removed";
     case RunUndone::ReplacementFailed: break;
     }
-    std::string text = run.putBack == 0
-                           ? std::string("a replacement failed before any target was replaced")
-                           : "a replacement failed and " + std::to_string(run.putBack) +
-                                 (run.putBack == 1 ? " target was" : " targets were") + " put back";
-    if (run.notPutBack > 0)
-        text += "; " + std::to_string(run.notPutBack) +
-                (run.notPutBack == 1 ? " could not be: what it held is"
-                                     : " could not be: what they held is") +
-                " kept beside it under its claim";
+    std::string text = "a replacement failed";
+    if (run.putBack > 0)
+        text += " and " + std::to_string(run.putBack) +
+                (run.putBack == 1 ? " target was" : " targets were") + " put back";
+    else if (run.notPutBack == 0)
+        text += " before any target was replaced";
+    const int kept = run.notPutBack - run.putBackAtRestart;
+    const auto targets = [](int n) {
+        return std::to_string(n) + (n == 1 ? " target" : " targets");
+    };
+    if (run.putBackAtRestart > 0)
+        text += "; " + targets(run.putBackAtRestart) +
+                " could not be put back now: what it held waits beside it under its claim, and "
+                "the next restart puts it back";
+    if (kept > 0)
+        text += "; " + targets(kept) +
+                " could not be put back: what it held is kept beside it under its claim";
     return text;
+}
+
+std::string RunUndoneLead(const CRunResult& run)
+{
+    if (run.notPutBack == 0)
+        return "nothing changed";
+    if (run.notPutBack == run.putBackAtRestart)
+        return "the product is whole again only after the next restart";
+    return "not everything was put back";
 }
 
 } // namespace vt

@@ -35,6 +35,10 @@ std::string RunStopText(RunStop stop, const std::vector<CVolumeCost>& volumes);
 // What a failed run took back, after "nothing changed: "; empty when it took
 // back nothing.
 std::string RunUndoneText(const CRunResult& run);
+// What a run that was taken back comes to, in the words that lead
+// RunUndoneText: "nothing changed", or, when a target could not be put back,
+// that the product is whole again only after the next restart, or not whole.
+std::string RunUndoneLead(const CRunResult& run);
 
 // One volume the run copies to, after its root: what the copies need there and
 // what is free, or why the free space is not known.

@@ -54,12 +54,12 @@ std::string LibraryRecordHead(const CRunContext& context, const CMachineFacts& m
 }
 
 std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag,
-                              const std::string& nothingChanged)
+                              const std::string& nothingChanged, const std::string& lead)
 {
     CTextLines out;
     out.Add(1, "[" + endsAt + "] ends the list: no Method");
     if (!nothingChanged.empty())
-        out.Add(0, "nothing changed: " + nothingChanged);
+        out.Add(0, lead + ": " + nothingChanged);
     out.Add(0, "result: " + RunResultText(result, restartFlag));
     return out.Text();
 }
@@ -136,10 +136,10 @@ void CLibraryRecord::Space(const std::vector<CVolumeCost>& volumes)
 }
 
 void CLibraryRecord::End(const std::string& endsAt, int result, int restartFlag,
-                         const std::string& nothingChanged)
+                         const std::string& nothingChanged, const std::string& lead)
 {
     if (Active())
-        AppendToLog(m_path, LibraryRecordTail(endsAt, result, restartFlag, nothingChanged));
+        AppendToLog(m_path, LibraryRecordTail(endsAt, result, restartFlag, nothingChanged, lead));
 }
 
 void CLibraryRecord::Write(const CTextLines& lines)

@@ -39,9 +39,11 @@ public:
     // What the run's copies need on each volume, once costed.
     void Space(const std::vector<CVolumeCost>& volumes);
     // nothingChanged: why a run that failed left the product as it found it
-    // (RunStopText, RunUndoneText); empty otherwise.
+    // (RunStopText, RunUndoneText); empty otherwise. lead: what it comes to
+    // (RunUndoneLead), a run that could not put everything back saying so.
     void End(const std::string& endsAt, int result, int restartFlag,
-             const std::string& nothingChanged = std::string());
+             const std::string& nothingChanged = std::string(),
+             const std::string& lead = "nothing changed");
 
 private:
     void Write(const CTextLines& lines);
@@ -53,7 +55,8 @@ private:
 // The text of the parts, apart from where they go.
 std::string LibraryRecordHead(const CRunContext& context, const CMachineFacts& machine);
 std::string LibraryRecordTail(const std::string& endsAt, int result, int restartFlag,
-                              const std::string& nothingChanged = std::string());
+                              const std::string& nothingChanged = std::string(),
+                              const std::string& lead = "nothing changed");
 
 // "R (MEANING), restart flag F" for what a run returned.
 std::string RunResultText(int result, int restartFlag);

@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "common/product_keys.h"
+#include "common/staging_claims.h"
+#include "engine/act/carry_out.h"
 #include "engine/act/staging_list.h"
+#include "engine/decide/disk_view.h"
+#include "engine/decide/file_plan.h"
+#include "engine/decide/sweep_plan.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -483,5 +488,91 @@ TEST(TwoSectionsOneTargetTest, TheLaterSectionsFileWinsAndNoCopyIsLeft)
             << c.what << ": " << lines[0].second;
     }
 }
+
+} // namespace
+
+namespace {
+
+namespace putBackFails {
+
+// The operation, on a path, and which of its calls there fails with error.
+struct CFailAt {
+    std::string operation;
+    std::string path;
+    int nth = 0;
+    DWORD error = 0;
+    int seen = 0;
+};
+std::vector<CFailAt> g_fail;
+
+DWORD FailAsTold(const char* operation, const char* path)
+{
+    for (CFailAt& at : g_fail) {
+        if (at.operation == operation && path != nullptr && _stricmp(at.path.c_str(), path) == 0 &&
+            ++at.seen == at.nth)
+            return at.error;
+    }
+    return 0;
+}
+
+} // namespace putBackFails
+
+class PutBackTest : public ReplaceFilesTest, public testing::WithParamInterface<bool> {};
+
+// A replacement fails (b.dll in use), and the put-back of a.dll, replaced just
+// before, fails too (a program opened the new a.dll meanwhile): the old bytes
+// are the only copy left. They are claimed as old content, which no sweep
+// removes, and left to the next restart, which puts them back; the restart
+// leaves every target as it was.
+TEST_P(PutBackTest, APutBackThatFailsIsLeftToTheRestart)
+{
+    const bool nt = GetParam();
+    f.context.ntPlatform = nt;
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("b.dll", "new b");
+    const std::string a = installed.Write("a.dll", "old a");
+    const std::string b = installed.Write("b.dll", "old b");
+    // On the NT family a target is replaced by a move over it, and put back by
+    // a move of what it held; elsewhere each takes a delete of the target first.
+    const char* step = nt ? "MoveFileExA" : "DeleteFileA";
+    putBackFails::g_fail = {{step, b, 1, ERROR_SHARING_VIOLATION}, {step, a, 2, ERROR_SHARING_VIOLATION}};
+    vt::SetFileOperationFailure(putBackFails::FailAsTold);
+    f.Control("[1]\r\nFile=a.dll, b.dll\r\n");
+    vt::CSectionPlan plan;
+    plan.entry = f.Entry("1");
+    plan.applies = plan.destinationFound = true;
+    plan.destination = plan.landingFolder = dest;
+    vt::CDiskView disk(f.context.rules);
+    for (const std::string& item : plan.entry.file.items)
+        plan.files.push_back(vt::PlanFile(item, dest, f.context, disk));
+    std::vector<vt::CFileResult> results;
+    const bool done = vt::ReplaceFiles(plan, f.context, &results);
+    vt::SetFileOperationFailure(nullptr);
+
+    EXPECT_FALSE(done);
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(vt::PutBack::AtRestart, results[0].putBack);
+    EXPECT_EQ(vt::PutBack::Done, results[1].putBack);
+    const std::string aside = plan.files[0].aside;
+    EXPECT_EQ("new a", ReadFile(a));
+    EXPECT_EQ("old a", ReadFile(aside));
+    EXPECT_EQ("old b", ReadFile(b));
+    // Old content: a line no sweep that knows only copies can prove.
+    const vt::CStagingListText list =
+        vt::ParseStagingList(ReadFile(f.windows.File("VtStaged.lst")), f.context.rules);
+    ASSERT_EQ(1u, list.oldContent.size());
+    EXPECT_TRUE(vt::SameFile(aside, list.oldContent[0].path, f.context.rules));
+    EXPECT_TRUE(list.claims.empty());
+    const vt::CSweepPlan sweep = vt::PlanSweep(f.context);
+    for (const vt::CSweepItem& item : sweep.items)
+        EXPECT_NE(vt::SweepVerdict::Remove, item.verdict) << item.path;
+
+    vt_test::Restart(f.windows.Path());
+    EXPECT_EQ("old a", ReadFile(a));
+    EXPECT_EQ("old b", ReadFile(b));
+    EXPECT_FALSE(vt::PathExists(aside.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(NtAndNot, PutBackTest, testing::Bool());
 
 } // namespace

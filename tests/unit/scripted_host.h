@@ -126,6 +126,8 @@ constexpr char kCannotRestart[] = "Cannot restart Windows.\nPlease restart manua
 constexpr char kDone[] = "Update complete successfully !!";
 constexpr char kLater[] = "Please restart Windows later.";
 constexpr char kNothing[] = "There is no need to update this system. ";
+constexpr char kRestartToPutBack[] =
+    "Update incomplete: files in use are put back at the restart.\nYou MUST Restart Windows now.";
 
 // The program on a scripted host, its control file in a throwaway folder.
 class ScriptedProgramTest : public testing::Test {

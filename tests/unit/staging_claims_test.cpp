@@ -2,6 +2,7 @@
 // only when it still answers to its claim and no restart is to use it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ std::string Claim(const std::string& path, const std::string& target,
                   vt::CFileStamp stamp = kStamp)
 {
     return vt::ClaimLine(vt::CStagingClaim{path, stamp, target});
+}
+
+// What a target held that a failed run could not put back.
+std::string OldContent(const std::string& path, const std::string& target)
+{
+    return vt::ClaimLine(vt::CStagingClaim{path, kStamp, target, true});
 }
 
 struct SweepCase {
@@ -67,6 +74,15 @@ TEST(SweepDecisionTest, RemovesOnlyProvedCopiesNoRestartUses)
          {{copy, kStamp}}, {}, "", {copy}, {}, true},
         {"pending work not read whole: nothing goes", Claim(copy, target), {{copy, kStamp}}, {},
          "Wininit.ini cannot be read whole", {}, {copy}, false},
+        // The only copy of a target's old bytes: never removed, whatever uses it.
+        {"old content no restart uses stays", OldContent(copy, target), {{copy, kStamp}}, {}, "",
+         {}, {copy}, false},
+        {"old content the restart put back: its line goes", OldContent(copy, target), {}, {}, "",
+         {}, {}, true},
+        {"old content withdrawn", OldContent(copy, target) + vt::WithdrawalLine(copy),
+         {{copy, kStamp}}, {}, "", {}, {}, true},
+        {"another fifth field is no claim", Claim(copy, target).substr(0, Claim(copy, target).size() - 2) +
+         "\tolder\r\n", {{copy, kStamp}}, {}, "", {}, {}, true},
     };
     for (const SweepCase& c : cases) {
         vt::CPendingWork pending;
@@ -107,6 +123,19 @@ TEST(SweepDecisionTest, ClaimLinesReadBack)
     EXPECT_EQ(claim.stamp.size, list.claims[0].stamp.size);
     EXPECT_EQ(claim.stamp.lastWrite, list.claims[0].stamp.lastWrite);
     EXPECT_EQ(std::vector<std::string>{"junk\tline"}, list.unprovable);
+
+    // Old content reads back as such, apart from the copies; a sweep that knows
+    // four fields only finds a line of no claim's form (and keeps its file).
+    vt::CStagingClaim old = claim;
+    old.oldContent = true;
+    const vt::CStagingListText again = vt::ParseStagingList(vt::ClaimLine(old), vt::CCharRules(1252));
+    EXPECT_TRUE(again.claims.empty());
+    ASSERT_EQ(1u, again.oldContent.size());
+    EXPECT_EQ(claim.path, again.oldContent[0].path);
+    EXPECT_TRUE(again.oldContent[0].oldContent);
+    EXPECT_EQ(vt::ClaimLine(old), vt::ClaimLine(again.oldContent[0]));
+    const std::string line = vt::ClaimLine(old);
+    EXPECT_EQ(4, std::count(line.begin(), line.end(), '\t'));
 }
 
 } // namespace

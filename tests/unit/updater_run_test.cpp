@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "program/messages.h"
 #include "program/updater_program.h"
 #include "tests/unit/fixtures.h"
@@ -97,7 +98,7 @@ TEST_F(UpdaterRunTest, EachResultHasItsBox)
         {0, 0, {kNothing, kTitle, MB_SYSTEMMODAL}},
         {0, 1, {kNothing, kTitle, MB_SYSTEMMODAL}},
         {1, 0, {kDone, kTitle, MB_SYSTEMMODAL}},
-        {2, 1, {kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION}},
+        {2, 0, {kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION}},
         {-1, 0, {kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION}},
         {7, 0, {kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION}},
     };
@@ -108,6 +109,48 @@ TEST_F(UpdaterRunTest, EachResultHasItsBox)
         host.restart = c.restart;
         EXPECT_EQ(std::vector<Box>{c.box}, Run()) << "result " << c.result;
         EXPECT_EQ(0, host.restartRequests);
+    }
+}
+
+// Result 2 with the restart flag: the run failed and was taken back, but what
+// files in use held is put back only by the next restart. The restart is
+// offered after the failure, or made as the switches ask; the run failed
+// whatever the answer.
+TEST_F(UpdaterRunTest, AFailedRunThatWaitsForTheRestartOffersIt)
+{
+    const Box failed{kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION};
+    const Box ask{kRestartToPutBack, kTitle, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO};
+    const Box later{kLater, kTitle, MB_OK};
+    struct Case {
+        const char* name;
+        vt::CRunSwitches switches;
+        int answer;
+        std::vector<Box> boxes;
+        int restartRequests;
+    };
+    vt::CRunSwitches norestart;
+    norestart.noRestart = true;
+    vt::CRunSwitches force;
+    force.forceRestart = true;
+    vt::CRunSwitches quiet;
+    quiet.quiet = true;
+    const Case cases[] = {
+        {"yes", vt::CRunSwitches(), IDYES, {failed, ask}, 1},
+        {"no", vt::CRunSwitches(), IDNO, {failed, ask, later}, 0},
+        {"/norestart", norestart, 0, {failed, later}, 0},
+        {"/forcerestart", force, 0, {failed}, 1},
+        {"/quiet", quiet, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = ScriptedHost();
+        host.programPath = dir.File("Vtrefresh.exe");
+        host.result = 2;
+        host.restart = 1;
+        host.answers = {IDOK, c.answer};
+        EXPECT_EQ(c.boxes, Run(c.switches));
+        EXPECT_EQ(c.restartRequests, host.restartRequests);
+        EXPECT_EQ(vt::kExitFailed, exitCode);
     }
 }
 

@@ -159,6 +159,13 @@ class ProgramRun:
             late = f"; it wrote {hold.late_lines} trace line(s) past it first" if hold.late_lines else ""
             self.note(f"program held after {hold.describe()}{late}")
         waited = time.monotonic() - hold.held_at
+        if hold.opened is not None:
+            # Another program opens the file while the run waits: its next
+            # step on it finds it in use.
+            self.start_holder(hold.opened)
+            self.note(f"program let go after {hold.describe()}, held {waited:.2f}s")
+            pipe.release()
+            return
         if hold.press or hold.progress_shown:
             window = self.progress_watch.window
             if window is None:

@@ -295,26 +295,30 @@ class Runner(ProgramRun, Checks):
         (the program must never find it free)."""
         if not self.sc.hold_open:
             return
-        exe = self.hold_exe()
-        loader = wine_loader_for(exe)
-        for i, entry in enumerate(self.sc.hold_open):
-            args = [str(exe)] + (["-share", entry["share"]] if entry["share"] else []) + [entry["path"]]
-            out_path = self.logs / f"holdopen{i}.out"
-            with open(out_path, "wb") as out:
-                proc = subprocess.Popen([loader] + args, env=self.wine.env, stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=subprocess.STDOUT)
-            self.holders.append(proc)
-            deadline = time.monotonic() + 30
-            while True:
-                said = out_path.read_text(errors="replace")
-                if "ready" in said.split():
-                    break
-                if proc.poll() is not None or time.monotonic() > deadline:
-                    raise EnvironmentProblem(f"holdopen could not hold {entry['path']}: "
-                                             + (said.strip() or f"no word from it (see {out_path})"))
-                time.sleep(0.05)
-            self.note(f"holding {entry['path']} open (share {entry['share'] or 'none'})")
+        for entry in self.sc.hold_open:
+            self.start_holder(entry)
         self.clock.phase("hold")
+
+    def start_holder(self, entry):
+        """One holdopen.exe that has entry's file open once this returns; it
+        stays until the restart or the end of the run."""
+        exe = self.hold_exe()
+        args = [str(exe)] + (["-share", entry["share"]] if entry["share"] else []) + [entry["path"]]
+        out_path = self.logs / f"holdopen{len(self.holders)}.out"
+        with open(out_path, "wb") as out:
+            proc = subprocess.Popen([wine_loader_for(exe)] + args, env=self.wine.env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+        self.holders.append(proc)
+        deadline = time.monotonic() + 30
+        while True:
+            said = out_path.read_text(errors="replace")
+            if "ready" in said.split():
+                break
+            if proc.poll() is not None or time.monotonic() > deadline:
+                raise EnvironmentProblem(f"holdopen could not hold {entry['path']}: "
+                                         + (said.strip() or f"no word from it (see {out_path})"))
+            time.sleep(0.05)
+        self.note(f"holding {entry['path']} open (share {entry['share'] or 'none'})")
 
     def stop_holders(self):
         for proc in self.holders:

@@ -38,7 +38,7 @@ class Scenario:
     EARLIER = {"folder", "control", "answers", "boxes", "then_delete"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
     PROGRESS = {"caption"}
-    HOLD = {"call", "nth", "seconds", "press", "progress_shown"}
+    HOLD = {"call", "nth", "seconds", "press", "progress_shown", "open"}
     # What the disk and the registry hold: checked after the run (and the
     # restart), and in before_restart between the two.
     STATE = {"files", "absent", "folders", "registry", "ini", "lines"}
@@ -249,9 +249,20 @@ class Scenario:
             raise ScenarioError(f"{what}.nth: which call of it, 1 or more")
         seconds = entry.get("seconds")
         press = entry.get("press")
-        if (seconds is None) == (press is None):
-            raise ScenarioError(f"{what}: give seconds (how long to hold) or press (keys to press "
-                                "at the progress window), one of them")
+        opened = entry.get("open")
+        if sum(x is not None for x in (seconds, press, opened)) != 1:
+            raise ScenarioError(f"{what}: give seconds (how long to hold), press (keys to press "
+                                "at the progress window) or open (a file another program opens "
+                                "meanwhile), one of them")
+        if opened is not None:
+            if isinstance(opened, str):
+                opened = {"path": opened}
+            check_keys(opened, {"path", "share"}, f"{what}.open")
+            share = opened.get("share", "")
+            if not isinstance(opened.get("path"), str) or not isinstance(share, str) or \
+                    set(share) - set("rwd"):
+                raise ScenarioError(f"{what}.open: a path, or {{\"path\", \"share\"}} as in hold_open")
+            opened = {"path": opened["path"], "share": share}
         if seconds is not None and (not isinstance(seconds, (int, float)) or isinstance(seconds, bool)
                                     or not 0 < seconds <= 30):
             raise ScenarioError(f"{what}.seconds: more than 0, at most 30")
@@ -263,7 +274,7 @@ class Scenario:
             raise ScenarioError(f"{what}.progress_shown: true or false")
         if (press or shown) and self.progress is None:
             raise ScenarioError(f"{what}: keys at the progress window, or its check, need progress_window")
-        return Hold(call, nth, seconds=seconds, press=press, progress_shown=shown)
+        return Hold(call, nth, seconds=seconds, press=press, progress_shown=shown, opened=opened)
 
     def _earlier_run(self, run, i):
         """A run of another update before the scenario's own, with no restart

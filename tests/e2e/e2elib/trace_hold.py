@@ -31,13 +31,14 @@ class Hold:
     """The nth call of a function, and what the runner does while the program
     waits after it: seconds to wait, or keys to press at the progress window."""
 
-    def __init__(self, call, nth, seconds=None, press=None, progress_shown=False):
+    def __init__(self, call, nth, seconds=None, press=None, progress_shown=False, opened=None):
         self.call = call              # as RelayInclude names it: "kernel32.CopyFileA"
         self.function = call.rpartition(".")[2]
         self.nth = nth
         self.seconds = seconds
         self.press = press or []
         self.progress_shown = progress_shown
+        self.opened = opened          # {"path", "share"}: a file another program opens meanwhile
         self.held_at = None           # when the program was stopped
         self.late_lines = None        # trace lines the program wrote after the call's, before it stopped
         self.released_at = None
@@ -54,7 +55,8 @@ class TracePipe:
         self.fifo_path = str(fifo_path)
         self.trace_path = trace_path
         # A run's own: a scenario run again (another personality) starts afresh.
-        self.holds = [Hold(h.call, h.nth, h.seconds, h.press, h.progress_shown) for h in holds]
+        self.holds = [Hold(h.call, h.nth, h.seconds, h.press, h.progress_shown, h.opened)
+                      for h in holds]
         self.next = 0                 # the hold watched for
         self.functions = {h.function for h in self.holds}
         self.counts = {}
