@@ -70,13 +70,7 @@ TEST_F(ReplaceFilesTest, NoFileIsTriedWhenTheStagingListCannotBeWritten)
     // A folder of the list's name: the list cannot be opened for writing.
     ASSERT_TRUE(CreateDirectoryA(f.windows.File("VtStaged.lst").c_str(), nullptr));
     f.Control("[1]\r\nFile=a.dll, b.dll\r\n");
-    vt::CSectionPlan plan;
-    plan.entry = f.Entry();
-    plan.applies = plan.destinationFound = true;
-    plan.destination = plan.landingFolder = dest;
-    vt::CDiskView disk(f.context.rules);
-    for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(vt::PlanFile(item, dest, f.context, disk));
+    const vt::CSectionPlan plan = f.PlannedInto(dest);
     std::vector<vt::CFileResult> results;
     EXPECT_FALSE(vt::ReplaceFiles(plan, f.context, &results));
     ASSERT_EQ(2u, results.size());
@@ -538,13 +532,7 @@ TEST_P(PutBackTest, APutBackThatFailsIsLeftToTheRestart)
     putBackFails::g_fail = {{step, b, 1, ERROR_SHARING_VIOLATION}, {step, a, 2, ERROR_SHARING_VIOLATION}};
     vt::SetFileOperationFailure(putBackFails::FailAsTold);
     f.Control("[1]\r\nFile=a.dll, b.dll\r\n");
-    vt::CSectionPlan plan;
-    plan.entry = f.Entry("1");
-    plan.applies = plan.destinationFound = true;
-    plan.destination = plan.landingFolder = dest;
-    vt::CDiskView disk(f.context.rules);
-    for (const std::string& item : plan.entry.file.items)
-        plan.files.push_back(vt::PlanFile(item, dest, f.context, disk));
+    const vt::CSectionPlan plan = f.PlannedInto(dest);
     std::vector<vt::CFileResult> results;
     const bool done = vt::ReplaceFiles(plan, f.context, &results);
     vt::SetFileOperationFailure(nullptr);

@@ -81,9 +81,9 @@ public:
     {
         return vt::PlanSection(Entry(section), Reader(), context, Machine());
     }
-    // The section's files planned into destination and carried out, as if it had
-    // passed its checks and found that destination.
-    bool ReplaceFiles(const std::string& destination, const std::string& section = "1") const
+    // The section's files planned into destination, as if it had passed its
+    // checks and found that destination.
+    vt::CSectionPlan PlannedInto(const std::string& destination, const std::string& section = "1") const
     {
         vt::CSectionPlan plan;
         plan.entry = Entry(section);
@@ -93,7 +93,13 @@ public:
         vt::CDiskView disk(context.rules);
         for (const std::string& item : plan.entry.file.items)
             plan.files.push_back(vt::PlanFile(item, destination, context, disk));
-        return vt::ReplaceFiles(plan, context);
+        return plan;
+    }
+
+    // The same plan, carried out.
+    bool ReplaceFiles(const std::string& destination, const std::string& section = "1") const
+    {
+        return vt::ReplaceFiles(PlannedInto(destination, section), context);
     }
 
     // The library as the program loads it, on this test's machine.
