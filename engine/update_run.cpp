@@ -18,6 +18,7 @@
 #include "engine/tell/run_progress.h"
 #include "engine/tell/run_record.h"
 #include "platform/files.h"
+#include "platform/fs_redirection.h"
 #include "platform/path_parts.h"
 
 namespace vt {
@@ -79,6 +80,10 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
 {
     if (restartOut != nullptr)
         *restartOut = 0;
+    // Every file of the run is named where it really is (a 32-bit library on
+    // 64-bit Windows names the 32-bit system folder SysWOW64, the real one
+    // System32), and its calls on them are made so.
+    const CRealFileSystem realFiles;
     // A run no one is to see (the program's /quiet) shows no window at all.
     ProgressDisplayMaker display = m_environment.progressDisplay;
     if (QuietRun())

@@ -98,6 +98,10 @@ std::string CFsRedirection::RealPath(const std::string& path, const CCharRules& 
         return path;
     if (const char* rest = Below(path.c_str(), systemDir, rules))
         return IsLeftAlone(rest, major, minor, rules) ? path : Joined(wow64Dir, rest);
+    if (!windowsDir.empty()) {
+        if (const char* rest = Below(path.c_str(), windowsDir + "\\Sysnative", rules))
+            return Joined(systemDir, rest);
+    }
     // The system folder of the last known good configuration is redirected too.
     if (windowsDir.empty())
         return path;
@@ -106,6 +110,54 @@ std::string CFsRedirection::RealPath(const std::string& path, const CCharRules& 
     if (const char* rest = Below(path.c_str(), lastGoodSystem, rules))
         return Joined(lastGood + "\\" + LastName(wow64Dir, rules), rest);
     return path;
+}
+
+namespace {
+
+typedef BOOL(WINAPI* DisableRedirectionFn)(void** old);
+typedef BOOL(WINAPI* RevertRedirectionFn)(void* old);
+typedef BOOLEAN(WINAPI* EnableRedirectionFn)(BOOLEAN enable);
+
+// The redirection is off under a CRealFileSystem (one at a time; the run has
+// one thread).
+bool g_realFileSystem = false;
+
+} // namespace
+
+CRealFileSystem::CRealFileSystem()
+{
+    const auto disable = Kernel32Function<DisableRedirectionFn>("Wow64DisableWow64FsRedirection");
+    if (g_realFileSystem || disable == nullptr || !disable(&m_old))
+        return;
+    m_off = true;
+    g_realFileSystem = true;
+}
+
+CRealFileSystem::~CRealFileSystem()
+{
+    if (!m_off)
+        return;
+    if (const auto revert = Kernel32Function<RevertRedirectionFn>("Wow64RevertWow64FsRedirection"))
+        revert(m_old);
+    g_realFileSystem = false;
+}
+
+CUsualFileSystem::CUsualFileSystem()
+{
+    const auto enable = Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection");
+    if (!g_realFileSystem || enable == nullptr || !enable(TRUE))
+        return;
+    m_on = true;
+    g_realFileSystem = false;
+}
+
+CUsualFileSystem::~CUsualFileSystem()
+{
+    if (!m_on)
+        return;
+    if (const auto enable = Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection"))
+        enable(FALSE);
+    g_realFileSystem = true;
 }
 
 CFsRedirection ReadFsRedirection()

@@ -39,11 +39,44 @@ struct CFsRedirection {
     DWORD major = 0;         // the system's version: the folders left alone grew with it
     DWORD minor = 0;
 
-    // path as the system finds it outside the process's redirection. A path that
-    // is not redirected, or any path when redirection is not active, is returned
-    // as it is. Naming the real folder changes nothing for the process's own
-    // calls: WOW64 never redirects a path that is already in SysWOW64.
+    // path as the system finds it outside the process's redirection: the one
+    // spelling the run's plans, claims, restart work, record and Vtcheck use.
+    // The system folder leads to the 32-bit one (SysWOW64); Sysnative, the
+    // name through which a 32-bit process reaches the real system folder,
+    // leads to that folder by its own name (System32), which is what the
+    // restart finds. A path that is not redirected, or any path when
+    // redirection is not active, is returned as it is. The process's own calls
+    // on such a path are made with its redirection off (CRealFileSystem):
+    // System32 then is the real one, and SysWOW64 is SysWOW64 either way.
     std::string RealPath(const std::string& path, const CCharRules& rules) const;
+};
+
+// While it lives, the calling thread's file calls name files as RealPath does:
+// WOW64's redirection of the system folder is off. Nothing on other systems.
+// Calls that may load a system library (windows, boxes) are made under
+// CUsualFileSystem, which turns it back on for a while: with it off, a 32-bit
+// process would load the 64-bit one.
+class CRealFileSystem {
+public:
+    CRealFileSystem();
+    ~CRealFileSystem();
+    CRealFileSystem(const CRealFileSystem&) = delete;
+    CRealFileSystem& operator=(const CRealFileSystem&) = delete;
+
+private:
+    void* m_old = nullptr;
+    bool m_off = false;
+};
+
+class CUsualFileSystem {
+public:
+    CUsualFileSystem();
+    ~CUsualFileSystem();
+    CUsualFileSystem(const CUsualFileSystem&) = delete;
+    CUsualFileSystem& operator=(const CUsualFileSystem&) = delete;
+
+private:
+    bool m_on = false;
 };
 
 // The redirection of this process. Inactive on systems without WOW64 (95, 98,

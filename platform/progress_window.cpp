@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/fs_redirection.h"
+
 namespace vt {
 
 namespace {
@@ -100,6 +102,7 @@ INT_PTR CALLBACK ProgressProc(HWND /*window*/, UINT message, WPARAM /*wParam*/, 
 
 CProgressWindow::CProgressWindow(const char* caption)
 {
+    const CUsualFileSystem usual;
     InitCommonControls();
     // A caption bar without a system menu: no close button.
     CDialogTemplate dialog(WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | DS_SETFONT, 240, 56, 3);
@@ -121,6 +124,7 @@ void CProgressWindow::Show(const char* firstLine, const char* secondLine, int po
 {
     if (!m_window)
         return;
+    const CUsualFileSystem usual;
     HWND window = m_window.Get();
     if (firstLine != nullptr)
         SetDlgItemTextA(window, kFirstLineId, firstLine);
@@ -132,6 +136,7 @@ void CProgressWindow::Show(const char* firstLine, const char* secondLine, int po
 
 void CProgressWindow::Pump()
 {
+    const CUsualFileSystem usual;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

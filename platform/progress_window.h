@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "platform/fs_redirection.h"
 #include "platform/handles.h"
 #include "platform/input_queue.h"
 
@@ -19,6 +20,7 @@ struct WindowTraits {
     // otherwise wait for whichever window comes next: the caller's box.
     static void Close(Handle h)
     {
+        const CUsualFileSystem usual;
         DiscardQueuedInput();
         DestroyWindow(h);
     }

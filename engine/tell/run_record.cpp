@@ -6,6 +6,7 @@
 #include "common/run_log.h"
 #include "engine/machine/machine_description.h"
 #include "engine/tell/plan_text.h"
+#include "platform/fs_redirection.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
@@ -67,6 +68,8 @@ std::string LibraryRecordTail(const std::string& endsAt, int result, int restart
 CLibraryRecord::CLibraryRecord(const CRunContext& context)
     : m_path(LogFilePath(context.control, context.rules)), m_rules(context.rules)
 {
+    // The record is named as the program names it, whose part it follows.
+    const CUsualFileSystem usual;
     if (!Active())
         return;
     // The program that loaded this library, and this library itself.
@@ -87,6 +90,7 @@ CLibraryRecord::CLibraryRecord(const CRunContext& context)
 
 bool CLibraryRecord::StopIfTarget(const CSectionPlan& plan)
 {
+    const CUsualFileSystem usual;
     if (!Active())
         return false;
     for (const CFilePlan& file : plan.files) {
@@ -104,6 +108,7 @@ bool CLibraryRecord::StopIfTarget(const CSectionPlan& plan)
 
 void CLibraryRecord::Begin(const CRunContext& context, const CMachineFacts& machine)
 {
+    const CUsualFileSystem usual;
     if (!Active())
         return;
     // The program begins the block; a caller that wrote no head (an older
@@ -138,12 +143,14 @@ void CLibraryRecord::Space(const std::vector<CVolumeCost>& volumes)
 void CLibraryRecord::End(const std::string& endsAt, int result, int restartFlag,
                          const std::string& nothingChanged, const std::string& lead)
 {
+    const CUsualFileSystem usual;
     if (Active())
         AppendToLog(m_path, LibraryRecordTail(endsAt, result, restartFlag, nothingChanged, lead));
 }
 
 void CLibraryRecord::Write(const CTextLines& lines)
 {
+    const CUsualFileSystem usual;
     AppendToLog(m_path, lines.Text());
 }
 

@@ -62,6 +62,13 @@ TEST(FsRedirectionTest, PathsInTheSystemFolderLeadToThe32BitSystemFolder)
         // The last known good configuration's system folder.
         {6, 1, "C:\\Windows\\lastgood\\system32\\a.dll", "C:\\Windows\\lastgood\\SysWOW64\\a.dll"},
         {6, 1, "C:\\Windows\\lastgood\\a.dll", "C:\\Windows\\lastgood\\a.dll"},
+        // Sysnative, the real system folder as a 32-bit program reaches it, is
+        // that folder by its own name, which the restart finds, however spelt.
+        {6, 1, "C:\\Windows\\Sysnative\\vtnat.dll", "C:\\Windows\\system32\\vtnat.dll"},
+        {6, 1, "C:\\WINDOWS\\SYSNATIVE", "C:\\Windows\\system32"},
+        {6, 1, "c:\\windows\\sysnative\\drivers\\etc", "C:\\Windows\\system32\\drivers\\etc"},
+        {5, 2, "C:\\Windows\\Sysnative/drivers", "C:\\Windows\\system32\\drivers"},
+        {6, 1, "C:\\Windows\\Sysnativex\\a.dll", "C:\\Windows\\Sysnativex\\a.dll"},
     };
     const vt::CCharRules rules;
     for (const Case& c : cases)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/run_context.h"
@@ -12,6 +13,7 @@
 #include "platform/mbcs.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
+#include "platform/fs_redirection.h"
 #include "tools/vtcheck/detect.h"
 #include "tools/vtcheck/detection_script.h"
 #include "tools/vtcheck/json_output.h"
@@ -172,7 +174,12 @@ int main(int argc, char** argv)
         WriteOut("Vtcheck: " + context.controlFile + "\n" + written.message + "\n");
         return written.written ? 0 : 2;
     }
+    // The run's plans name files where they really are, and are checked so,
+    // as the library checks them: on 64-bit Windows with the system folder's
+    // redirection off, once the control file (named as the user sees it) is read.
+    std::unique_ptr<vt::CRealFileSystem> realFiles;
     if (vtcheck::OpenControlFile(controlFile, vt::CRunEnvironment(), context, report)) {
+        realFiles = std::make_unique<vt::CRealFileSystem>();
         // The updater is started from its own folder, beside the control file: a
         // relative destination, or the root of the current drive, is judged from there.
         std::string folder = context.controlDir;

@@ -76,10 +76,13 @@ class Runner(ProgramRun, Checks):
 
     # ---- paths -----------------------------------------------------------
 
-    def host_path(self, winpath):
+    def host_path(self, winpath, real=False):
         """Where a C: path lives in the prefix. Existing folders are matched
         without regard to case, as Windows does; a 32-bit program's System32
-        is the prefix's SysWOW64, but for the subfolders WOW64 leaves alone."""
+        is the prefix's SysWOW64, but for the subfolders WOW64 leaves alone,
+        and its Sysnative the prefix's System32. With real, the path names the
+        file where it really is (as the updater's plans do): nothing is
+        redirected."""
         m = re.match(r"^([A-Za-z]):(.*)$", winpath)
         letter = m.group(1).upper() if m else ""
         if letter != "C" and letter not in self.sc.drives:
@@ -87,7 +90,10 @@ class Runner(ProgramRun, Checks):
         parts = [p for p in re.split(r"[\\/]+", m.group(2)) if p]
         if letter != "C":
             return self.drive_dir(letter).joinpath(*parts)
-        if (self.redirect_system32 and len(parts) >= 2 and parts[0].lower() == "windows"
+        if (self.redirect_system32 and not real and len(parts) >= 2 and parts[0].lower() == "windows"
+                and parts[1].lower() == "sysnative"):
+            parts[1] = "system32"
+        elif (self.redirect_system32 and not real and len(parts) >= 2 and parts[0].lower() == "windows"
                 and parts[1].lower() == "system32"
                 and not any([p.lower() for p in parts[2:2 + len(shared)]] == list(shared)
                             for shared in WOW64_SHARED)):

@@ -268,7 +268,8 @@ class VtcheckRunner(Runner):
         named = set()   # what the run may change: the files of the sections that apply
         for section in v["sections"]:
             for f in section.get("files", []) if section["applies"] else []:
-                named |= {self.canonical(f[k]) for k in ("target", "staging", "kept") if f.get(k)}
+                named |= {self.canonical(f[k], real=True) for k in ("target", "staging", "kept")
+                          if f.get(k)}
                 if f.get("mechanism") == "wininit-rename" or (
                         f.get("mechanism") == "copy-now" and f.get("targetFound")):
                     # The restart carries Wininit.ini out and keeps it as Wininit.bak; a
@@ -292,10 +293,11 @@ class VtcheckRunner(Runner):
                 self.failures.append(f"the run {what} {(a or b)[0]}, which no file of a section that "
                                      "Vtcheck says applies names (as target or staging)")
 
-    def canonical(self, winpath):
-        """A Windows path as drive_c_state keys it (folders matched without case)."""
+    def canonical(self, winpath, real=False):
+        """A Windows path as drive_c_state keys it (folders matched without case);
+        real: named where it really is, as Vtcheck names a plan's files."""
         try:
-            host = self.host_path(winpath)
+            host = self.host_path(winpath, real=real)
         except ScenarioError:
             return winpath.lower()   # not on drive C: names nothing there
         try:
@@ -309,7 +311,7 @@ class VtcheckRunner(Runner):
         the letters stamped on its Release."""
         v = self.verdict
         about = v["machine"]["product"].get("aboutFile")
-        if not (v["control"].get("letter") and about and self.canonical(about) == self.canonical(path)):
+        if not (v["control"].get("letter") and about and self.canonical(about) == self.canonical(path, real=True)):
             return False
         return letters_inserted(source.read_bytes(), host.read_bytes())
 
@@ -317,7 +319,7 @@ class VtcheckRunner(Runner):
         where = f"[{section['section']}] {f['item']!r}"
         if f.get("replacedBy"):
             # The later file is held to the target; of this one no copy is left.
-            if self.host_path(f["staging"]).exists():
+            if self.host_path(f["staging"], real=True).exists():
                 self.failures.append(f"{where}: Vtcheck said {f['replacedBy']} replaces it again, "
                                      f"but its copy {f['staging']} is still there after the run")
             return
@@ -329,7 +331,7 @@ class VtcheckRunner(Runner):
             path, when = f["staging"], "until the restart, staged"
         else:
             path, when = f["target"], "after the run" + (" and the restart" if self.sc.restart else "")
-        host = self.host_path(path)
+        host = self.host_path(path, real=True)
         if not host.is_file():
             self.failures.append(f"{where}: Vtcheck said it goes to {path} ({f['mechanism']}), "
                                  f"but {when} there is no such file")
