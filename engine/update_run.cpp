@@ -80,10 +80,6 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
 {
     if (restartOut != nullptr)
         *restartOut = 0;
-    // Every file of the run is named where it really is (a 32-bit library on
-    // 64-bit Windows names the 32-bit system folder SysWOW64, the real one
-    // System32), and its calls on them are made so.
-    const CRealFileSystem realFiles;
     // A run no one is to see (the program's /quiet) shows no window at all.
     ProgressDisplayMaker display = m_environment.progressDisplay;
     if (QuietRun())
@@ -92,6 +88,11 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     CRunContext context;
     if (!MakeRunContext(controlFile, m_controlDir, m_environment, context))
         return kNothingApplied;
+    // The control file is read as the program names it; from here on every file
+    // of the run is named where it really is (a 32-bit library on 64-bit Windows
+    // names the 32-bit system folder SysWOW64, the real one System32), and its
+    // calls on them are made so.
+    const CRealFileSystem realFiles;
     m_controlDir = context.controlDir;
     // What earlier runs left beside their targets and no restart will use.
     SweepStagingLeftovers(context);

@@ -86,8 +86,10 @@ bool ItemSourcePath(const std::string& item, const CRunContext& context, std::st
     path.clear();
     if (!FormatText(text, sizeof text, "%s\\%s", context.controlDir.c_str(), item.c_str()))
         return false;
-    path = text;
-    return true;
+    // Named where it really is, as every path of a plan: an update folder in the
+    // system folder is the 32-bit one under WOW64.
+    path = context.redirection.RealPath(text, context.rules);
+    return path.size() < kPathSize;
 }
 
 std::string TargetOf(const std::string& item, const std::string& destination,

@@ -6,6 +6,7 @@
 
 #include "common/product_keys.h"
 #include "common/text_lines.h"
+#include "engine/decide/file_plan.h"
 #include "engine/tell/plan_text.h"
 #include "platform/fs_redirection.h"
 #include "tests/unit/run_fixture.h"
@@ -134,6 +135,15 @@ TEST(FsRedirectionTest, APlanNamesEveryFileWhereItReallyLandsAndSaysSo)
     const std::string shown = text.Text();
     EXPECT_NE(std::string::npos, shown.find("destination: " + system.File("drivers")));
     EXPECT_NE(std::string::npos, shown.find("files land in: " + wow64.File("drivers")));
+
+    // An update folder in the system folder is the 32-bit one too: its files
+    // are read where they really are.
+    const std::string controlDir = f.context.controlDir;
+    f.context.controlDir = system.File("upd");
+    std::string source;
+    ASSERT_TRUE(vt::ItemSourcePath("Sys\\vtusb.sys", f.context, source));
+    EXPECT_EQ(wow64.File("upd\\Sys\\vtusb.sys"), source);
+    f.context.controlDir = controlDir;
 
     // Where nothing is redirected, nothing more is said.
     f.context.redirection.active = false;
