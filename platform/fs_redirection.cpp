@@ -124,40 +124,32 @@ bool g_realFileSystem = false;
 
 } // namespace
 
-CRealFileSystem::CRealFileSystem()
+CFileSystemView::CFileSystemView(bool real) : m_real(real)
 {
-    const auto disable = Kernel32Function<DisableRedirectionFn>("Wow64DisableWow64FsRedirection");
-    if (g_realFileSystem || disable == nullptr || !disable(&m_old))
-        return;
-    m_off = true;
-    g_realFileSystem = true;
+    if (real) {
+        const auto disable =
+            Kernel32Function<DisableRedirectionFn>("Wow64DisableWow64FsRedirection");
+        m_changed = !g_realFileSystem && disable != nullptr && disable(&m_old);
+    } else {
+        const auto enable = Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection");
+        m_changed = g_realFileSystem && enable != nullptr && enable(TRUE);
+    }
+    if (m_changed)
+        g_realFileSystem = real;
 }
 
-CRealFileSystem::~CRealFileSystem()
+CFileSystemView::~CFileSystemView()
 {
-    if (!m_off)
+    if (!m_changed)
         return;
-    if (const auto revert = Kernel32Function<RevertRedirectionFn>("Wow64RevertWow64FsRedirection"))
-        revert(m_old);
-    g_realFileSystem = false;
-}
-
-CUsualFileSystem::CUsualFileSystem()
-{
-    const auto enable = Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection");
-    if (!g_realFileSystem || enable == nullptr || !enable(TRUE))
-        return;
-    m_on = true;
-    g_realFileSystem = false;
-}
-
-CUsualFileSystem::~CUsualFileSystem()
-{
-    if (!m_on)
-        return;
-    if (const auto enable = Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection"))
+    if (m_real) {
+        if (const auto revert = Kernel32Function<RevertRedirectionFn>("Wow64RevertWow64FsRedirection"))
+            revert(m_old);
+    } else if (const auto enable =
+                   Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection")) {
         enable(FALSE);
-    g_realFileSystem = true;
+    }
+    g_realFileSystem = !m_real;
 }
 
 CFsRedirection ReadFsRedirection()

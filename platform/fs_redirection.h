@@ -51,32 +51,31 @@ struct CFsRedirection {
     std::string RealPath(const std::string& path, const CCharRules& rules) const;
 };
 
-// While it lives, the calling thread's file calls name files as RealPath does:
-// WOW64's redirection of the system folder is off. Nothing on other systems.
-// Calls that may load a system library (windows, boxes) are made under
-// CUsualFileSystem, which turns it back on for a while: with it off, a 32-bit
-// process would load the 64-bit one.
-class CRealFileSystem {
+// While it lives, the calling thread's file calls name files as RealPath does
+// (real), or as the process's redirection does (not real): WOW64's redirection
+// of the system folder is off, or back on for a while. Nothing on other
+// systems. A run's file calls are made under CRealFileSystem; calls that may
+// load a system library (windows, boxes) under CUsualFileSystem inside it:
+// with the redirection off, a 32-bit process would load the 64-bit one.
+class CFileSystemView {
 public:
-    CRealFileSystem();
-    ~CRealFileSystem();
-    CRealFileSystem(const CRealFileSystem&) = delete;
-    CRealFileSystem& operator=(const CRealFileSystem&) = delete;
+    explicit CFileSystemView(bool real);
+    ~CFileSystemView();
+    CFileSystemView(const CFileSystemView&) = delete;
+    CFileSystemView& operator=(const CFileSystemView&) = delete;
 
 private:
+    bool m_real;
+    bool m_changed = false;
     void* m_old = nullptr;
-    bool m_off = false;
 };
 
-class CUsualFileSystem {
-public:
-    CUsualFileSystem();
-    ~CUsualFileSystem();
-    CUsualFileSystem(const CUsualFileSystem&) = delete;
-    CUsualFileSystem& operator=(const CUsualFileSystem&) = delete;
+struct CRealFileSystem : CFileSystemView {
+    CRealFileSystem() : CFileSystemView(true) {}
+};
 
-private:
-    bool m_on = false;
+struct CUsualFileSystem : CFileSystemView {
+    CUsualFileSystem() : CFileSystemView(false) {}
 };
 
 // The redirection of this process. Inactive on systems without WOW64 (95, 98,
