@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/log_file.h"
 #include "platform/path_parts.h"
+#include "platform/text.h"
 
 namespace vt {
 
@@ -105,21 +106,10 @@ bool ReadRecordHead(ULONGLONG& before, ULONGLONG& after)
     const DWORD n = GetEnvironmentVariableA(kRecordHeadVariable, value, sizeof value);
     if (n == 0 || n >= sizeof value)
         return false;
-    ULONGLONG* parts[] = {&before, &after};
-    const char* p = value;
-    for (ULONGLONG* part : parts) {
-        if (*p < '0' || *p > '9')
-            return false;
-        *part = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            if (*part > (~0ULL - 9) / 10)
-                return false;
-            *part = *part * 10 + static_cast<ULONGLONG>(*p - '0');
-        }
-        if (*p == ' ')
-            ++p;
-    }
-    return *p == '\0' && before < after;
+    const std::string text(value, n);
+    const size_t blank = text.find(' ');
+    return blank != std::string::npos && ParseNumber(text.substr(0, blank), 10, before) &&
+           ParseNumber(text.substr(blank + 1), 10, after) && before < after;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/staging_claims.h"
 
 #include "platform/path_parts.h"
+#include "platform/text.h"
 
 namespace vt {
 
@@ -23,30 +24,6 @@ std::vector<std::string> SplitTabs(const std::string& line)
             return fields;
         start = tab + 1;
     }
-}
-
-// Digits only, no sign or blank, and no more than 64 bits can hold.
-bool ParseNumber(const std::string& text, int base, ULONGLONG& value)
-{
-    value = 0;
-    if (text.empty() || text.size() > 20)
-        return false;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
-            return false;
-        const ULONGLONG next = value * static_cast<ULONGLONG>(base) + static_cast<ULONGLONG>(digit);
-        if ((next - static_cast<ULONGLONG>(digit)) / static_cast<ULONGLONG>(base) != value)
-            return false;  // past 64 bits
-        value = next;
-    }
-    return true;
 }
 
 // The file name after the last '\'.

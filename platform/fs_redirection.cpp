@@ -98,13 +98,11 @@ std::string CFsRedirection::RealPath(const std::string& path, const CCharRules& 
         return path;
     if (const char* rest = Below(path.c_str(), systemDir, rules))
         return IsLeftAlone(rest, major, minor, rules) ? path : Joined(wow64Dir, rest);
-    if (!windowsDir.empty()) {
-        if (const char* rest = Below(path.c_str(), windowsDir + "\\Sysnative", rules))
-            return Joined(systemDir, rest);
-    }
-    // The system folder of the last known good configuration is redirected too.
     if (windowsDir.empty())
         return path;
+    if (const char* rest = Below(path.c_str(), windowsDir + "\\Sysnative", rules))
+        return Joined(systemDir, rest);
+    // The system folder of the last known good configuration is redirected too.
     const std::string lastGood = windowsDir + "\\lastgood";
     const std::string lastGoodSystem = lastGood + "\\" + LastName(systemDir, rules);
     if (const char* rest = Below(path.c_str(), lastGoodSystem, rules))

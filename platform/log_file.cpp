@@ -159,6 +159,14 @@ bool MakeRoomInLog(const char* path, DWORD limit, const char* lead)
     return MoveFileA(path, aside.c_str()) != FALSE;
 }
 
+bool PutRolledLogBack(const char* path)
+{
+    if (path == nullptr || path[0] == '\0' || PathExists(path))
+        return false;
+    const std::string aside = std::string(path) + kAsideSuffix;
+    return PathExists(aside.c_str()) && MoveFileA(aside.c_str(), path) != FALSE;
+}
+
 std::string LogWriteProblem(const char* path, DWORD limit, const char* lead)
 {
     if (path == nullptr || path[0] == '\0')

@@ -39,6 +39,11 @@ bool IsLogFileOrNone(const char* path, const char* lead);
 // rather than let grow. True for an absent record.
 bool MakeRoomInLog(const char* path, DWORD limit, const char* lead);
 
+// Undoes MakeRoomInLog's roll-over: when nothing is at path and the generation
+// rolled aside is, it takes path's name again (the one before it, which the
+// roll-over replaced, is gone). False when nothing was put back.
+bool PutRolledLogBack(const char* path);
+
 // Why the record at path could not be written by a run, in words (empty when
 // it could), found without changing anything: its folder is missing or
 // read-only, the file is a folder, read-only, not a record or cannot be opened

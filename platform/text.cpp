@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace vt {
 
@@ -44,6 +45,30 @@ bool FormatText(char* dst, size_t dstSize, const char* format, ...)
     if (n < 0 || static_cast<size_t>(n) >= dstSize) {
         dst[0] = '\0';
         return false;
+    }
+    return true;
+}
+
+bool ParseNumber(const std::string& text, int base, unsigned long long& value)
+{
+    value = 0;
+    if (text.empty() || text.size() > 20)
+        return false;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return false;
+        using Number = unsigned long long;
+        const Number next = value * static_cast<Number>(base) + static_cast<Number>(digit);
+        if ((next - static_cast<Number>(digit)) / static_cast<Number>(base) != value)
+            return false;  // past 64 bits
+        value = next;
     }
     return true;
 }

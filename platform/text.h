@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vt {
 
@@ -21,5 +22,10 @@ bool FormatText(char* dst, size_t dstSize, const char* format, ...)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
+
+// text as a number in base 10 or 16: digits only (either case for 16), no sign
+// or blank, and no more than 64 bits hold; false otherwise. The C
+// runtime's conversions would bring its locale's character tests in.
+bool ParseNumber(const std::string& text, int base, unsigned long long& value);
 
 } // namespace vt

@@ -64,6 +64,7 @@ DWORD CProgramRecord::Start(const std::string& stamp, const std::string& program
     ClearRecordHead();
     if (!Active())
         return ERROR_SUCCESS;
+    const bool wasThere = PathExists(m_path.c_str());
     if (!MakeRoomInRecord(m_path)) {
         m_path.clear();
         return ERROR_ACCESS_DENIED;
@@ -81,10 +82,14 @@ DWORD CProgramRecord::Start(const std::string& stamp, const std::string& program
     if (error != ERROR_SUCCESS) {
         // Nothing of this run stays in a record it cannot write: a record it
         // made goes, one that was there loses what the run added to it.
-        if (there)
+        if (there) {
             CutLogTo(m_path.c_str(), before.size);
-        else
+        } else {
             DeleteFileA(m_path.c_str());
+            // A record rolled aside to make room for this run gets its name back.
+            if (wasThere)
+                PutRolledLogBack(m_path.c_str());
+        }
         m_path.clear();
         return error;
     }

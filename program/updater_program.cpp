@@ -210,15 +210,11 @@ std::string CUpdaterProgram::SwitchedRecordProblem(const CControlSettings& setti
     if (!folder.empty()) {
         // The folders on the way that are not there yet, the deepest first: made
         // for the record, they go again should it not be written after all.
-        std::vector<std::string> missing;
         for (std::string up = folder; !up.empty() && !PathExists(up.c_str());
              up = FolderOf(up, rules))
-            missing.push_back(up);
-        if (!MakeFolderPath(folder, rules)) {
-            madeFolders = missing;
+            madeFolders.push_back(up);
+        if (!MakeFolderPath(folder, rules))
             return record + ": its folder " + folder + " cannot be made";
-        }
-        madeFolders = missing;
     }
     const std::string problem = RecordWriteProblem(record);
     if (!problem.empty())

@@ -57,14 +57,15 @@ CFileResult SettleFile(const CFilePlan& plan, const CFileSteps& steps, CPendingM
 // registered for the restart is added to withdraw, which the caller takes out
 // in one write. False when the target could not be given its old content: it
 // is then kept under the aside name, still claimed.
-// A put-back that failed left to the next restart: what the target held moves
-// back over it then (a delayed move on the NT family, a [Rename] line on 95, 98
-// and Me), and a target the run made goes then. False when that cannot be
-// registered either, or the way the file was placed leaves nothing to register.
-bool PutBackAtRestart(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit);
-
 bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
                  std::vector<CPendingMovePair>& withdraw);
+
+// A put-back that failed left to the next restart: what the target held moves
+// back over it then (a delayed move on the NT family, a [Rename] line on 95, 98
+// and Me), and a target the run made goes then (on the NT family; elsewhere
+// its line would share its key with every deletion, and it stays). False when that cannot be
+// registered either, or the way the file was placed leaves nothing to register.
+bool PutBackAtRestart(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit);
 
 // Removes what StageFile made and no step put in place: the staging copy, and
 // the folder when nothing else is in it.

@@ -41,7 +41,6 @@ enum class FailedStep {
     Undone,
 };
 
-// What became of one file of a plan.
 // What became of a file a run that failed had to take back.
 enum class PutBack {
     Done,       // as it was (or nothing was changed for it)
@@ -49,6 +48,7 @@ enum class PutBack {
     Failed,     // could not be, nor left to the restart: what it held is kept beside it
 };
 
+// What became of one file of a plan.
 struct CFileResult {
     FailedStep failedStep = FailedStep::None;
     PutBack putBack = PutBack::Done;

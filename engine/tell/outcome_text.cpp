@@ -7,9 +7,13 @@ namespace vt {
 namespace {
 
 // What the next restart does to a file it names as its source.
-std::string PendingWorkText(const CPendingMovePair& work)
+// What the restart does, as the target's problem tells it: to the target, or
+// (onto) to another file that it moves onto the target.
+std::string PendingWorkText(const CPendingMovePair& work, bool onto)
 {
     const std::string how = work.wininit ? " (a [Rename] line of Wininit.ini)" : " (a delayed move)";
+    if (onto)
+        return work.source + " is to be moved onto it" + how;
     return work.target.empty() ? "it is to be deleted" + how
                                : "it is to be moved onto " + work.target + how;
 }
@@ -17,11 +21,8 @@ std::string PendingWorkText(const CPendingMovePair& work)
 std::string ProblemText(FileProblem problem, const CFilePlan& file)
 {
     std::string text = FileProblemText(problem);
-    if (problem == FileProblem::TargetIsPendingSource)
-        text += ": " + PendingWorkText(file.pendingWork);
-    else if (problem == FileProblem::TargetIsPendingTarget)
-        text += ": " + file.pendingWork.source + " is to be moved onto it" +
-                (file.pendingWork.wininit ? " (a [Rename] line of Wininit.ini)" : " (a delayed move)");
+    if (problem == FileProblem::TargetIsPendingSource || problem == FileProblem::TargetIsPendingTarget)
+        text += ": " + PendingWorkText(file.pendingWork, problem == FileProblem::TargetIsPendingTarget);
     return text;
 }
 

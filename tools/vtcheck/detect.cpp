@@ -114,7 +114,7 @@ CDetection Detect(const vt::CRunContext& context, const CCheckReport& report)
 {
     if (!report.readable)
         return Changes("the control file cannot be read: " + report.error);
-    const CUpdateFiles update = FilesOfTheUpdate(report, context.rules);
+    const CUpdateFiles update = FilesOfTheUpdate(report);
     if (update.failing != nullptr)
         return Changes(WhyItFails(*update.failing));
     if (update.applying == 0)

@@ -284,7 +284,7 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
 {
     if (!report.readable)
         return Refused("the control file cannot be read: " + report.error);
-    const CUpdateFiles update = FilesOfTheUpdate(report, context.rules);
+    const CUpdateFiles update = FilesOfTheUpdate(report);
     if (update.failing != nullptr)
         return Refused("[" + update.failing->section +
                        "] would fail here: a script cannot tell when it is in place");

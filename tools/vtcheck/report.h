@@ -48,7 +48,7 @@ enum class WarningKind {
     TargetIsFolder,        // a folder has a target's name
     TargetIsPendingCopy,   // a target is a staging copy the next restart is to move
     TargetIsPendingSource, // the next restart is to move or delete a target
-    TargetIsPendingTarget, // the next restart is to move another installer's file onto a target
+    TargetIsPendingTarget, // the next restart is to move a file onto a target that is no copy of this updater's
     LogFile,               // LogFile names one of the update's files, or cannot be written
     HashFailed,            // a source fails its check against [Hashes]: nothing is copied
     HashMissing,           // RequireHashes is set and an item has no hash

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/decide/plan.h"
-#include "platform/mbcs.h"
 #include "tools/vtcheck/report.h"
 
 namespace vtcheck {
@@ -17,10 +16,10 @@ struct CUpdateFiles {
     const vt::CSectionPlan* failing = nullptr;
     std::string sections;  // those that apply, as "[1], [3]"
     // Each target once: where two items name one file, the last one's source
-    // is what the run leaves there.
+    // is what the run leaves there (the planner's replacedBy).
     std::vector<const vt::CFilePlan*> files;
 };
 
-CUpdateFiles FilesOfTheUpdate(const CCheckReport& report, const vt::CCharRules& rules);
+CUpdateFiles FilesOfTheUpdate(const CCheckReport& report);
 
 } // namespace vtcheck

@@ -158,12 +158,11 @@ void CheckFiles(const std::string& section, const std::string& destination,
                      what + file.target + ": " + vt::FileProblemText(file));
             break;
         case vt::FileProblem::TargetIsPendingSource:
-            list.Add(WarningKind::TargetIsPendingSource, section,
-                     what + file.target + ": " + vt::FileProblemText(file));
-            break;
         case vt::FileProblem::TargetIsPendingTarget:
-            list.Add(WarningKind::TargetIsPendingTarget, section,
-                     what + file.target + ": " + vt::FileProblemText(file));
+            list.Add(file.problem == vt::FileProblem::TargetIsPendingSource
+                         ? WarningKind::TargetIsPendingSource
+                         : WarningKind::TargetIsPendingTarget,
+                     section, what + file.target + ": " + vt::FileProblemText(file));
             break;
         default:
             break;

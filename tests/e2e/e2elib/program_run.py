@@ -154,7 +154,7 @@ class ProgramRun:
         hold = pipe.held
         if hold is None:
             return
-        if not getattr(hold, "noted", False):
+        if not hold.noted:
             hold.noted = True
             late = f"; it wrote {hold.late_lines} trace line(s) past it first" if hold.late_lines else ""
             self.note(f"program held after {hold.describe()}{late}")
@@ -175,15 +175,14 @@ class ProgramRun:
                                      f"display within {self.HOLD_WINDOW_WAIT:g}s")
                 pipe.release()
                 return
-            if hold.progress_shown and not getattr(hold, "shown_checked", False):
+            if hold.progress_shown and not hold.shown_checked:
                 hold.shown_checked = True
                 if not self.progress_watch.visible():
                     self.failures.append(f"held after {hold.describe()}: the progress window was "
                                          "no longer on the display")
                 else:
                     self.note(f"held after {hold.describe()}: the progress window is still shown")
-            if hold.press and not getattr(hold, "pressed", False):
-                hold.pressed = True
+            if hold.press and hold.pressed_at is None:
                 pressed = self.press_at(window, hold.press)
                 self.note(f"held after {hold.describe()}: pressed at the progress window: "
                           + (", ".join(pressed) or "nothing (it never had the focus)"))

@@ -11,6 +11,7 @@ machine copies), or press keys at the progress window (keys typed ahead of the
 program's next box)."""
 
 import array
+import copy
 import errno
 import fcntl
 import os
@@ -22,7 +23,6 @@ import time
 from .relay import RELAY_CALL
 
 F_SETPIPE_SZ = 1031
-F_GETPIPE_SZ = 1032
 # The least a pipe holds; a fuller one stops the program at its next line.
 PIPE_SIZE = 4096
 
@@ -41,7 +41,10 @@ class Hold:
         self.opened = opened          # {"path", "share"}: a file another program opens meanwhile
         self.held_at = None           # when the program was stopped
         self.late_lines = None        # trace lines the program wrote after the call's, before it stopped
-        self.released_at = None
+        # What the runner has done at the hold so far.
+        self.noted = False
+        self.shown_checked = False
+        self.pressed_at = None
 
     def describe(self):
         return f"call #{self.nth} of {self.function}"
@@ -53,10 +56,8 @@ class TracePipe:
 
     def __init__(self, fifo_path, trace_path, holds):
         self.fifo_path = str(fifo_path)
-        self.trace_path = trace_path
         # A run's own: a scenario run again (another personality) starts afresh.
-        self.holds = [Hold(h.call, h.nth, h.seconds, h.press, h.progress_shown, h.opened)
-                      for h in holds]
+        self.holds = [copy.copy(h) for h in holds]
         self.next = 0                 # the hold watched for
         self.functions = {h.function for h in self.holds}
         self.counts = {}
@@ -86,9 +87,7 @@ class TracePipe:
         self._thread.start()
 
     def release(self):
-        hold = self.held
-        if hold is not None:
-            hold.released_at = time.monotonic()
+        if self.held is not None:
             self.held = None
             self._release.set()
 
