@@ -54,7 +54,9 @@ CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment)
 namespace {
 
 // A target whose file changed since it was planned (the program's head taken
-// back out of it): the claims of what the run keeps of it take its stamp.
+// back out of it): the claims of what the run keeps of it take its stamp. Only
+// the run's first file onto it finds that file; a later one finds the bytes
+// the one before it puts there.
 void RestampTarget(CSectionPlans& plans, const std::string& path, const CCharRules& rules)
 {
     CFileStamp stamp;
@@ -65,9 +67,12 @@ void RestampTarget(CSectionPlans& plans, const std::string& path, const CCharRul
         if (plan == nullptr)
             continue;
         for (CFilePlan& file : plan->files) {
-            if (file.targetFound && SameFile(file.target, path, rules)) {
-                file.targetStamp = stamp;
-                file.targetSize = static_cast<DWORD>(stamp.size);
+            if (SameFile(file.target, path, rules)) {
+                if (file.targetFound) {
+                    file.targetStamp = stamp;
+                    file.targetSize = static_cast<DWORD>(stamp.size);
+                }
+                return;
             }
         }
     }

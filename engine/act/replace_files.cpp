@@ -93,16 +93,13 @@ CSysResult SwapWithWayBack(const CFilePlan& plan, const std::string& incoming,
     return replaced;
 }
 
-// Keeps what the target holds under the plan's aside name. Where the move over
-// it is a single step (the NT family), a second name for the file will do: it
-// costs no bytes, and once the move has taken the target's name, the old file
-// is there under the aside name alone. Not for a target a program holds: the
-// move would fail, and the second name, held too, could not be removed again.
-// Elsewhere, or where the volume has no second names, a copy.
+// Keeps what the target holds under the plan's aside name, the way the plan
+// chose. Not a second name for a target a program holds: the move would fail,
+// and the second name, held too, could not be removed again.
 CSysResult KeepWhatTheTargetHolds(const CFilePlan& plan)
 {
     const char* target = plan.target.c_str();
-    if (plan.mechanism == ReplaceMechanism::MoveNow && NothingHoldsAgainstRemoval(target) &&
+    if (plan.keptBy == KeepBy::SecondName && NothingHoldsAgainstRemoval(target) &&
         LinkFileTo(target, plan.aside.c_str()))
         return CSysResult();
     return CopyFileTo(target, plan.aside.c_str(), true);

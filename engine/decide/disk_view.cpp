@@ -103,12 +103,21 @@ DWORD CDiskView::Attributes(const std::string& path) const
     const auto it = m_planned.find(key);
     if (it == m_planned.end())
         return m_now->Entry(key, path).attributes;
-    switch (it->second) {
+    switch (it->second.entry) {
     case Entry::None: return INVALID_FILE_ATTRIBUTES;
     case Entry::File: return FILE_ATTRIBUTE_NORMAL;
     case Entry::Folder: return FILE_ATTRIBUTE_DIRECTORY;
     }
     return INVALID_FILE_ATTRIBUTES;
+}
+
+CFileStamp CDiskView::Stamp(const std::string& path) const
+{
+    const std::string key = Key(path);
+    const auto it = m_planned.find(key);
+    if (it == m_planned.end())
+        return m_now->Entry(key, path).stamp;
+    return it->second.entry == Entry::File ? it->second.stamp : CFileStamp();
 }
 
 int CDiskView::FirstUntried(const std::string& pattern) const

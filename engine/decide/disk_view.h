@@ -67,6 +67,9 @@ public:
     // The whole size and last-write time of a file that is there now; zeros
     // when it is not.
     CFileStamp StampNow(const std::string& path) const;
+    // The same of the file the files planned so far will leave there: a target
+    // an earlier file of the run puts in place holds that file's bytes.
+    CFileStamp Stamp(const std::string& path) const;
 
     // Reads a folder's entries in one listing, so that the names looked up in it
     // afterwards need no call each: a name the system would have to search the
@@ -75,7 +78,11 @@ public:
     // since the file system folds more letters than ASCII.
     void ListFolder(const std::string& folder) const;
 
-    void WillExist(const std::string& path) { m_planned[Key(path)] = Entry::File; }
+    // A file with those size and last-write time will be there.
+    void WillExist(const std::string& path, const CFileStamp& stamp = CFileStamp())
+    {
+        m_planned[Key(path)] = CPlanned{Entry::File, stamp};
+    }
     // A target of the run: no copy of the run may take its name, since every
     // copy is made before the first target is put in place.
     void Reserve(const std::string& path) { m_reserved.insert(Key(path)); }
@@ -84,12 +91,15 @@ public:
     {
         return m_reserved.count(Key(path)) != 0 || Exists(path);
     }
-    void FolderWillExist(const std::string& path) { m_planned[Key(path)] = Entry::Folder; }
+    void FolderWillExist(const std::string& path) { m_planned[Key(path)] = CPlanned{Entry::Folder, {}}; }
     void WillBeGone(const std::string& path)
     {
-        m_planned[Key(path)] = Entry::None;
+        m_planned[Key(path)] = CPlanned{Entry::None, {}};
         m_takenBelow.clear();  // a name freed may be one a search passed over
     }
+
+    // Two spellings of one name.
+    bool SameName(const std::string& a, const std::string& b) const { return Key(a) == Key(b); }
 
     // Numbered names of one file: every number below the one returned is known
     // to be taken, so a search for a free one need not look at them again.
@@ -98,11 +108,15 @@ public:
 
 private:
     enum class Entry { None, File, Folder };
+    struct CPlanned {
+        Entry entry = Entry::None;
+        CFileStamp stamp;  // a file's
+    };
     // Names that differ only in the case of ASCII letters are one name.
     std::string Key(const std::string& path) const;
 
     const CCharRules& m_rules;
-    std::map<std::string, Entry> m_planned;
+    std::map<std::string, CPlanned> m_planned;
     // The attributes of what the disk holds now, asked once per name: a search
     // for a free staging name asks the same names again for each item of the
     // same file name.

@@ -59,11 +59,21 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 {
     if (plan.folderState == FolderState::WillBeMade)
         disk.FolderWillExist(plan.folder);
-    disk.WillExist(plan.staging);
+    // A copy keeps its file's size and last-write time, and so does a move.
+    disk.WillExist(plan.staging, plan.sourceStamp);
     if (!plan.aside.empty())
-        disk.WillExist(plan.aside);
+        disk.WillExist(plan.aside, plan.targetStamp);
     if (!WaitsForRestart(plan.mechanism))
-        disk.WillExist(plan.target);
+        disk.WillExist(plan.target, plan.sourceStamp);
+}
+
+// Where the move over the target is a single step (the NT family), a second
+// name for what it holds costs no bytes, and once the move has taken the
+// target's name the old file is there under the kept name alone. Elsewhere
+// the target is deleted before the move: only a copy survives that.
+KeepBy KeepsBy(ReplaceMechanism mechanism)
+{
+    return mechanism == ReplaceMechanism::MoveNow ? KeepBy::SecondName : KeepBy::Copy;
 }
 
 } // namespace
@@ -104,7 +114,7 @@ std::string TargetOf(const std::string& item, const std::string& destination,
 }
 
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,
-                    std::string& name)
+                    std::string& name, const std::string& alsoTaken)
 {
     name.clear();
     // The numbers a search of an earlier item passed over are still taken: the
@@ -115,8 +125,13 @@ bool GetStagingName(const std::string& folder, const std::string& base, CDiskVie
         // A name that does not fit the path buffer would be another file: no name at all.
         if (!FormatText(path, sizeof path, "%s\\%d_%s", folder.c_str(), n, base.c_str()))
             return false;
+        if (!alsoTaken.empty() && disk.SameName(path, alsoTaken))
+            continue;
         if (!disk.Taken(path)) {
-            disk.TakenBelow(pattern, n);
+            // alsoTaken is taken only should the file's plan hold: what a
+            // search for it passed over is not known to be.
+            if (alsoTaken.empty())
+                disk.TakenBelow(pattern, n);
             name = path;
             return true;
         }
@@ -160,9 +175,12 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     }
     plan.targetAttributes = disk.Attributes(plan.target);
     plan.targetFound = plan.targetAttributes != INVALID_FILE_ATTRIBUTES;
-    plan.targetSize = plan.targetFound ? disk.SizeNow(plan.target) : 0;
-    if (plan.targetFound)
-        plan.targetStamp = disk.StampNow(plan.target);
+    // What the target holds when this file reaches it: an earlier file of the
+    // run may have put its own bytes there, which are the bytes kept of it.
+    if (plan.targetFound) {
+        plan.targetStamp = disk.Stamp(plan.target);
+        plan.targetSize = static_cast<DWORD>(plan.targetStamp.size);
+    }
     plan.mechanism = ChooseMechanism(context, plan.targetFound);
     if (disk.IsFolder(plan.target)) {
         plan.problem = FileProblem::TargetIsFolder;
@@ -198,9 +216,8 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     // A target replaced now keeps what it held under a free name until the run
     // ends, so that a failure later in the run can put it back.
     if (!WaitsForRestart(plan.mechanism) && plan.targetFound) {
-        CDiskView withStaging = disk;
-        withStaging.WillExist(plan.staging);
-        if (!GetStagingName(FolderOf(plan.target, rules), base, withStaging, plan.aside)) {
+        plan.keptBy = KeepsBy(plan.mechanism);
+        if (!GetStagingName(FolderOf(plan.target, rules), base, disk, plan.aside, plan.staging)) {
             plan.problem = FileProblem::NoStagingName;
             return plan;
         }

@@ -48,9 +48,10 @@ bool ItemSourcePath(const std::string& item, const CRunContext& context, std::st
 std::string TargetOf(const std::string& item, const std::string& destination,
                      const CCharRules& rules);
 
-// The first of folder\0_base ... folder\1023_base that is free; false when none
-// is, or the name would be longer than 259 characters.
+// The first of folder\0_base ... folder\1023_base that is free and is not
+// alsoTaken (a name the same file takes); false when none is, or the name would
+// be longer than 259 characters.
 bool GetStagingName(const std::string& folder, const std::string& base, CDiskView& disk,
-                    std::string& name);
+                    std::string& name, const std::string& alsoTaken = std::string());
 
 } // namespace vt

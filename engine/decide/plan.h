@@ -98,6 +98,16 @@ enum class FolderState {
     CannotBeMade,  // its parent is missing, or a file has its name: the copy fails
 };
 
+// How what a target replaced now holds is kept until the run ends.
+enum class KeepBy {
+    Nothing,     // nothing is there, or the target waits for the restart
+    // A second name for the same file; a copy where the volume has none, or a
+    // program holds the target (the second name, held too, could not be
+    // removed again), so the room a copy takes is counted for it all the same.
+    SecondName,
+    Copy,
+};
+
 struct CFilePlan {
     std::string item;     // as the File list gives it
     std::string folder;   // the destination folder
@@ -108,15 +118,19 @@ struct CFilePlan {
     // name what it holds is kept under until the run ends, to be put back
     // should a later step of the run fail.
     std::string aside;
+    KeepBy keptBy = KeepBy::Nothing;
     bool sourceFound = false;
     DWORD sourceSize = 0;
     DWORD sourceAttributes = INVALID_FILE_ATTRIBUTES;
     bool targetFound = false;
     DWORD targetAttributes = INVALID_FILE_ATTRIBUTES;  // as they are before the run
-    DWORD targetSize = 0;  // what the disk holds now (low 32 bits); 0 when it will be made
-    // Size and last-write time as the plan saw them, which the claims of the
-    // copies take (a copy keeps both): known from the folders' listings, so
-    // that claiming a file costs no call of its own.
+    // What the target holds when this file reaches it (low 32 bits): the disk
+    // now, or what an earlier file of the run puts there; 0 when it will be made.
+    DWORD targetSize = 0;
+    // Size and last-write time as the plan saw them, the target's on the disk
+    // as planned, which the claims of the copies take (a copy keeps both):
+    // known from the folders' listings, so that claiming a file costs no call
+    // of its own.
     CFileStamp sourceStamp;
     CFileStamp targetStamp;
     ReplaceMechanism mechanism = ReplaceMechanism::MoveNow;

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "common/product_keys.h"
+#include "engine/decide/section_plan.h"
+#include "engine/decide/space_cost.h"
 #include "platform/files.h"
 #include "tests/unit/run_fixture.h"
 
@@ -157,6 +159,82 @@ TEST(PlanTest, AFolderMadeForOneFileIsThereForTheNext)
     EXPECT_EQ(vt::FolderState::Present, plan.files[1].folderState);
     EXPECT_TRUE(plan.CanSucceed());
     EXPECT_FALSE(vt::PathExists(installed.File("Made").c_str()));  // planning made nothing
+}
+
+// What a file keeps of its target, and the room that costs, is decided on the
+// disk as the files before it leave it: a target an earlier section makes is
+// kept with that section's bytes, not with what the disk holds before the run.
+TEST(PlanTest, TheKeptCopyIsCostedAndStampedAsTheDiskWillBe)
+{
+    enum class Target { Now, Planned, Absent };
+    struct Case {
+        const char* what;
+        bool nt;
+        Target target;
+        vt::KeepBy keptBy;       // the last file's
+        DWORD keptSize;          // what the last file keeps of its target
+        ULONGLONG need;          // the room the last file's copies take, bytes
+    };
+    using K = vt::KeepBy;
+    const Case cases[] = {
+        {"NT, there now", true, Target::Now, K::SecondName, 700, 500 + 700},
+        {"NT, made by [1]", true, Target::Planned, K::SecondName, 1000, 500 + 1000},
+        {"NT, absent", true, Target::Absent, K::Nothing, 0, 500},
+        {"98, there now", false, Target::Now, K::Copy, 700, 500 + 700},
+        {"98, made by [1]", false, Target::Planned, K::Copy, 1000, 500 + 1000},
+        {"98, absent", false, Target::Absent, K::Nothing, 0, 500},
+    };
+    for (const Case& c : cases) {
+        RunFixture f;
+        vt_test::TempDir installed;
+        f.Reg(vt::kGen2VersionKey, "", "3.10");
+        if (c.target == Target::Now)
+            installed.Write("a.dll", std::string(700, 'o'));
+        f.dir.Write("One\\a.dll", std::string(1000, '1'));
+        f.dir.Write("Two\\a.dll", std::string(500, '2'));
+        const std::string section = "Method=path\r\npath=" + installed.Path() + "\r\nAvailableVer=3\r\n";
+        std::string control = "[Control]\r\nReboot=0\r\n";
+        if (c.target == Target::Planned)
+            control += "[1]\r\n" + section + "File=One\\a.dll\r\n[2]\r\n";
+        else
+            control += "[1]\r\n";
+        control += section + "File=Two\\a.dll\r\n";
+        f.Control(control);
+        f.context.ntPlatform = c.nt;
+        f.context.reboot = 0;
+        const vt::CMachineFacts machine = f.Machine();
+        vt::CRunPlanner planner(f.context, machine);
+        vt::CSectionPlans plans;
+        plans.Add(planner.Plan(f.Entry("1"), f.Reader()));
+        if (c.target == Target::Planned)
+            plans.Add(planner.Plan(f.Entry("2"), f.Reader()));
+        const vt::CSectionPlan& last = *plans.Whole(plans.size() - 1);
+        ASSERT_EQ(1u, last.files.size()) << c.what;
+        const vt::CFilePlan& file = last.files[0];
+        ASSERT_TRUE(file.WillBeTried()) << c.what;
+        EXPECT_EQ(c.keptBy, file.keptBy) << c.what;
+        EXPECT_EQ(c.keptBy != K::Nothing, !file.aside.empty()) << c.what;
+        EXPECT_EQ(c.keptSize, file.targetSize) << c.what;
+        // The claim of the kept copy proves it by the stamp of what it keeps.
+        vt::CFileStamp expected;
+        if (c.target == Target::Now) {
+            ASSERT_TRUE(vt::ReadFileStamp(installed.File("a.dll").c_str(), expected));
+        }
+        if (c.target == Target::Planned) {
+            ASSERT_TRUE(vt::ReadFileStamp(f.dir.File("One\\a.dll").c_str(), expected));
+        }
+        EXPECT_EQ(expected.size, file.targetStamp.size) << c.what;
+        EXPECT_EQ(expected.lastWrite, file.targetStamp.lastWrite) << c.what;
+        EXPECT_EQ(c.need, vt::CopiesNeed(file, 0)) << c.what;
+        // The run as a whole: every copy on the one volume, in whole clusters.
+        const std::vector<vt::CVolumeCost> volumes = vt::CostRun(plans, f.context);
+        ASSERT_EQ(1u, volumes.size()) << c.what;
+        const ULONGLONG cluster = volumes[0].space.clusterBytes != 0 ? volumes[0].space.clusterBytes : 1;
+        const auto clusters = [cluster](ULONGLONG bytes) { return (bytes + cluster - 1) / cluster * cluster; };
+        const ULONGLONG expectedNeed = (c.target == Target::Planned ? clusters(1000) : 0) +
+                                       clusters(500) + clusters(c.keptSize);
+        EXPECT_EQ(expectedNeed, volumes[0].needed) << c.what;
+    }
 }
 
 } // namespace
