@@ -11,6 +11,7 @@
 #include "common/control_reader.h"
 #include "common/wincode.h"
 #include "platform/fs_redirection.h"
+#include "platform/machine_reads.h"
 #include "platform/mbcs.h"
 #include "platform/progress_display.h"
 
@@ -25,7 +26,10 @@ using PauseFor = std::function<void(DWORD)>;
 // Where the seam stops: these always read the real system, whatever the
 // environment says, because they name what the system itself will do or where
 // it keeps things:
-// - the folders of %WINDIR% and %WINSYSDIR% in a destination (engine/decide/destination.cpp);
+// - the folders of %WINDIR% and %WINSYSDIR% in a destination, a registry
+//   value a destination reads, and the disk, which plans read through the
+//   context's machine reads (the real machine's, unless a diagnosis of
+//   machines described in memory names another);
 // - the delayed moves pending for the next restart, under the real
 //   HKEY_LOCAL_MACHINE (engine/restart/delayed_moves.cpp), read there by the
 //   sweep and the plans, and written there when a replacement made now takes
@@ -59,11 +63,19 @@ struct CRunContext {
     // move at the restart is carried out outside the process's redirection.
     CFsRedirection redirection;
     PauseFor pause;          // empty: Sleep
+    // What plans read of the machine: this one, unless a diagnosis of machines
+    // described in memory puts one of those here (it outlives the context).
+    const IMachineReads* machineReads = nullptr;
     // The run's sweep of the staging list has been made: the work pending for
     // the restart is as it left it. Until then (and always for Vtcheck) plans
     // see it as the sweep will leave it.
     bool swept = false;
 };
+
+inline const IMachineReads& MachineReads(const CRunContext& context)
+{
+    return context.machineReads != nullptr ? *context.machineReads : RealMachine();
+}
 
 // name in the Windows folder; empty when there is no Windows folder or the path
 // would be longer than 259 characters.

@@ -152,18 +152,13 @@ bool CResolver::FromRegistry(const std::string& location, std::string& out, size
 
     const std::string keyName = root + "\\" + expandedKey;
     const std::string where = keyName + " value " + Quote(expandedName);
-    CRegKey key = OpenRegKey(rootKey, expandedKey.c_str(), KEY_READ);
-    if (!key) {
-        Note("registry key " + keyName + " cannot be opened");
-        return false;
+    std::string value;
+    switch (MachineReads(m_context).ReadRegistryText(rootKey, expandedKey, expandedName,
+                                                     kRegistryValueSize, value)) {
+    case RegistryAnswer::NoKey: Note("registry key " + keyName + " cannot be opened"); return false;
+    case RegistryAnswer::NoValue: Note("registry " + where + " cannot be read"); return false;
+    case RegistryAnswer::Found: break;
     }
-    std::string value(kRegistryValueSize, '\0');
-    if (ReadRegText(key.Get(), expandedName.c_str(), &value[0], kRegistryValueSize) !=
-        RegRead::Ok) {
-        Note("registry " + where + " cannot be read");
-        return false;
-    }
-    value.resize(std::strlen(value.c_str()));
     Note("registry " + where + " = " + Quote(value));
     if (value.size() >= size) {
         TooLong("the folder is longer than the destination can hold");
@@ -179,15 +174,13 @@ bool CResolver::Replacement(const std::string& name, std::string& replacement)
     const MacroKind kind = ClassifyMacro(name.c_str());
     m_trace.macros.push_back(CMacroUse{m_section, name, kind});
     replacement.clear();
-    char buffer[kReferenceSize];
     switch (kind) {
     case MacroKind::WindowsDir:
     case MacroKind::SystemDir: {
-        const UINT n = kind == MacroKind::WindowsDir ? GetWindowsDirectoryA(buffer, sizeof buffer)
-                                                     : GetSystemDirectoryA(buffer, sizeof buffer);
-        if (n < sizeof buffer)
-            replacement.assign(buffer, n);
-        replacement = FolderWithoutSeparator(replacement, m_context.rules);
+        const IMachineReads& reads = MachineReads(m_context);
+        replacement = FolderWithoutSeparator(
+            kind == MacroKind::WindowsDir ? reads.WindowsFolder() : reads.SystemFolder(),
+            m_context.rules);
         return true;
     }
     case MacroKind::AppDir:

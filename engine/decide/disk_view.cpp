@@ -1,6 +1,5 @@
 #include "engine/decide/disk_view.h"
 
-#include "platform/handles.h"
 #include "platform/path_parts.h"
 
 namespace vt {
@@ -21,22 +20,6 @@ bool IsAscii(const std::string& text)
     return true;
 }
 
-// Attributes and size of one name, with calls Windows 95 has: it has no
-// GetFileAttributesExA. The search runs only for a name that is there and is
-// no folder, and a name with a wildcard is never there for GetFileAttributesA,
-// so the search cannot match another file.
-void ReadOneEntry(const std::string& path, CDiskNow::CEntry& entry)
-{
-    entry.attributes = GetFileAttributesA(path.c_str());
-    if (entry.attributes == INVALID_FILE_ATTRIBUTES ||
-        (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return;
-    WIN32_FIND_DATAA data;
-    CFindHandle find(FindFirstFileA(path.c_str(), &data));
-    if (find.IsValid())
-        entry.stamp = StampOfFound(data);
-}
-
 } // namespace
 
 void CDiskView::ListFolder(const std::string& folder) const
@@ -51,17 +34,10 @@ void CDiskNow::ListFolder(const std::string& folder)
     const std::string folderKey = Key(folder);
     if (m_listed.count(folderKey) != 0)
         return;
-    WIN32_FIND_DATAA data;
-    CFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
     // A folder that cannot be listed is asked name by name.
-    m_listed[folderKey] = find.IsValid();
-    for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
-        const std::string path = folder + "\\" + data.cFileName;
-        CEntry entry;
-        entry.attributes = data.dwFileAttributes;
-        entry.stamp = StampOfFound(data);
-        m_entries[Key(path)] = entry;
-    }
+    m_listed[folderKey] = m_reads.ListFolder(folder, [&](const char* name, const CEntry& entry) {
+        m_entries[Key(folder + "\\" + name)] = entry;
+    });
 }
 
 const CDiskNow::CEntry& CDiskNow::Entry(const std::string& key, const std::string& path)
@@ -78,7 +54,7 @@ const CDiskNow::CEntry& CDiskNow::Entry(const std::string& key, const std::strin
                         m_listed.count(Key(folder)) != 0 && m_listed.at(Key(folder));
     // In a folder listed whole, a name the listing did not hold is not there.
     if (!listed && !path.empty())
-        ReadOneEntry(path, entry);
+        entry = m_reads.ReadEntry(path);
     return m_entries.emplace(key, entry).first->second;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/machine_reads.h"
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -22,12 +23,13 @@ namespace vt {
 // in a diagnosis, which plans every section of a large control file.
 class CDiskNow {
 public:
-    explicit CDiskNow(const CCharRules& rules) : m_rules(rules) {}
+    // The disk of the machine reads answers for.
+    explicit CDiskNow(const CCharRules& rules, const IMachineReads& reads = RealMachine())
+        : m_rules(rules), m_reads(reads)
+    {
+    }
 
-    struct CEntry {
-        DWORD attributes = INVALID_FILE_ATTRIBUTES;
-        CFileStamp stamp;  // a file's whole size and last-write time; zeros for a folder
-    };
+    using CEntry = CDiskEntry;
 
     // See CDiskView::ListFolder.
     void ListFolder(const std::string& folder);
@@ -38,6 +40,7 @@ private:
     std::string Key(const std::string& path) const { return m_rules.FoldAsciiUpper(path); }
 
     CCharRules m_rules;
+    const IMachineReads& m_reads;
     std::map<std::string, CEntry> m_entries;
     std::map<std::string, bool> m_listed;  // folders listed whole (by key)
 };

@@ -44,7 +44,9 @@ std::shared_ptr<const CPendingRestart> ReadPendingRestart(const CRunContext& con
 }
 
 CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine)
-    : m_context(context), m_machine(machine), m_disk(context.rules)
+    : m_context(context),
+      m_machine(machine),
+      m_disk(context.rules, std::make_shared<CDiskNow>(context.rules, MachineReads(context)))
 {
 }
 
