@@ -7,12 +7,32 @@
 - Every code block fenced as ```ini is a control file the updater reads: each line blank, a
   comment (';'), a section header [name], or key=value with a key, and no key before the
   first section (the profile functions never read it).
+- In docs/design.md, the page that walks a newcomer through the code, every code span that
+  looks like a name of the code names something that is there, so that a rename or a move
+  cannot leave the page telling of what went away:
+  - a path: a span without blanks that holds a '/' (not first: /quiet is a switch) or ends in
+    a suffix the sources use (.cpp .h .* .py .rc .def .in .txt .md), such as
+    `engine/act/carry_out.*`, `tools/vtcheck/` or `update_run.cpp`. It must match a file or a
+    folder of the tree, from the root or from any folder down (`files.*` is platform/files.*),
+    '*' matching any part of a name. What the build leaves (`build/...`) is not in the tree and
+    is not looked for.
+  - a name: a C++ name or a chain of them (`Name::member`), perhaps followed by a call's
+    parentheses (`Foo()`, `Foo(path)`), that is code-shaped: it holds '::' or the parentheses,
+    a lower-case letter followed by an upper-case one (`CRunPlanner`, `keptAs`), or a '_'
+    between letters or digits (`VT_STOP_AFTER`). Each of its names must be a whole word of a
+    file under common/, engine/, platform/, program/ or tools/.
+  Everything else is not looked for: one plain word (`Reboot`, `old`, `vtact`), capitals
+  alone (`NUL`), a text with blanks or other punctuation (`kept:`, `[Hashes]`, `Reboot=1`,
+  `--detect`), a name of the running system's files (`Wininit.ini`, `Vtswap.dll`). A control-
+  file key that is code-shaped (`RequireHashes`) is found, since the sources spell it.
 
     check_docs.py SOURCE-ROOT
 
 Exit code 0 when all holds, 1 naming each fault (FILE:LINE: what), 2 on a wrong command line.
 """
 
+import fnmatch
+import os
 import re
 import sys
 from pathlib import Path
@@ -24,6 +44,13 @@ INLINE_LINK = re.compile(r"!?\[(?:[^\[\]]|\[[^\[\]]*\])*\]\(\s*<?([^)\s>]*)>?(?:
 REFERENCE_DEF = re.compile(r"^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s+.*)?$")
 CODE_SPAN = re.compile(r"(`+)(.+?)\1")
 SCHEME = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:")
+
+# The pages whose code spans must name what the sources hold.
+NAMING_PAGES = ["docs/design.md"]
+SOURCE_FOLDERS = ["common", "engine", "platform", "program", "tools"]
+WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+CODE_NAME = re.compile(r"^([A-Za-z_][A-Za-z0-9_]*(?:::[A-Za-z_][A-Za-z0-9_]*)*)(\(.*\))?$")
+PATH_SUFFIX = re.compile(r"\.(cpp|h|\*|py|rc|def|in|txt|md)$")
 
 
 def pages(root):
@@ -113,6 +140,65 @@ def ini_faults(lines):
             yield offset, f"a key before the first section, never read: {raw!r}"
 
 
+class Tree:
+    """What the sources hold, read once: every whole word of the source folders, and the
+    path of every file and folder of the tree (build output and .git left out)."""
+
+    def __init__(self, root):
+        self.words = set()
+        for folder in SOURCE_FOLDERS:
+            for path in sorted((root / folder).rglob("*")):
+                if path.is_file():
+                    text = path.read_bytes().decode("latin-1")
+                    self.words.update(WORD.findall(text))
+        self.paths = []
+        for here, folders, files in os.walk(root):
+            folders[:] = sorted(f for f in folders if f != ".git" and not f.startswith("build"))
+            rel = Path(here).relative_to(root).as_posix()
+            prefix = "" if rel == "." else rel + "/"
+            self.paths += [prefix + f for f in folders]
+            self.paths += [prefix + f for f in files]
+
+    def has_path(self, pattern):
+        pattern = pattern.rstrip("/")
+        return any(fnmatch.fnmatchcase(p, pattern) or fnmatch.fnmatchcase(p, "*/" + pattern)
+                   for p in self.paths)
+
+
+def named_kind(span):
+    """'path' or 'name' when the code span names a part of the code, else None."""
+    if not span or any(c.isspace() for c in span):
+        return None
+    if span.startswith("build/"):
+        return None
+    if re.match(r"^[\w.*-]+(/[\w.*-]*)+$", span) or re.match(r"^[\w*-]+" + PATH_SUFFIX.pattern, span):
+        return "path"
+    m = CODE_NAME.match(span)
+    if not m:
+        return None
+    names = m.group(1).split("::")
+    shaped = len(names) > 1 or m.group(2) is not None or any(
+        re.search(r"[a-z][A-Z]|[A-Za-z0-9]_[A-Za-z0-9]", n) for n in names)
+    return "name" if shaped else None
+
+
+def naming_faults(text, tree):
+    """Code spans of a page that name nothing the tree holds, as (line number, what)."""
+    prose, _ = split_blocks(text)
+    for number, line in prose:
+        for m in CODE_SPAN.finditer(line):
+            span = m.group(2).strip()
+            kind = named_kind(span)
+            if kind == "path":
+                if not tree.has_path(span):
+                    yield number, f"`{span}`: no such file or folder in the tree"
+            elif kind == "name":
+                names = CODE_NAME.match(span).group(1).split("::")
+                missing = [n for n in names if n not in tree.words]
+                if missing:
+                    yield number, f"`{span}`: {', '.join(missing)} is in no source file"
+
+
 def check_page(path, root, anchor_cache):
     faults = []
     text = path.read_text(encoding="utf-8")
@@ -155,12 +241,19 @@ def main(argv):
             continue
         faults += check_page(page, root, cache)
         checked += 1
+    tree = Tree(root)
+    for name in NAMING_PAGES:
+        page = root / name
+        if page.exists():
+            for number, what in naming_faults(page.read_text(encoding="utf-8"), tree):
+                faults.append(f"{name}:{number}: {what}")
     for fault in faults:
         print(fault)
     if faults:
         print(f"check_docs: {len(faults)} fault(s) in {checked} page(s)")
         return 1
-    print(f"check_docs: {checked} page(s), every link resolves and every control-file sample parses")
+    print(f"check_docs: {checked} page(s), every link resolves, every control-file sample parses, "
+          f"and every name {', '.join(NAMING_PAGES)} gives is in the sources")
     return 0
 
 
