@@ -8,6 +8,7 @@
 #include "engine/act/staging_list.h"
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
+#include "engine/decide/planned_run.h"
 #include "engine/decide/run_decision.h"
 #include "engine/decide/source_hashes.h"
 #include "engine/decide/section_plan.h"
@@ -133,9 +134,9 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     // than leave the product half updated.
     const CHashList hashList = ReadHashList(control, context.rules);
     CSourceHashes hashes(context.rules);
-    const bool sourcesPass = CheckSourcesBeforeCopy(plans, hashList, hashes);
-    const std::vector<CVolumeCost> volumes = CostRun(plans, context);
-    const CRunDecision decision = DecideRun(plans, sourcesPass, volumes, context.reboot);
+    const CPlannedRun planned = DecidePlans(plans, context, hashList, hashes, Room::Costed);
+    const std::vector<CVolumeCost>& volumes = planned.volumes;
+    const CRunDecision& decision = planned.decision;
     if (!decision.copies) {
         for (const CSectionPlan& plan : plans)
             record.Section(plan, NothingCopied(plan, decision.stop));

@@ -64,13 +64,21 @@ CRunPlanner::~CRunPlanner() = default;
 
 CSectionPlan CRunPlanner::Plan(const CEntrySection& entry, const CControlReader& control)
 {
+    // A section that cannot be read whole is never checked.
+    if (!FindCutValue(entry).empty())
+        return Plan(entry, control, CCheckVerdict());
+    return Plan(entry, control, CheckEntrySection(entry, m_context, m_machine));
+}
+
+CSectionPlan CRunPlanner::Plan(const CEntrySection& entry, const CControlReader& control,
+                               const CCheckVerdict& verdict)
+{
     CSectionPlan plan;
     plan.section = entry.name;
     plan.entry = entry;
     plan.unreadable = FindCutValue(entry);
     if (!plan.unreadable.empty())
         return plan;
-    const CCheckVerdict verdict = CheckEntrySection(entry, m_context, m_machine);
     plan.applies = verdict.passes;
     plan.whySkipped = verdict.why;
     if (plan.applies)

@@ -7,6 +7,7 @@
 
 #include "common/control_reader.h"
 #include "engine/control/entry_section.h"
+#include "engine/decide/checks.h"
 #include "engine/decide/disk_view.h"
 #include "engine/decide/plan.h"
 #include "engine/machine/machine_facts.h"
@@ -40,6 +41,10 @@ public:
     CRunPlanner& operator=(const CRunPlanner&) = delete;
 
     CSectionPlan Plan(const CEntrySection& entry, const CControlReader& control);
+    // The same, with the checks' verdict on this machine made already (a
+    // diagnosis of many machines makes each once for all that share it).
+    CSectionPlan Plan(const CEntrySection& entry, const CControlReader& control,
+                      const CCheckVerdict& verdict);
 
     // The destination and the files, as they are when the section applies; a
     // diagnosis plans sections that do not apply here this way too.

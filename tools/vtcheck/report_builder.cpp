@@ -1,6 +1,7 @@
 #include "tools/vtcheck/report_builder.h"
 
 #include <string>
+#include <utility>
 
 #include "common/control_file.h"
 #include "common/library_path.h"
@@ -8,6 +9,7 @@
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
 #include "engine/decide/replaced_again.h"
+#include "engine/decide/planned_run.h"
 #include "engine/decide/run_decision.h"
 #include "engine/decide/section_plan.h"
 #include "engine/decide/source_hashes.h"
@@ -86,11 +88,11 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
     vt::CSourceHashes read(context.rules);
     // What the run decides on these plans, by the run's own function.
-    const bool sourcesPass = vt::CheckSourcesBeforeCopy(report.sections, hashes, read);
-    report.volumes = vt::CostRun(report.sections, context);
-    const vt::CRunDecision decision =
-        vt::DecideRun(report.sections, sourcesPass, report.volumes, context.reboot);
-    report.hashesFail = !sourcesPass;
+    vt::CPlannedRun planned =
+        vt::DecidePlans(report.sections, context, hashes, read, vt::Room::Costed);
+    report.volumes = std::move(planned.volumes);
+    const vt::CRunDecision& decision = planned.decision;
+    report.hashesFail = !planned.sourcesPass;
     report.stop = decision.stop;
     report.outcomes = decision.outcomes;
     report.result = decision.result;
