@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tools/vtcheck/matrix.h"
+#include "tools/vtcheck/matrix/matrix.h"
 
 namespace vtcheck {
 

@@ -1,8 +1,8 @@
-#include "tools/vtcheck/json_output.h"
+#include "tools/vtcheck/report/json_output.h"
 
 #include "engine/tell/outcome_text.h"
 #include "tools/vtcheck/json_writer.h"
-#include "tools/vtcheck/skip_groups.h"
+#include "tools/vtcheck/report/skip_groups.h"
 
 namespace vtcheck {
 

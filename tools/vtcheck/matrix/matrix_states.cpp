@@ -1,10 +1,10 @@
-#include "tools/vtcheck/matrix_states.h"
+#include "tools/vtcheck/matrix/matrix_states.h"
 
 #include <algorithm>
 #include <set>
 
 #include "engine/decide/version_check.h"
-#include "tools/vtcheck/matrix_machines.h"
+#include "tools/vtcheck/matrix/matrix_machines.h"
 
 namespace vtcheck {
 

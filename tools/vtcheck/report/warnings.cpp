@@ -1,4 +1,4 @@
-#include "tools/vtcheck/warnings.h"
+#include "tools/vtcheck/report/warnings.h"
 
 #include <memory>
 #include <set>

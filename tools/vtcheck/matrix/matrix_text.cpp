@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <map>
 
-#include "tools/vtcheck/matrix_output.h"
+#include "tools/vtcheck/matrix/matrix_output.h"
 
 namespace vtcheck {
 

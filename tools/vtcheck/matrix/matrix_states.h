@@ -7,7 +7,7 @@
 
 #include "engine/control/entry_section.h"
 #include "engine/run_context.h"
-#include "tools/vtcheck/matrix.h"
+#include "tools/vtcheck/matrix/matrix.h"
 
 namespace vtcheck {
 

@@ -1,9 +1,9 @@
-#include "tools/vtcheck/matrix_findings.h"
+#include "tools/vtcheck/matrix/matrix_findings.h"
 
 #include <map>
 #include <tuple>
 
-#include "tools/vtcheck/matrix_states.h"
+#include "tools/vtcheck/matrix/matrix_states.h"
 
 namespace vtcheck {
 

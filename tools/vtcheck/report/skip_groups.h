@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

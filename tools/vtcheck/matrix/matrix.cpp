@@ -1,4 +1,4 @@
-#include "tools/vtcheck/matrix.h"
+#include "tools/vtcheck/matrix/matrix.h"
 
 #include <cstring>
 #include <map>
@@ -11,9 +11,9 @@
 #include "engine/decide/section_plan.h"
 #include "engine/decide/version_check.h"
 #include "engine/tell/outcome_text.h"
-#include "tools/vtcheck/matrix_findings.h"
-#include "tools/vtcheck/matrix_machines.h"
-#include "tools/vtcheck/matrix_states.h"
+#include "tools/vtcheck/matrix/matrix_findings.h"
+#include "tools/vtcheck/matrix/matrix_machines.h"
+#include "tools/vtcheck/matrix/matrix_states.h"
 
 namespace vtcheck {
 

@@ -1,4 +1,4 @@
-#include "tools/vtcheck/report_builder.h"
+#include "tools/vtcheck/report/report_builder.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/system_error.h"
-#include "tools/vtcheck/warnings.h"
+#include "tools/vtcheck/report/warnings.h"
 
 namespace vtcheck {
 

@@ -1,6 +1,6 @@
 #include "tools/vtcheck/json_writer.h"
-#include "tools/vtcheck/matrix_output.h"
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

@@ -1,4 +1,4 @@
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 #include "common/exit_codes.h"
 

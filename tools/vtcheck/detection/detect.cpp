@@ -1,4 +1,4 @@
-#include "tools/vtcheck/detect.h"
+#include "tools/vtcheck/detection/detect.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@
 #include "platform/file_compare.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "tools/vtcheck/update_files.h"
+#include "tools/vtcheck/detection/update_files.h"
 
 namespace vtcheck {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

@@ -1,4 +1,4 @@
-#include "tools/vtcheck/matrix_machines.h"
+#include "tools/vtcheck/matrix/matrix_machines.h"
 
 #include "common/product_keys.h"
 #include "common/wincode.h"

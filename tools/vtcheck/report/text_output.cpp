@@ -1,4 +1,4 @@
-#include "tools/vtcheck/text_output.h"
+#include "tools/vtcheck/report/text_output.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #include "common/text_lines.h"
 #include "engine/tell/outcome_text.h"
 #include "engine/tell/plan_text.h"
-#include "tools/vtcheck/skip_groups.h"
+#include "tools/vtcheck/report/skip_groups.h"
 
 namespace vtcheck {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tools/vtcheck/matrix.h"
+#include "tools/vtcheck/matrix/matrix.h"
 
 namespace vtcheck {
 

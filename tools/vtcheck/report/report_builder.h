@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/run_context.h"
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/decide/plan.h"
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

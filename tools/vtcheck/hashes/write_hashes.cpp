@@ -1,4 +1,4 @@
-#include "tools/vtcheck/write_hashes.h"
+#include "tools/vtcheck/hashes/write_hashes.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "tools/vtcheck/skip_groups.h"
+#include "tools/vtcheck/report/skip_groups.h"
 
 namespace vtcheck {
 

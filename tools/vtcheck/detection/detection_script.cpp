@@ -1,4 +1,4 @@
-#include "tools/vtcheck/detection_script.h"
+#include "tools/vtcheck/detection/detection_script.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/fs_redirection.h"
 #include "platform/sha256.h"
-#include "tools/vtcheck/update_files.h"
+#include "tools/vtcheck/detection/update_files.h"
 
 namespace vtcheck {
 

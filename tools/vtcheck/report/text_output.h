@@ -2,7 +2,7 @@
 // to. The lines are described in docs/vtcheck.md (The text).
 #pragma once
 
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

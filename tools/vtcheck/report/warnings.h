@@ -6,7 +6,7 @@
 #include "common/control_reader.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

@@ -1,4 +1,4 @@
-#include "tools/vtcheck/update_files.h"
+#include "tools/vtcheck/detection/update_files.h"
 
 namespace vtcheck {
 

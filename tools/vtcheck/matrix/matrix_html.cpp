@@ -1,6 +1,6 @@
 #include <map>
 
-#include "tools/vtcheck/matrix_output.h"
+#include "tools/vtcheck/matrix/matrix_output.h"
 
 namespace vtcheck {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/run_context.h"
-#include "tools/vtcheck/report.h"
+#include "tools/vtcheck/report/report.h"
 
 namespace vtcheck {
 

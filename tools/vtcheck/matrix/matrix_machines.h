@@ -6,7 +6,7 @@
 
 #include "engine/machine/machine_facts.h"
 #include "platform/fs_redirection.h"
-#include "tools/vtcheck/matrix.h"
+#include "tools/vtcheck/matrix/matrix.h"
 
 namespace vtcheck {
 
