@@ -30,10 +30,10 @@
 #include "platform/sha256.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"
-#include "tools/vtcheck/detect.h"
-#include "tools/vtcheck/matrix.h"
-#include "tools/vtcheck/matrix_output.h"
-#include "tools/vtcheck/report_builder.h"
+#include "tools/vtcheck/detection/detect.h"
+#include "tools/vtcheck/matrix/matrix.h"
+#include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/report/report_builder.h"
 
 namespace {
 

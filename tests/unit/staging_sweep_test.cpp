@@ -15,8 +15,8 @@
 #include "tests/unit/restart.h"
 #include "tests/unit/run_fixture.h"
 #include "tests/unit/vtcheck_fixture.h"
-#include "tools/vtcheck/json_output.h"
-#include "tools/vtcheck/text_output.h"
+#include "tools/vtcheck/report/json_output.h"
+#include "tools/vtcheck/report/text_output.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
-#include "tools/vtcheck/detect.h"
+#include "tools/vtcheck/detection/detect.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/fs_redirection.h"
 #include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
-#include "tools/vtcheck/detection_script.h"
+#include "tools/vtcheck/detection/detection_script.h"
 
 namespace {
 

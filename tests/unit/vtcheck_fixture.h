@@ -6,8 +6,8 @@
 
 #include "common/product_keys.h"
 #include "tests/unit/run_fixture.h"
-#include "tools/vtcheck/detect.h"
-#include "tools/vtcheck/report_builder.h"
+#include "tools/vtcheck/detection/detect.h"
+#include "tools/vtcheck/report/report_builder.h"
 
 namespace vt_test {
 

@@ -7,9 +7,9 @@
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "tests/unit/vtcheck_fixture.h"
-#include "tools/vtcheck/json_output.h"
-#include "tools/vtcheck/text_output.h"
-#include "tools/vtcheck/write_hashes.h"
+#include "tools/vtcheck/hashes/write_hashes.h"
+#include "tools/vtcheck/report/json_output.h"
+#include "tools/vtcheck/report/text_output.h"
 #include "tests/unit/sha256_text.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "tests/unit/vtcheck_fixture.h"
-#include "tools/vtcheck/json_output.h"
 #include "tools/vtcheck/json_writer.h"
+#include "tools/vtcheck/report/json_output.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "common/product_keys.h"
 #include "engine/decide/run_decision.h"
 #include "tests/unit/run_fixture.h"
-#include "tools/vtcheck/matrix.h"
-#include "tools/vtcheck/matrix_output.h"
-#include "tools/vtcheck/matrix_states.h"
+#include "tools/vtcheck/matrix/matrix.h"
+#include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/matrix/matrix_states.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "tests/unit/restart.h"
 #include "tests/unit/sha256_text.h"
 #include "tests/unit/vtcheck_fixture.h"
-#include "tools/vtcheck/json_output.h"
-#include "tools/vtcheck/text_output.h"
+#include "tools/vtcheck/report/json_output.h"
+#include "tools/vtcheck/report/text_output.h"
 
 namespace {
 

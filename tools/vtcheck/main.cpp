@@ -14,14 +14,14 @@
 #include "platform/mbcs.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
-#include "tools/vtcheck/detect.h"
-#include "tools/vtcheck/detection_script.h"
-#include "tools/vtcheck/json_output.h"
-#include "tools/vtcheck/matrix.h"
-#include "tools/vtcheck/matrix_output.h"
-#include "tools/vtcheck/report_builder.h"
-#include "tools/vtcheck/text_output.h"
-#include "tools/vtcheck/write_hashes.h"
+#include "tools/vtcheck/detection/detect.h"
+#include "tools/vtcheck/detection/detection_script.h"
+#include "tools/vtcheck/hashes/write_hashes.h"
+#include "tools/vtcheck/matrix/matrix.h"
+#include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/report/json_output.h"
+#include "tools/vtcheck/report/report_builder.h"
+#include "tools/vtcheck/report/text_output.h"
 
 namespace {
 

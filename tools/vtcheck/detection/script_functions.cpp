@@ -1,0 +1,125 @@
+#include "tools/vtcheck/detection/script_functions.h"
+
+#include <cstdio>
+
+#include "common/product_keys.h"
+
+namespace vtcheck {
+
+const char kScriptPrologue[] =
+    "$ErrorActionPreference = 'Stop'\r\n"
+    "# A 32-bit program's view of the registry and of the system folder.\r\n"
+    "$software = if ([IntPtr]::Size -eq 8) { 'SOFTWARE\\Wow6432Node\\' } else { 'SOFTWARE\\' }\r\n"
+    "$sys32 = if (Test-Path -LiteralPath \"$env:windir\\SysWOW64\") { \"$env:windir\\SysWOW64\" } "
+    "else { \"$env:windir\\System32\" }\r\n"
+    "\r\n"
+    "# Text in the machine's ANSI code page, as the update names its files.\r\n"
+    "function Get-Ansi([string]$Hex) {\r\n"
+    "    $bytes = New-Object byte[] ($Hex.Length / 2)\r\n"
+    "    for ($i = 0; $i -lt $bytes.Length; $i++) { $bytes[$i] = [Convert]::ToByte($Hex.Substring(2 * $i, 2), 16) }\r\n"
+    "    return [System.Text.Encoding]::Default.GetString($bytes)\r\n"
+    "}\r\n"
+    "\r\n"
+    "function Get-RegPath([string]$Key) { return 'HKLM:\\' + ($Key -replace '^Software\\\\', $software) }\r\n"
+    "\r\n"
+    "function Get-RegText([string]$Key, [string]$Name) {\r\n"
+    "    $k = Get-Item -LiteralPath (Get-RegPath $Key) -ErrorAction SilentlyContinue\r\n"
+    "    if ($k -eq $null) { return $null }\r\n"
+    "    return $k.GetValue($Name)\r\n"
+    "}\r\n"
+    "\r\n"
+    "function Get-Sha256($Data) {\r\n"
+    "    $sha = [System.Security.Cryptography.SHA256]::Create()\r\n"
+    "    return ([System.BitConverter]::ToString($sha.ComputeHash($Data)) -replace '-', '').ToLowerInvariant()\r\n"
+    "}\r\n"
+    "\r\n"
+    "function Test-File([string]$Path, [long]$Size, [string]$Sha256) {\r\n"
+    "    if (-not [System.IO.File]::Exists($Path)) { return $false }\r\n"
+    "    if ((New-Object System.IO.FileInfo $Path).Length -ne $Size) { return $false }\r\n"
+    "    $stream = [System.IO.File]::Open($Path, 'Open', 'Read', 'ReadWrite')\r\n"
+    "    try { $hash = Get-Sha256 $stream } finally { $stream.Close() }\r\n"
+    "    return $hash -eq $Sha256\r\n"
+    "}\r\n"
+    "\r\n"
+    "# The About file takes each fully applied update's letter on its Release, and\r\n"
+    "# the stamp changes no other byte: the file is in place when it is the update's\r\n"
+    "# own with nothing but ASCII letters added at byte $At, the end of the Release\r\n"
+    "# value in the update's file.\r\n"
+    "function Test-AboutFile([string]$Path, [long]$Size, [string]$Sha256, [long]$At) {\r\n"
+    "    if (-not [System.IO.File]::Exists($Path)) { return $false }\r\n"
+    "    $bytes = [System.IO.File]::ReadAllBytes($Path)\r\n"
+    "    $added = $bytes.Length - $Size\r\n"
+    "    if ($added -lt 0) { return $false }\r\n"
+    "    for ($i = $At; $i -lt $At + $added; $i++) {\r\n"
+    "        $b = $bytes[$i]\r\n"
+    "        if (-not (($b -ge 65 -and $b -le 90) -or ($b -ge 97 -and $b -le 122))) { return $false }\r\n"
+    "    }\r\n"
+    "    $kept = New-Object byte[] $Size\r\n"
+    "    [Array]::Copy($bytes, 0, $kept, 0, $At)\r\n"
+    "    [Array]::Copy($bytes, $At + $added, $kept, $At, $Size - $At)\r\n"
+    "    return (Get-Sha256 $kept) -eq $Sha256\r\n"
+    "}\r\n";
+
+namespace {
+
+constexpr char kLetterTest[] =
+    "\r\n"
+    "# A name as the updater compares it: ASCII letters in either case, no other\r\n"
+    "# character folded.\r\n"
+    "function Test-Name([string]$Name, [string]$Wanted) {\r\n"
+    "    return ($Name -cnotmatch '[^\\x00-\\x7F]') -and ($Name.ToUpperInvariant() -ceq $Wanted.ToUpperInvariant())\r\n"
+    "}\r\n"
+    "\r\n"
+    "# [Version] Release as the updater reads it: the first section of that name,\r\n"
+    "# its first Release line, the value without the blanks around it and one pair\r\n"
+    "# of enclosing quotes.\r\n"
+    "function Get-Release([string]$Path) {\r\n"
+    "    $text = [System.IO.File]::ReadAllText($Path, [System.Text.Encoding]::Default)\r\n"
+    "    $blanks = [char[]](32, 9, 11, 12, 13, 10, 26)\r\n"
+    "    $inside = $false\r\n"
+    "    foreach ($line in $text.Split([char[]](13, 10))) {\r\n"
+    "        $t = $line.TrimStart($blanks)\r\n"
+    "        if ($t.Length -eq 0) { continue }\r\n"
+    "        $close = $t.LastIndexOf(']')\r\n"
+    "        if ($t[0] -eq '[' -and $close -gt 0) {\r\n"
+    "            if ($inside) { return $null }\r\n"
+    "            $inside = Test-Name ($t.Substring(1, $close - 1).Trim($blanks)) 'Version'\r\n"
+    "            continue\r\n"
+    "        }\r\n"
+    "        if (-not $inside) { continue }\r\n"
+    "        $equals = $t.IndexOf('=')\r\n"
+    "        $name = if ($equals -ge 0) { $t.Substring(0, $equals) } else { $t }\r\n"
+    "        if (-not (Test-Name ($name.Trim($blanks)) 'Release')) { continue }\r\n"
+    "        if ($equals -lt 0) { return $null }\r\n"
+    "        $value = $t.Substring($equals + 1).Trim($blanks)\r\n"
+    "        if ($value.Length -ge 2 -and ($value[0] -eq [char]34 -or $value[0] -eq [char]39) -and $value[$value.Length - 1] -eq $value[0]) {\r\n"
+    "            $value = $value.Substring(1, $value.Length - 2)\r\n"
+    "        }\r\n"
+    "        return $value\r\n"
+    "    }\r\n"
+    "    return $null\r\n"
+    "}\r\n"
+    "\r\n"
+    "function Test-Letter([string]$Letter, [string]$AboutFile) {\r\n"
+    "    $version = $null\r\n"
+    "    $keys = @('%s', '%s')\r\n"
+    "    $key = $keys | Where-Object { Test-Path -LiteralPath (Get-RegPath $_) } | Select-Object -First 1\r\n"
+    "    if ($key -ne $null) {\r\n"
+    "        $version = Get-RegText $key ''\r\n"
+    "    } elseif ($AboutFile -and [System.IO.File]::Exists($AboutFile)) {\r\n"
+    "        $version = Get-Release $AboutFile\r\n"
+    "    }\r\n"
+    "    if (-not $version -or [System.Text.Encoding]::Default.GetByteCount([string]$version) -ge 258) { return $true }\r\n"
+    "    return ([regex]::Match($version, '[A-Za-z]*$').Value).Contains($Letter)\r\n"
+    "}\r\n";
+
+} // namespace
+
+std::string LetterTestFunctions()
+{
+    char test[sizeof kLetterTest + 2 * 128];
+    std::snprintf(test, sizeof test, kLetterTest, vt::kGen1BuildVersionKey, vt::kGen2BuildVersionKey);
+    return test;
+}
+
+} // namespace vtcheck
