@@ -1,42 +1,52 @@
 // Warnings that need more than one section: targets two applying sections
 // share, and sections the updater never reads.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/control_file.h"
 #include "common/quote.h"
+#include "engine/decide/replaced_again.h"
 #include "tools/vtcheck/report/warning_checks.h"
 #include "tools/vtcheck/section_names.h"
 
 namespace vtcheck {
 
-void CTargetsSoFar::Check(const vt::CSectionPlan& later, std::vector<CWarning>& out) const
+void CheckSameTargets(const vt::CSectionPlans& plans, const vt::CCharRules& rules,
+                      std::vector<CWarning>& out)
 {
-    if (!later.applies || !later.destinationFound)
-        return;
-    for (const vt::CFilePlan& file : later.files) {
-        if (file.target.empty())
-            continue;
-        const auto earlier = m_first.find(m_rules.FoldAsciiUpper(file.target));
-        if (earlier == m_first.end())
-            continue;
+    std::vector<const vt::CSectionPlan*> applying;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const vt::CSectionPlan* plan = plans.Whole(i);
+        if (plan != nullptr && plan->applies && plan->destinationFound)
+            applying.push_back(plan);
+    }
+    // Two items of one section are told by the section's own warnings.
+    struct CLater {
+        vt::CTargetWrite later;
+        vt::CTargetWrite first;
+    };
+    std::vector<CLater> told;
+    for (const auto& same : vt::SameTargets(applying, vt::Writes::Named, rules)) {
+        for (const vt::CTargetWrite& write : same) {
+            if (write.plan != same.front().plan)
+                told.push_back(CLater{write, same.front()});
+        }
+    }
+    std::sort(told.begin(), told.end(), [](const CLater& a, const CLater& b) {
+        return a.later.plan != b.later.plan ? a.later.plan < b.later.plan
+                                            : a.later.file < b.later.file;
+    });
+    for (const CLater& entry : told) {
+        const vt::CSectionPlan& later = *applying[entry.later.plan];
+        const vt::CSectionPlan& first = *applying[entry.first.plan];
+        const vt::CFilePlan& file = later.files[entry.later.file];
         out.push_back(CWarning{WarningKind::SameTarget, later.section,
-                               Bracket(earlier->second.first) + " " +
-                                   vt::Quote(earlier->second.second) + " and " +
+                               Bracket(first.section) + " " +
+                                   vt::Quote(first.files[entry.first.file].item) + " and " +
                                    Bracket(later.section) + " " + vt::Quote(file.item) +
                                    " both write " + file.target});
-    }
-}
-
-void CTargetsSoFar::Add(const vt::CSectionPlan& plan)
-{
-    if (!plan.applies || !plan.destinationFound)
-        return;
-    for (const vt::CFilePlan& file : plan.files) {
-        if (!file.target.empty())
-            m_first.emplace(m_rules.FoldAsciiUpper(file.target),
-                            std::make_pair(plan.section, file.item));
     }
 }
 

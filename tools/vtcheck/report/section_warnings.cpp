@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/quote.h"
+#include "engine/decide/replaced_again.h"
 #include "common/wincode.h"
 #include "engine/decide/os_match.h"
 #include "engine/tell/outcome_text.h"
@@ -91,6 +92,16 @@ void CheckFiles(const std::string& section, const std::string& destination,
                 CWarningList& list)
 {
     const std::string where = Bracket(section);
+    // Each file that names a target an earlier file of the section names: the first such.
+    std::vector<const vt::CFilePlan*> named;
+    for (const vt::CFilePlan& file : files)
+        named.push_back(&file);
+    constexpr size_t kFirst = static_cast<size_t>(-1);
+    std::vector<size_t> firstOf(files.size(), kFirst);
+    for (const std::vector<size_t>& same : vt::SameTargetFiles(named, rules)) {
+        for (size_t k = 1; k < same.size(); ++k)
+            firstOf[same[k]] = same[0];
+    }
     for (size_t i = 0; i < files.size(); ++i) {
         const vt::CFilePlan& file = files[i];
         const std::string what = where + " " + vt::Quote(file.item) + ": ";
@@ -123,18 +134,13 @@ void CheckFiles(const std::string& section, const std::string& destination,
             file.problem != vt::FileProblem::Wildcard)
             list.Add(WarningKind::MissingFile, section,
                      what + file.source + " is missing from the update folder");
-        if (file.target.empty())
+        if (firstOf[i] == kFirst)
             continue;
-        for (size_t j = 0; j < i; ++j) {
-            if (rules.EqualNoCase(files[j].target.c_str(), file.target.c_str())) {
-                // Without a destination found here the target is the bare name.
-                const std::string target = destination.empty() ? file.target.substr(1) : file.target;
-                list.Add(WarningKind::SameTarget, section,
-                         where + " File items " + vt::Quote(files[j].item) + " and " +
-                             vt::Quote(file.item) + " both go to " + target);
-                break;
-            }
-        }
+        // Without a destination found here the target is the bare name.
+        const std::string target = destination.empty() ? file.target.substr(1) : file.target;
+        list.Add(WarningKind::SameTarget, section,
+                 where + " File items " + vt::Quote(files[firstOf[i]].item) + " and " +
+                     vt::Quote(file.item) + " both go to " + target);
     }
 }
 

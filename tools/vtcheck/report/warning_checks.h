@@ -11,6 +11,7 @@
 #include "common/record_guard.h"
 #include "engine/control/hash_list.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plans.h"
 #include "engine/decide/space_cost.h"
 #include "platform/mbcs.h"
 #include "tools/vtcheck/report/report.h"
@@ -38,21 +39,11 @@ void CheckFiles(const std::string& section, const std::string& destination,
                 CWarningList& list);
 
 // Across sections (cross_section_warnings.cpp).
-// A target that a section which applies here shares with an earlier one: the
-// first such section and item, told once for each later item.
-class CTargetsSoFar {
-public:
-    explicit CTargetsSoFar(const vt::CCharRules& rules) : m_rules(rules) {}
-
-    void Check(const vt::CSectionPlan& later, std::vector<CWarning>& out) const;
-    // After Check: the section's targets are earlier ones for the sections after it.
-    void Add(const vt::CSectionPlan& plan);
-
-private:
-    vt::CCharRules m_rules;
-    // Folded target -> the first section and item that write it.
-    std::unordered_map<std::string, std::pair<std::string, std::string>> m_first;
-};
+// Each target that a section which applies here shares with an earlier one:
+// the first section and item that write it, told once for each later item, in
+// the order of the sections and their items.
+void CheckSameTargets(const vt::CSectionPlans& plans, const vt::CCharRules& rules,
+                      std::vector<CWarning>& out);
 // referenced: every section a destination refers to, folded.
 void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& report,
                     const std::set<std::string>& referenced, const vt::CCharRules& rules,

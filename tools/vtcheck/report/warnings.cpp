@@ -73,7 +73,6 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     std::vector<CWarning> hashFailed;
     std::vector<CWarning> hashMissing;
     std::set<std::string> items;
-    CTargetsSoFar targets(context.rules);
     for (size_t i = 0; i < report.sections.size(); ++i) {
         // A skipped section is kept by its reason alone: read again for its values.
         const vt::CSectionPlan* whole = report.sections.Whole(i);
@@ -95,8 +94,6 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
                    whatIf.files, context.rules, own);
         for (CWarning& warning : own.Take())
             ownWarnings.push_back(std::move(warning));
-        targets.Check(plan, sameTargets);
-        targets.Add(plan);
         if (!report.control.settings.logFile.empty() && whatIf.destinationFound) {
             for (const vt::CFilePlan& file : whatIf.files)
                 guard.Forbid(file.target, "a target of the update (" + Bracket(whatIf.section) +
@@ -106,6 +103,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
         CheckHashItems(whatIf, hashes, context.rules, items, hashMissing);
     }
 
+    CheckSameTargets(report.sections, context.rules, sameTargets);
     CheckNeverRead(control, report, referenced, context.rules, list);
     for (const std::vector<CWarning>* told : {&ownWarnings, &sameTargets}) {
         for (const CWarning& warning : *told)
