@@ -153,6 +153,7 @@ bool CResolver::FromRegistry(const std::string& location, std::string& out, size
     const std::string keyName = root + "\\" + expandedKey;
     const std::string where = keyName + " value " + Quote(expandedName);
     std::string value;
+    m_trace.registryRead = true;
     switch (MachineReads(m_context).ReadRegistryText(rootKey, expandedKey, expandedName,
                                                      kRegistryValueSize, value)) {
     case RegistryAnswer::NoKey: Note("registry key " + keyName + " cannot be opened"); return false;

@@ -33,6 +33,7 @@ struct CDestinationTrace {
     bool tooDeep = false;   // references nest deeper than they are followed: a loop, as a rule
     bool unclosed = false;  // a '%' without its closing '%'
     bool noAppDir = false;  // %APPDIR% used where no product folder can be read
+    bool registryRead = false;  // a registry value was asked for, here or in a section referred to
     // The first expansion or registry folder longer than it may be; empty when none.
     std::string tooLong;
 };

@@ -147,6 +147,9 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     CFilePlan plan;
     plan.item = item;
     plan.folder = destination;
+    // Listed before anything of it is asked: a machine described in memory
+    // learns from the listing that a destination is asked for.
+    disk.ListFolder(destination);
     plan.folderState = GetFolderState(destination, disk, rules);
     const std::string base = ItemBaseName(item, rules);
 
@@ -157,7 +160,6 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     std::string sourceFolder;
     if (GetFolderOf(plan.source.c_str(), rules, sourceFolder))
         disk.ListFolder(sourceFolder);
-    disk.ListFolder(destination);
     // Every copy of the run is made before the first file is put in place: a
     // source is what the disk holds now.
     const DWORD sourceAttributes = disk.AttributesNow(plan.source);

@@ -43,6 +43,13 @@ std::shared_ptr<const CPendingRestart> ReadPendingRestart(const CRunContext& con
         std::move(copies), CPendingSources(pending, context.rules), std::move(foreignOnto)});
 }
 
+std::shared_ptr<const CPendingRestart> NoPendingRestart(const CCharRules& rules)
+{
+    const CPendingWork none;
+    return std::make_shared<const CPendingRestart>(CPendingRestart{
+        CFileSet({}, rules), CPendingSources(none, rules), CPendingSources(none, rules)});
+}
+
 CRunPlanner::CRunPlanner(const CRunContext& context, const CMachineFacts& machine)
     : m_context(context),
       m_machine(machine),

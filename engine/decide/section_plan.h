@@ -23,6 +23,8 @@ struct CPendingRestart;
 
 // The work pending for the next restart, as the files' plans see it.
 std::shared_ptr<const CPendingRestart> ReadPendingRestart(const CRunContext& context);
+// A machine described in memory has no work pending for its restart.
+std::shared_ptr<const CPendingRestart> NoPendingRestart(const CCharRules& rules);
 
 // Plans the entry sections of one run in their order. Every copy of the run is
 // made before the first target is replaced, so each section is planned on the

@@ -61,6 +61,29 @@ std::string FileProblemText(const CFilePlan& file)
     return ProblemText(file.problem, file);
 }
 
+std::string SectionProblemText(const CSectionPlan& plan)
+{
+    if (!plan.unreadable.empty())
+        return plan.unreadable;
+    if (!plan.applies)
+        return std::string();
+    if (!plan.destinationFound) {
+        // The resolution's last note says where it stopped.
+        const std::vector<std::string>& notes = plan.destinationTrace.notes;
+        std::string why = notes.empty() ? std::string() : notes.back();
+        why.erase(0, why.find_first_not_of(' '));
+        return "destination not found" + (why.empty() ? std::string() : ": " + why);
+    }
+    for (const CFilePlan& file : plan.files) {
+        if (!file.WillBeTried())
+            return file.item + ": " + FileProblemText(file);
+        if (file.folderState == FolderState::CannotBeMade)
+            return file.item + ": its folder " + file.folder +
+                   " cannot be made (its parent is missing, or a file has its name)";
+    }
+    return std::string();
+}
+
 const char* FailedStepText(FailedStep step)
 {
     switch (step) {

@@ -1,32 +1,19 @@
 #include "tools/vtcheck/matrix/matrix.h"
 
 #include <map>
+#include <tuple>
 #include <utility>
 
-#include "engine/decide/device_check.h"
-#include "engine/decide/os_check.h"
-#include "engine/decide/run_decision.h"
-#include "engine/decide/section_plan.h"
-#include "engine/decide/version_check.h"
+#include "engine/control/hash_list.h"
+#include "engine/decide/shared_checks.h"
+#include "engine/decide/source_hashes.h"
+#include "tools/vtcheck/matrix/matrix_cells.h"
 #include "tools/vtcheck/matrix/matrix_findings.h"
 #include "tools/vtcheck/matrix/matrix_machines.h"
 #include "tools/vtcheck/matrix/matrix_sections.h"
 #include "tools/vtcheck/matrix/matrix_states.h"
 
 namespace vtcheck {
-
-namespace {
-
-CellOutcome OutcomeOf(const vt::CRunDecision& decision)
-{
-    if (decision.result == vt::kNothingApplied)
-        return CellOutcome::Nothing;
-    if (decision.result != vt::kAllApplied)
-        return CellOutcome::Fail;
-    return decision.restartFlag != 0 ? CellOutcome::AtRestart : CellOutcome::Now;
-}
-
-} // namespace
 
 const char* CellOutcomeName(CellOutcome outcome)
 {
@@ -76,6 +63,23 @@ std::string CellName(const CMatrix& matrix, size_t row, size_t column)
     return matrix.machines[row].label + " / " + StateLabel(matrix.states[column]);
 }
 
+namespace {
+
+// Cells whose plans are made of the same inputs have the same plans: one kind
+// of Windows, a product or none (its folder), and the same sections applying.
+struct CCellKey {
+    size_t row = 0;
+    bool product = false;
+    std::vector<size_t> applying;
+    bool operator<(const CCellKey& other) const
+    {
+        return std::tie(row, product, applying) <
+               std::tie(other.row, other.product, other.applying);
+    }
+};
+
+} // namespace
+
 CMatrix BuildMatrix(const vt::CRunContext& context)
 {
     CMatrix matrix;
@@ -86,87 +90,56 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
         entries.push_back(vt::ReadEntrySection(context.control, name, context.rules));
     });
     for (const vt::CEntrySection& entry : entries)
-        matrix.sections.push_back(DescribeSection(entry, context));
+        matrix.sections.push_back(DescribeSection(entry));
     matrix.states = ProductStates(entries, context, matrix.statesLeftOut);
+    matrix.machines = MachineKinds(true);
     const size_t sectionCount = matrix.sections.size();
     const size_t stateCount = matrix.states.size();
 
-    // The run's checks are OS, then AvailableVer, then the device with the
-    // generation the version check found (CheckEntrySection). The OS check
-    // reads only the Windows version, the other two only the product, so each
-    // is made once per row or per column and the cell takes both.
-    vt::CRunContext machine = context;
-    std::vector<std::vector<char>> byProduct(stateCount, std::vector<char>(sectionCount, 0));
-    // The columns of one version differ only in the device: its verdicts are
-    // made once. A version that passes was found in the product's generation.
-    std::map<std::pair<int, std::string>, std::vector<char>> byVersion;
-    for (size_t c = 0; c < stateCount; ++c) {
-        const CProductState& state = matrix.states[c];
-        const vt::CMachineFacts facts = DescribeProduct(state);
-        std::vector<char>& versions = byVersion[{state.generation, state.version}];
-        if (versions.empty()) {
-            for (const CMatrixSection& section : matrix.sections)
-                versions.push_back(vt::CheckAvailableVersion(section.entry, machine, facts).passes);
-        }
-        for (size_t s = 0; s < sectionCount; ++s)
-            byProduct[c][s] =
-                versions[s] &&
-                vt::CheckDevice(matrix.sections[s].entry, machine, facts, state.generation).passes;
+    vt::CSharedChecks checks(entries);
+    for (const CMachineKind& kind : matrix.machines) {
+        vt::CRunContext system = context;
+        system.winVer = kind.winVer;
+        system.ntPlatform = kind.ntPlatform;
+        checks.AddSystem(system);
     }
-    const std::vector<CMachineKind> all = MachineKinds(false);
-    std::vector<std::string> lands(sectionCount);
-    bool wow64Apart = false;
-    machine.winVer = all.back().winVer;
-    machine.ntPlatform = all.back().ntPlatform;
-    for (size_t s = 0; s < sectionCount; ++s) {
-        lands[s] = LandsUnderWow64(matrix.sections[s], context);
-        wow64Apart = wow64Apart ||
-                     (!lands[s].empty() && vt::CheckOs(matrix.sections[s].entry, machine).passes);
-    }
-    matrix.machines = MachineKinds(wow64Apart);
+    for (const CProductState& state : matrix.states)
+        checks.AddProduct(context, DescribeProduct(state),
+                          std::to_string(state.generation) + " " + state.version);
 
-    std::vector<vt::CSectionPlan> known;
-    known.reserve(sectionCount);
-    for (const CMatrixSection& section : matrix.sections)
-        known.push_back(KnownPlan(section));
-    std::vector<std::string> problems;
-    for (const CMatrixSection& section : matrix.sections)
-        problems.push_back(section.unreadable.empty() ? FirstProblem(section) : section.unreadable);
-
+    const vt::CHashList hashes = vt::ReadHashList(context.control, context.rules);
+    vt::CSourceHashes read(context.rules);
+    std::map<CCellKey, CMatrixCell> planned;
     matrix.cells.resize(matrix.machines.size() * stateCount);
+    bool wow64Apart = false;
     for (size_t r = 0; r < matrix.machines.size(); ++r) {
-        const CMachineKind& kind = matrix.machines[r];
-        machine.winVer = kind.winVer;
-        machine.ntPlatform = kind.ntPlatform;
-        std::vector<char> byOs(sectionCount);
-        for (size_t s = 0; s < sectionCount; ++s)
-            byOs[s] = vt::CheckOs(matrix.sections[s].entry, machine).passes;
         for (size_t c = 0; c < stateCount; ++c) {
-            CMatrixCell& cell = matrix.Cell(r, c);
-            std::vector<vt::CSectionPlan> plans;
+            CCellKey key{r, matrix.states[c].generation != 0, {}};
             for (size_t s = 0; s < sectionCount; ++s) {
-                // A value cut by its buffer fails the section before any check.
-                const bool unread = !matrix.sections[s].unreadable.empty();
-                if (!unread && !(byOs[s] && byProduct[c][s]))
-                    continue;
-                plans.push_back(known[s]);
-                CCellSection entry;
-                entry.section = s;
-                entry.outcome = known[s].Outcome();
-                if (entry.outcome == vt::SectionOutcome::Failed)
-                    entry.why = problems[s];
-                if (kind.wow64)
-                    entry.landsIn = lands[s];
-                cell.sections.push_back(entry);
+                if (!matrix.sections[s].unreadable.empty() || checks.Applies(r, c, s))
+                    key.applying.push_back(s);
             }
-            // Sources are checked against [Hashes] on the update's files alone:
-            // the run's verdict on them holds on every machine, and Vtcheck
-            // itself reports it; so is the room on the machine's volumes.
-            const vt::CRunDecision decision =
-                vt::DecideRun(vt::CSectionPlans(std::move(plans)), true, {}, context.reboot);
-            cell.result = decision.result;
-            cell.outcome = OutcomeOf(decision);
+            auto known = planned.find(key);
+            if (known == planned.end()) {
+                const CCellMachine machine{matrix.machines[r], matrix.states[c], c};
+                known = planned
+                            .emplace(key, PlanCell(machine, key.applying, entries, checks,
+                                                   context, hashes, read))
+                            .first;
+            }
+            CMatrixCell& cell = matrix.Cell(r, c);
+            cell = known->second;
+            for (const CCellSection& section : cell.sections) {
+                wow64Apart = wow64Apart || !section.landsIn.empty();
+                matrix.sections[section.section].destinationOnMachine =
+                    matrix.sections[section.section].destinationOnMachine || section.registryRead;
+            }
         }
+    }
+    // 64-bit Windows is a row of its own only where a file lands elsewhere there.
+    if (!wow64Apart) {
+        matrix.machines = MachineKinds(false);
+        matrix.cells.resize(matrix.machines.size() * stateCount);
     }
     matrix.findings = FindFindings(matrix);
     return matrix;

@@ -39,24 +39,14 @@ struct CProductState {
     bool HasDevice() const { return modelStyle != ModelStyle::None || !port.empty(); }
 };
 
-// A file of a section as far as it is known without the machine's files.
-struct CMatrixFile {
-    std::string item;
-    std::string base;  // the name it keeps in its destination
-    // The destination as written and that name, folded: two files of one
-    // target on one machine have the same.
-    std::string target;
-    vt::FileProblem problem = vt::FileProblem::None;
-};
-
-// An entry section, read once, with what can be known of it on any machine.
+// An entry section, read once. What it comes to on each machine is that
+// machine's plan.
 struct CMatrixSection {
     vt::CEntrySection entry;
     std::string unreadable;   // a value cut by its buffer: it fails on every machine
-    std::string destinationProblem;  // why no destination can be found; empty when one can
-    bool destinationOnMachine = false;  // read from the machine's registry, or another section's
-    std::string destinationKey;  // the destination as written, folded: same text, same folder
-    std::vector<CMatrixFile> files;
+    // Its destination is read from the registry, its own or another section's:
+    // what it names is known only on the machine.
+    bool destinationOnMachine = false;
     bool dead = false;  // applies on no machine of the matrix
 };
 
@@ -74,6 +64,17 @@ struct CCellSection {
     vt::SectionOutcome outcome = vt::SectionOutcome::Applied;
     std::string why;     // the reason it fails, when it does
     std::string landsIn; // where its files land when that is not the folder named
+    bool registryRead = false;  // its destination was read from the (described) registry
+};
+
+// A target that two sections of one machine write with different files: the
+// last one's file is the one left.
+struct CCellOverwrite {
+    size_t section = 0;  // an earlier one that writes it
+    std::string item;
+    size_t last = 0;     // the last one that writes it
+    std::string lastItem;
+    std::string base;    // the name every one keeps in the destination
 };
 
 struct CMatrixCell {
@@ -81,6 +82,7 @@ struct CMatrixCell {
     int result = vt::kNothingApplied;  // what SetUpdateFiles would return
     std::vector<CCellSection> sections; // those that apply (or fail unread), in order
     bool gap = false;                   // nothing to update here, between updated machines
+    std::vector<CCellOverwrite> overwrites;
 };
 
 enum class FindingKind { DeadSection, Gap, Conflict };
@@ -115,8 +117,9 @@ struct CMatrix {
     int ExitCode() const;
 };
 
-// The matrix of the control file the context was made for. Reads the control
-// file and the update folder only.
+// The matrix of the control file the context was made for: each cell the run's
+// own plan on a machine described in memory (described_machine.h). Reads the
+// control file and the update folder only.
 CMatrix BuildMatrix(const vt::CRunContext& context);
 
 // "95 · generation 3, 4010" and the like: a cell in words.

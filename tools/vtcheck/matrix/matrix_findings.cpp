@@ -1,6 +1,7 @@
 #include "tools/vtcheck/matrix/matrix_findings.h"
 
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "tools/vtcheck/matrix/matrix_states.h"
@@ -180,41 +181,25 @@ struct CConflict {
 void FindConflicts(const CMatrix& matrix, std::vector<CMatrixFinding>& findings)
 {
     const vt::CCharRules rules;
-    // By target and the section carried out last there.
-    std::map<std::pair<std::string, size_t>, CConflict> conflicts;
+    // By the section carried out last there and the name its file keeps: one
+    // section has one destination on a machine.
+    std::map<std::pair<size_t, std::string>, CConflict> conflicts;
     for (size_t r = 0; r < matrix.machines.size(); ++r) {
         for (size_t c = 0; c < matrix.states.size(); ++c) {
-            // Each target of the cell, with the sections and items that replace it, in order.
-            std::map<std::string, std::vector<std::pair<size_t, const CMatrixFile*>>> targets;
-            for (const CCellSection& applied : matrix.Cell(r, c).sections) {
-                const CMatrixSection& section = matrix.sections[applied.section];
-                if (!section.unreadable.empty() || !section.destinationProblem.empty())
-                    continue;
-                for (const CMatrixFile& file : section.files)
-                    targets[file.target].emplace_back(applied.section, &file);
-            }
-            for (const auto& target : targets) {
-                const auto& by = target.second;
-                const auto& last = by.back();
-                CConflict* conflict = nullptr;
-                for (const auto& other : by) {
-                    // Two items of one section are a warning of their own (same-target).
-                    if (other.first == last.first ||
-                        rules.EqualNoCase(other.second->item.c_str(), last.second->item.c_str()))
-                        continue;
-                    if (conflict == nullptr) {
-                        conflict = &conflicts[{target.first, last.first}];
-                        conflict->cells.emplace_back(r, c);
-                        conflict->last = last.second->item;
-                        conflict->base = last.second->base;
-                    }
-                    conflict->earlier.emplace(other.first, other.second->item);
-                }
+            std::set<std::pair<size_t, std::string>> counted;
+            for (const CCellOverwrite& overwrite : matrix.Cell(r, c).overwrites) {
+                const auto key = std::make_pair(overwrite.last, rules.FoldAsciiUpper(overwrite.base));
+                CConflict& conflict = conflicts[key];
+                if (counted.insert(key).second)
+                    conflict.cells.emplace_back(r, c);
+                conflict.last = overwrite.lastItem;
+                conflict.base = overwrite.base;
+                conflict.earlier.emplace(overwrite.section, overwrite.item);
             }
         }
     }
     for (const auto& entry : conflicts) {
-        const size_t last = entry.first.second;
+        const size_t last = entry.first.first;
         const CConflict& conflict = entry.second;
         const vt::CDestinationSpec& spec = matrix.sections[last].entry.destination;
         std::vector<std::string> cells;

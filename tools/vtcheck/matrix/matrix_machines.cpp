@@ -49,6 +49,23 @@ vt::CFsRedirection DescribedWow64()
     return redirection;
 }
 
+vt::CFsRedirection DescribedRedirection(const CMachineKind& kind)
+{
+    if (kind.wow64)
+        return DescribedWow64();
+    vt::CFsRedirection folders;
+    // Where each system's own setup puts them.
+    const bool winnt = kind.winVer == vt::kWinNt4 || kind.winVer == vt::kWin2000;
+    folders.windowsDir = winnt ? "C:\\WINNT" : "C:\\WINDOWS";
+    folders.systemDir = folders.windowsDir + (kind.ntPlatform ? "\\system32" : "\\SYSTEM");
+    return folders;
+}
+
+std::string DescribedSystemFolder(const CMachineKind& kind)
+{
+    return DescribedRedirection(kind).systemDir;
+}
+
 vt::CMachineFacts DescribeProduct(const CProductState& state)
 {
     vt::CMachineFacts facts;

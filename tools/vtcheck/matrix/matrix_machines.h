@@ -2,6 +2,7 @@
 // machine each column stands for, described in memory.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/machine/machine_facts.h"
@@ -17,6 +18,11 @@ std::vector<CMachineKind> MachineKinds(bool wow64Apart);
 
 // The folders of a described 64-bit Windows, as a 32-bit run sees them.
 vt::CFsRedirection DescribedWow64();
+
+// The folders of a described kind of Windows, as a 32-bit run sees them
+// (redirection active on 64-bit Windows only), and its system folder.
+vt::CFsRedirection DescribedRedirection(const CMachineKind& kind);
+std::string DescribedSystemFolder(const CMachineKind& kind);
 
 // The product's folder a described product registers.
 extern const char kDescribedProductFolder[];
