@@ -72,6 +72,22 @@ CSysResult DeleteFileAt(const char* path)
     return Made("DeleteFileA", path, [&] { return DeleteFileA(path) != FALSE; });
 }
 
+CSysResult MakeFolderAt(const char* path)
+{
+    return Made("CreateDirectoryA", path, [&] { return CreateDirectoryA(path, nullptr) != FALSE; });
+}
+
+CSysResult RemoveFolderAt(const char* path)
+{
+    return Made("RemoveDirectoryA", path, [&] { return RemoveDirectoryA(path) != FALSE; });
+}
+
+CSysResult SetAttributesAt(const char* path, DWORD attributes)
+{
+    return Made("SetFileAttributesA", path,
+                [&] { return SetFileAttributesA(path, attributes) != FALSE; });
+}
+
 CSysResult LinkFileTo(const char* existing, const char* link)
 {
     using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);

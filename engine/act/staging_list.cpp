@@ -32,9 +32,11 @@ void CStagingList::Withdraw(const std::vector<std::string>& paths) const
     std::string text;
     for (const std::string& path : paths)
         text += WithdrawalLine(path);
-    // Not flushed: a withdrawal lost with the cache leaves a line whose file is
-    // gone or not the copy claimed, which the next sweep drops without a loss.
-    AppendToEnd(m_file.c_str(), text.c_str(), static_cast<DWORD>(text.size()), false);
+    // Not flushed, and not checked: a withdrawal lost (with the cache, or with
+    // the write) leaves a line whose file is gone or not the copy claimed,
+    // which the next sweep drops without a loss.
+    static_cast<void>(
+        AppendToEnd(m_file.c_str(), text.c_str(), static_cast<DWORD>(text.size()), false));
 }
 
 std::vector<std::string> CStagingList::Read(const CCharRules& rules) const
@@ -57,8 +59,10 @@ bool CStagingList::Rewrite(const std::vector<CStagingClaim>& claims) const
                                                     INVALID_FILE_ATTRIBUTES;
     // A new list beside the old one, then put in its place: a list half-written
     // by a stop would forget files that are still there.
+    // One left by a rewrite that was stopped would lend the new list its lines.
     const std::string fresh = m_file + ".new";
-    DeleteFileAt(fresh.c_str());
+    if (!DeleteFileAt(fresh.c_str()) && GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
     std::string text;
     for (const CStagingClaim& claim : claims)
         text += ClaimLine(claim);
@@ -83,7 +87,9 @@ void CarryOutSweep(const CSweepPlan& plan, const CRunContext& context)
         if (!DeleteFileAt(claim.path.c_str()))
             kept.push_back(claim);
     }
-    CStagingList(context).Rewrite(kept);
+    // A list that cannot be written anew stays as it was: it names every file
+    // kept, and the files removed, which the next sweep drops.
+    static_cast<void>(CStagingList(context).Rewrite(kept));
 }
 
 void SweepStagingLeftovers(const CRunContext& context)

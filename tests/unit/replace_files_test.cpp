@@ -235,7 +235,8 @@ void TakeTheName(const char* operation, const char* path)
     if (std::string(operation) == "DeleteFileA" && g_target == path) {
         vt::SetFileOperationObserver(nullptr);
         const std::string text = "another program's file";
-        vt::AppendToEnd(g_target.c_str(), text.data(), static_cast<DWORD>(text.size()), false);
+        EXPECT_TRUE(
+            vt::AppendToEnd(g_target.c_str(), text.data(), static_cast<DWORD>(text.size()), false));
     }
 }
 
@@ -337,7 +338,7 @@ TEST_F(ReplaceFilesTest, WithoutNtAnEarlierLinesFileGoesOnlyWhenClaimed)
             ASSERT_TRUE(vt::CStagingList(f.context).Add({{theirs, {}, target}}));
         }
         const std::string wininit = f.windows.File("Wininit.ini");
-        vt::DeleteFileAt(wininit.c_str());
+        static_cast<void>(vt::DeleteFileAt(wininit.c_str()));  // the case before may have left none
         ASSERT_TRUE(vt::WriteProfileText(wininit.c_str(), "Rename", vt::ShortPath(target).c_str(),
                                          vt::ShortPath(theirs).c_str()));
         f.context.reboot = c.reboot;
@@ -346,7 +347,7 @@ TEST_F(ReplaceFilesTest, WithoutNtAnEarlierLinesFileGoesOnlyWhenClaimed)
         for (const std::string& listed : vt::CStagingList(f.context).Read(f.context.rules)) {
             EXPECT_FALSE(vt::SameFile(listed, theirs, f.context.rules)) << c.reboot << c.claimed;
         }
-        vt::DeleteFileAt(installed.File("0_a.dll").c_str());
+        static_cast<void>(vt::DeleteFileAt(installed.File("0_a.dll").c_str()));  // when the case left it
     }
 }
 
