@@ -164,9 +164,9 @@ CFileResult StageFile(const CFilePlan& plan, CFileSteps& steps)
     steps.copied = true;
     // The copy takes the source's attributes; a read-only one could not be moved.
     constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
-    if (plan.sourceAttributes != INVALID_FILE_ATTRIBUTES && (plan.sourceAttributes & kReadOnly) != 0) {
-        if (const CSysResult writable = SetAttributesAt(staging, plan.sourceAttributes & ~kReadOnly);
-            !writable)
+    const DWORD attributes = plan.sourceAttributes;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kReadOnly) != 0) {
+        if (const CSysResult writable = SetAttributesAt(staging, attributes & ~kReadOnly); !writable)
             return Failure(FailedStep::Copy, writable.Error());
     }
     return CheckStagingCopy(plan);

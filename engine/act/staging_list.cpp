@@ -8,6 +8,23 @@
 
 namespace vt {
 
+namespace {
+
+// Removes a file that answers to its claim. A copy of a read-only source that
+// a stop caught before it was made writable is read-only still: it is ours all
+// the same, and made writable to go.
+bool RemoveClaimed(const char* path)
+{
+    if (DeleteFileAt(path))
+        return true;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return false;
+    return SetAttributesAt(path, attributes & ~FILE_ATTRIBUTE_READONLY) && DeleteFileAt(path);
+}
+
+} // namespace
+
 CStagingList::CStagingList(const CRunContext& context) : m_file(StagingListFile(context))
 {
 }
@@ -84,7 +101,7 @@ void CarryOutSweep(const CSweepPlan& plan, const CRunContext& context)
         kept.insert(kept.end(), plan.withdrawnWith.begin(), plan.withdrawnWith.end());
     for (const CStagingClaim& claim : plan.toRemove) {
         // One in use stays listed, for a later run.
-        if (!DeleteFileAt(claim.path.c_str()))
+        if (!RemoveClaimed(claim.path.c_str()))
             kept.push_back(claim);
     }
     // A list that cannot be written anew stays as it was: it names every file
