@@ -23,9 +23,10 @@ struct CFileSteps {
     bool folderMade = false;
     bool copied = false;  // the staging copy is there, made by this run
     bool kept = false;    // what the target held is kept under the plan's aside name
-    // The target's name was taken between the two steps of a swap: what it held
-    // stays under the aside name, with the Wininit.ini line that puts it back at
-    // the next start, and must not be removed.
+    // A swap could not be finished (the target's name was taken between its two
+    // steps, or its Wininit.ini line could not be given its value after them):
+    // what the target held stays under the aside name, with the line that puts
+    // it back at the next start, and must not be removed.
     bool wayBackLeft = false;
     bool placed = false;  // put in place now, or registered for the restart
     bool madeNormal = false;  // the target's attributes were cleared to replace it
@@ -36,9 +37,11 @@ struct CFileSteps {
     std::string shortTarget;  // once a Wininit.ini line was written for it
 };
 
-// The copy beside the target (its folder made first, as planned), made normal
-// and checked against its source's hash. A copy that fails leaves nothing
-// under the staging name that the run made.
+// The copy beside the target (its folder made first, as planned: a folder
+// that cannot be made fails the file there), made normal and checked against
+// its source's hash. A copy that fails leaves nothing under the staging name
+// that the run made, or, when that cannot go, keeps it as steps.copied for
+// the undo to remove.
 [[nodiscard]] CFileResult StageFile(const CFilePlan& plan, CFileSteps& steps);
 
 // Puts the staging copy in place the way the plan says. A target replaced now
