@@ -161,8 +161,10 @@ std::string RecordWriteProblem(const std::string& path)
 
 void AppendToLog(const std::string& path, const std::string& text)
 {
+    // The record tells of the run and never changes its course: a record that
+    // cannot be written is not written, and the run goes on.
     if (!path.empty())
-        AppendLogText(path.c_str(), text);
+        static_cast<void>(AppendLogText(path.c_str(), text));
 }
 
 } // namespace vt

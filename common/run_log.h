@@ -20,7 +20,7 @@ constexpr const char kRecordLead[] = "Vtrefresh run: ";
 
 // MakeRoomInLog and LogWriteProblem (platform/log_file.h) with the record's
 // own limit and first words.
-bool MakeRoomInRecord(const std::string& path);
+[[nodiscard]] bool MakeRoomInRecord(const std::string& path);
 std::string RecordWriteProblem(const std::string& path);
 
 // The record's full path for the control file control reads (a full path, or
@@ -60,7 +60,7 @@ void ClearRecordHead();
 // Cuts the record at path back to where the program's head began, when the
 // file is still exactly as the program left it (its size where the head ended,
 // and the head's first words there). True when it was cut.
-bool TakeBackRecordHead(const std::string& path);
+[[nodiscard]] bool TakeBackRecordHead(const std::string& path);
 
 // Adds text to the record at path; nothing at all when path is empty or the
 // file cannot be written.

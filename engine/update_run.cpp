@@ -24,25 +24,6 @@
 
 namespace vt {
 
-CSectionResult NothingCopied(const CSectionPlan& plan, RunStop stop)
-{
-    CSectionResult result;
-    if (plan.unreadable.empty() && !plan.applies)
-        return result;
-    result.outcome = SectionOutcome::Failed;
-    if (!plan.FilesWillBeTried())
-        return result;
-    const FailedStep notTried =
-        stop == RunStop::SourceFailsHash ? FailedStep::AnotherSourceFailed : FailedStep::RunStopped;
-    for (const CFilePlan& file : plan.files) {
-        CFileResult failed;
-        failed.failedStep = file.WillBeTried() ? notTried : FailedStep::PlanProblem;
-        failed.problem = file.problem;
-        result.files.push_back(failed);
-    }
-    return result;
-}
-
 CUpdateLibrary::CUpdateLibrary(CRunEnvironment environment)
     : m_environment(std::move(environment))
 {

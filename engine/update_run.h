@@ -14,10 +14,6 @@
 
 namespace vt {
 
-// What a section comes to when the run copies nothing (stop says why): a
-// section that applies fails, each file not tried.
-CSectionResult NothingCopied(const CSectionPlan& plan, RunStop stop);
-
 // The library as the program loads it: one object, not re-entrant. Between
 // calls it keeps only the folder a bare control-file name is looked for in.
 class CUpdateLibrary {

@@ -28,12 +28,14 @@ DWORD Injected(const char* operation, const char* path)
 }
 
 // The operation's result: the injected failure, or the system's call made.
+// call gives the result itself, so that it can take the system's code before
+// anything after the call changes it.
 template <typename Call>
 CSysResult Made(const char* operation, const char* path, Call call)
 {
     if (const DWORD error = Injected(operation, path); error != 0)
         return Observed(CSysResult::Failed(error), operation, path);
-    return Observed(CSysResult::Of(call()), operation, path);
+    return Observed(call(), operation, path);
 }
 
 } // namespace
@@ -51,35 +53,57 @@ void SetFileOperationFailure(FileOperationFailure failure)
 CSysResult CopyFileTo(const char* source, const char* destination, bool failIfExists)
 {
     const BOOL failIfThere = failIfExists ? TRUE : FALSE;
-    return Made("CopyFileA", destination,
-                [&] { return CopyFileA(source, destination, failIfThere) != FALSE; });
+    return Made("CopyFileA", destination, [&] {
+        return CSysResult::Of(CopyFileA(source, destination, failIfThere) != FALSE);
+    });
 }
 
 CSysResult MoveFileTo(const char* source, const char* destination)
 {
-    return Made("MoveFileA", destination, [&] { return MoveFileA(source, destination) != FALSE; });
+    return Made("MoveFileA", destination,
+                [&] { return CSysResult::Of(MoveFileA(source, destination) != FALSE); });
 }
 
 CSysResult MoveFileWithFlags(const char* source, const char* destination, DWORD flags)
 {
     // A delete at the restart has no destination: the path it changes is the source.
     return Made("MoveFileExA", destination != nullptr ? destination : source,
-                [&] { return MoveFileExA(source, destination, flags) != FALSE; });
+                [&] { return CSysResult::Of(MoveFileExA(source, destination, flags) != FALSE); });
 }
 
 CSysResult DeleteFileAt(const char* path)
 {
-    return Made("DeleteFileA", path, [&] { return DeleteFileA(path) != FALSE; });
+    return Made("DeleteFileA", path,
+                [&] { return CSysResult::Of(DeleteFileA(path) != FALSE); });
+}
+
+CSysResult MakeFolderAt(const char* path)
+{
+    return Made("CreateDirectoryA", path,
+                [&] { return CSysResult::Of(CreateDirectoryA(path, nullptr) != FALSE); });
+}
+
+CSysResult RemoveFolderAt(const char* path)
+{
+    return Made("RemoveDirectoryA", path,
+                [&] { return CSysResult::Of(RemoveDirectoryA(path) != FALSE); });
+}
+
+CSysResult SetAttributesAt(const char* path, DWORD attributes)
+{
+    return Made("SetFileAttributesA", path,
+                [&] { return CSysResult::Of(SetFileAttributesA(path, attributes) != FALSE); });
 }
 
 CSysResult LinkFileTo(const char* existing, const char* link)
 {
     using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
     const auto createHardLink = Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
-    const CSysResult linked = createHardLink == nullptr
-                                  ? CSysResult::Failed(ERROR_CALL_NOT_IMPLEMENTED)
-                                  : CSysResult::Of(createHardLink(link, existing, nullptr) != FALSE);
-    return Observed(linked, "CreateHardLinkA", link);
+    return Made("CreateHardLinkA", link, [&] {
+        return createHardLink == nullptr
+                   ? CSysResult::Failed(ERROR_CALL_NOT_IMPLEMENTED)
+                   : CSysResult::Of(createHardLink(link, existing, nullptr) != FALSE);
+    });
 }
 
 bool NothingHoldsAgainstRemoval(const char* path)
@@ -93,16 +117,19 @@ bool NothingHoldsAgainstRemoval(const char* path)
 CSysResult WriteProfileLine(const char* file, const char* section, const char* key,
                             const char* value)
 {
-    const CSysResult written = CSysResult::Of(WriteProfileText(file, section, key, value));
-    // Flushed at once: a line that stays in the system's cache does nothing at a restart.
-    FlushProfile(file);
-    return Observed(written, "WritePrivateProfileStringA", file);
+    return Made("WritePrivateProfileStringA", file, [&] {
+        const CSysResult written = CSysResult::Of(WriteProfileText(file, section, key, value));
+        // Flushed at once: a line that stays in the system's cache does nothing at a restart.
+        FlushProfile(file);
+        return written;
+    });
 }
 
 CSysResult AppendToFile(const char* path, const char* text)
 {
     const DWORD size = static_cast<DWORD>(std::strlen(text));
-    return Observed(CSysResult::Of(AppendToEnd(path, text, size, true)), "AppendToFile", path);
+    return Made("AppendToFile", path,
+                [&] { return CSysResult::Of(AppendToEnd(path, text, size, true)); });
 }
 
 } // namespace vt

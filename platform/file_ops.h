@@ -27,6 +27,11 @@ CSysResult CopyFileTo(const char* source, const char* destination, bool failIfEx
 CSysResult MoveFileTo(const char* source, const char* destination);
 CSysResult MoveFileWithFlags(const char* source, const char* destination, DWORD flags);
 CSysResult DeleteFileAt(const char* path);
+// One folder level: its parent must be there.
+CSysResult MakeFolderAt(const char* path);
+// Only an empty folder goes.
+CSysResult RemoveFolderAt(const char* path);
+CSysResult SetAttributesAt(const char* path, DWORD attributes);
 // A second name, link, for the file at existing: where the system has hard
 // links (Windows 2000 and later) and the volume keeps them; elsewhere a failure
 // (ERROR_CALL_NOT_IMPLEMENTED where the system has no such call).

@@ -196,7 +196,9 @@ bool MakeFolderPath(const std::string& folder, const CCharRules& rules)
                      parent.find_first_not_of('\\') == std::string::npos;
     if (!top && parent.size() < folder.size() && !MakeFolderPath(parent, rules))
         return false;
-    CreateDirectoryA(folder.c_str(), nullptr);
+    // What the disk holds afterwards answers, not the call: another program
+    // may have made the folder in between.
+    static_cast<void>(CreateDirectoryA(folder.c_str(), nullptr));
     const DWORD made = GetFileAttributesA(folder.c_str());
     return made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

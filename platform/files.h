@@ -42,7 +42,7 @@ bool ReadBytesAt(const char* path, ULONGLONG offset, DWORD size, std::string& by
 // Writes size bytes of data at the end of path (made when absent); with flush,
 // makes them reach the disk before it returns. False when the file cannot be
 // opened or not all of it was written.
-bool AppendToEnd(const char* path, const char* data, DWORD size, bool flush);
+[[nodiscard]] bool AppendToEnd(const char* path, const char* data, DWORD size, bool flush);
 
 // The full path of path (relative parts, '/', '.' and '..' resolved by the
 // system); empty when it cannot be had or would be 260 characters or more.
@@ -68,11 +68,11 @@ bool SameFile(const std::string& a, const std::string& b, const CCharRules& rule
 // text's length before any byte is written, so that a full disk leaves it as it
 // was. It must exist and be writable (a read-only file is not); false when not
 // all of it could be written.
-bool WriteFileFrom(const char* path, const std::string& text, size_t from);
+[[nodiscard]] bool WriteFileFrom(const char* path, const std::string& text, size_t from);
 
 // Makes folder and every missing folder above it; true when it is a folder
 // afterwards. Nothing above a drive's root or a network share is made.
-bool MakeFolderPath(const std::string& folder, const CCharRules& rules);
+[[nodiscard]] bool MakeFolderPath(const std::string& folder, const CCharRules& rules);
 
 // The full path of a module's file (null: the process's program). False, with an
 // empty buffer, when it cannot be had or does not fit.

@@ -225,8 +225,9 @@ std::string LocalTimeStamp()
     SYSTEMTIME now;
     GetLocalTime(&now);
     char text[32];
-    FormatText(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth,
-               now.wDay, now.wHour, now.wMinute, now.wSecond);
+    if (!FormatText(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth,
+                    now.wDay, now.wHour, now.wMinute, now.wSecond))
+        return std::string();
     return text;
 }
 

@@ -11,7 +11,7 @@ namespace vt {
 // Appends text to path (made when absent), each "\n" written as CR LF, on a
 // line of its own: a file whose last line lacks its end gets one first.
 // False when the file is read-only, cannot be opened, or not all of it was written.
-bool AppendLogText(const char* path, const std::string& text);
+[[nodiscard]] bool AppendLogText(const char* path, const std::string& text);
 
 // As AppendLogText, and flushed to the disk: ERROR_SUCCESS once every byte is
 // there, else the system's code of the step that failed (ERROR_DISK_FULL for a
@@ -20,7 +20,7 @@ DWORD AppendLogTextFlushed(const char* path, const std::string& text);
 
 // Takes back what was just appended to the file at path: cuts it to size bytes,
 // the length it had before. False when it cannot be cut.
-bool CutLogTo(const char* path, ULONGLONG size);
+[[nodiscard]] bool CutLogTo(const char* path, ULONGLONG size);
 
 // Whether the file at path is one such a record may be kept in: absent,
 // empty, or beginning with lead, the words every block of the record starts
@@ -37,12 +37,12 @@ bool IsLogFileOrNone(const char* path, const char* lead);
 // earlier generation is read-only, is not a record or cannot be replaced, the
 // other name would be 260 characters or more): the record is then skipped
 // rather than let grow. True for an absent record.
-bool MakeRoomInLog(const char* path, DWORD limit, const char* lead);
+[[nodiscard]] bool MakeRoomInLog(const char* path, DWORD limit, const char* lead);
 
 // Undoes MakeRoomInLog's roll-over: when nothing is at path and the generation
 // rolled aside is, it takes path's name again (the one before it, which the
 // roll-over replaced, is gone). False when nothing was put back.
-bool PutRolledLogBack(const char* path);
+[[nodiscard]] bool PutRolledLogBack(const char* path);
 
 // Why the record at path could not be written by a run, in words (empty when
 // it could), found without changing anything: its folder is missing or

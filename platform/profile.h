@@ -28,7 +28,7 @@ std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* 
 std::vector<std::string> ReadProfileSectionNames(const char* file);
 
 // Creates the file, section or key as needed; true on success.
-bool WriteProfileText(const char* file, const char* section, const char* key, const char* value);
+[[nodiscard]] bool WriteProfileText(const char* file, const char* section, const char* key, const char* value);
 
 // Makes any cached copy of the file reach the disk.
 void FlushProfile(const char* file);

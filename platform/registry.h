@@ -51,7 +51,7 @@ CSysResult WriteRegBytes(HKEY key, const wchar_t* name, DWORD type, const std::v
 CSysResult DeleteRegValue(HKEY key, const char* name);
 
 // Writes the key's default value as REG_SZ; true on success.
-bool WriteRegDefaultText(HKEY key, const char* text);
+[[nodiscard]] bool WriteRegDefaultText(HKEY key, const char* text);
 
 // The number of direct subkeys (0 when it cannot be asked).
 DWORD CountRegSubkeys(HKEY key);

@@ -9,7 +9,7 @@ namespace vt {
 
 // What one step of the system came to: done, or the system's error code, taken
 // right after the call that failed so that nothing done later can change it.
-class CSysResult {
+class [[nodiscard]] CSysResult {
 public:
     CSysResult() = default;  // done
 

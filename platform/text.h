@@ -9,15 +9,15 @@
 namespace vt {
 
 // Copies src into dst. When src does not fit, dst becomes empty and the result is false.
-bool CopyText(char* dst, size_t dstSize, const char* src);
+[[nodiscard]] bool CopyText(char* dst, size_t dstSize, const char* src);
 
 // Appends src to the text in dst. When the whole does not fit, dst is left unchanged
 // and the result is false.
-bool AppendText(char* dst, size_t dstSize, const char* src);
+[[nodiscard]] bool AppendText(char* dst, size_t dstSize, const char* src);
 
 // printf-style formatting into dst. When the result does not fit, dst becomes empty
 // and the result is false.
-bool FormatText(char* dst, size_t dstSize, const char* format, ...)
+[[nodiscard]] bool FormatText(char* dst, size_t dstSize, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif

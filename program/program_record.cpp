@@ -81,14 +81,16 @@ DWORD CProgramRecord::Start(const std::string& stamp, const std::string& program
     const DWORD error = AppendLogTextFlushed(m_path.c_str(), out.Text());
     if (error != ERROR_SUCCESS) {
         // Nothing of this run stays in a record it cannot write: a record it
-        // made goes, one that was there loses what the run added to it.
+        // made goes, one that was there loses what the run added to it. Each
+        // is tried once: the run is told of the failed write either way, and
+        // writes to the record no more.
         if (there) {
-            CutLogTo(m_path.c_str(), before.size);
+            static_cast<void>(CutLogTo(m_path.c_str(), before.size));
         } else {
             DeleteFileA(m_path.c_str());
             // A record rolled aside to make room for this run gets its name back.
             if (wasThere)
-                PutRolledLogBack(m_path.c_str());
+                static_cast<void>(PutRolledLogBack(m_path.c_str()));
         }
         m_path.clear();
         return error;

@@ -226,7 +226,7 @@ int CUpdaterProgram::RecordUnwritable(const std::string& problem,
                                       const std::vector<std::string>& madeFolders)
 {
     for (const std::string& folder : madeFolders)
-        RemoveDirectoryA(folder.c_str());  // only an empty one goes
+        static_cast<void>(RemoveDirectoryA(folder.c_str()));  // only an empty one goes, or none
     if (!m_switches.quiet)
         m_host.ShowMessage((m_host.LoadText(IDS_LOG_UNWRITABLE) + "\n" + problem + "\n\n" +
                             m_host.LoadText(IDS_USAGE))

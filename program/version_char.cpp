@@ -72,9 +72,12 @@ std::vector<CAboutCopy> StampAboutCopies(const std::string& aboutFile, char lett
             // The 95 family's profile cache holds the write until told.
             FlushProfile(claim.path.c_str());
             CStagingClaim fresh = claim;
+            // A claim not brought up to date errs on the safe side: the stamped
+            // copy no longer answers to it, so no sweep removes it; the
+            // restart still moves it over the About file.
             if (ReadFileStamp(claim.path.c_str(), fresh.stamp))
-                AppendToFile(stagingList.c_str(),
-                             (WithdrawalLine(claim.path) + ClaimLine(fresh)).c_str());
+                static_cast<void>(AppendToFile(
+                    stagingList.c_str(), (WithdrawalLine(claim.path) + ClaimLine(fresh)).c_str()));
         }
         copies.push_back(copy);
     }

@@ -5,6 +5,7 @@
 #include "engine/act/replace_files.h"
 #include "engine/act/staging_list.h"
 #include "engine/decide/replaced_again.h"
+#include "engine/decide/run_decision.h"
 #include "engine/restart/pending_work.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -115,12 +116,22 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
         static_cast<void>(list.Add(oldContent));
     }
     // The moves this run registered go in one write; every other entry stays.
-    if (!withdraw.empty())
-        WithdrawRestartWork(withdraw, context);
+    // Moves that cannot be withdrawn find their copies gone at the restart, and
+    // the copies' claims stay, so that the next sweep withdraws them.
+    const bool withdrawn = withdraw.empty() || WithdrawRestartWork(withdraw, context);
+    const auto movesStay = [&](const std::string& staging) {
+        if (withdrawn)
+            return false;
+        for (const CPendingMovePair& move : withdraw) {
+            if (move.source == staging)
+                return true;
+        }
+        return false;
+    };
     for (auto it = files.rbegin(); it != files.rend(); ++it)
         RemoveStaged(*it->file, it->steps);
     for (const CRunFile& file : files) {
-        if (!file.steps.copied)
+        if (!file.steps.copied && !movesStay(file.file->staging))
             spent.push_back(file.file->staging);
         if (!file.file->aside.empty() && !PathExists(file.file->aside.c_str()))
             spent.push_back(file.file->aside);
@@ -171,7 +182,10 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
         file.result = &run.sections[file.section].files[file.index];
     // What is known to fail now stops the run before its first copy.
     if (stops) {
-        FailRun(files, run, nullptr, FailedStep::RunStopped);
+        for (size_t s = 0; s < plans.size(); ++s) {
+            if (const CSectionPlan* whole = plans.Whole(s); whole != nullptr)
+                run.sections[s] = NothingCopied(*whole, RunStop::PlanFails);
+        }
         run.undone = RunUndone::PlanFails;
         return run;
     }

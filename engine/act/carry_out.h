@@ -22,7 +22,7 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
 
 // One section's plan carried out as a run of its own; true when every file was
 // replaced. results, unless null, receives each file's.
-bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
+[[nodiscard]] bool ReplaceFiles(const CSectionPlan& plan, const CRunContext& context,
                   std::vector<CFileResult>* results = nullptr, CRunProgress* progress = nullptr);
 
 } // namespace vt

@@ -57,11 +57,14 @@ CSysResult RegisterWininitRename(const CFilePlan& plan, CFileSteps& steps, CWini
 // target takes two steps: the file there goes, the other takes its place.
 // Between them the target would be missing after a kill or a power loss, so
 // the way back is laid first: a [Rename] line that moves keep (a copy of what
-// the target holds) over it at the next start; the line goes again once the
-// other file is in place. Copying over the target instead could leave it
-// half-written.
+// the target holds) over it at the next start; once the other file is in
+// place, the target's line becomes after (none when empty). Copying over the
+// target instead could leave it half-written. A line that cannot be given its
+// value after the swap fails it, and the way back stays: keep, and the line
+// that moves it over the target at the next start.
 CSysResult SwapWithWayBack(const CFilePlan& plan, const std::string& incoming,
-                           const std::string& keep, CFileSteps& steps, CWininit& wininit)
+                           const std::string& keep, const std::string& after, CFileSteps& steps,
+                           CWininit& wininit)
 {
     std::string shortKeep;
     CSysResult laid = GetShortPath(plan.target, steps.shortTarget);
@@ -84,12 +87,15 @@ CSysResult SwapWithWayBack(const CFilePlan& plan, const std::string& incoming,
         steps.wayBackLeft = true;
         return replaced;
     }
-    // In place, the line's work is done, and an earlier line's copy is older
-    // than what the target now holds; not, the earlier line stays as it was.
-    if (replaced || before.empty())
-        wininit.Withdraw(steps.shortTarget, wasThere);
-    else
-        wininit.SetRename(steps.shortTarget, before, false);
+    // In place, the way back's work is done; not, the line the target had
+    // before stays as it was.
+    const std::string& line = replaced ? after : before;
+    const CSysResult restored = line.empty() ? wininit.Withdraw(steps.shortTarget, wasThere)
+                                             : wininit.SetRename(steps.shortTarget, line, false);
+    if (!restored) {
+        steps.wayBackLeft = true;
+        return replaced ? restored : replaced;
+    }
     return replaced;
 }
 
@@ -122,34 +128,44 @@ CSysResult ReplaceNow(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
     if (plan.mechanism == ReplaceMechanism::MoveNow)
         return MoveFileWithFlags(staging, target, MOVEFILE_REPLACE_EXISTING);
     // The line that named an earlier run's copy for this target comes back
-    // should the run be put back; the copy goes once the run is through.
+    // should the run be put back; the copy goes once the run is through, since
+    // it is older than what the target now holds, and so does the line.
     std::string shortTarget;
     if (GetShortPath(plan.target, shortTarget))
         steps.earlierLine = wininit.Source(shortTarget);
     steps.wininitWasThere = wininit.Exists();
-    return SwapWithWayBack(plan, plan.staging, plan.aside, steps, wininit);
+    return SwapWithWayBack(plan, plan.staging, plan.aside, std::string(), steps, wininit);
 }
 
 } // namespace
 
 CFileResult StageFile(const CFilePlan& plan, CFileSteps& steps)
 {
-    if (plan.folderState == FolderState::WillBeMade)
-        steps.folderMade = CreateDirectoryA(plan.folder.c_str(), nullptr) != FALSE;  // one level
+    // The copy has nowhere to go without its folder: the plan counted on it.
+    if (plan.folderState == FolderState::WillBeMade) {
+        if (const CSysResult made = MakeFolderAt(plan.folder.c_str()); !made)
+            return Failure(FailedStep::Folder, made.Error());
+        steps.folderMade = true;
+    }
     // The staging name was free when the run was planned; a file that has taken
     // it since is not ours to overwrite.
     const char* staging = plan.staging.c_str();
     if (const CSysResult copied = CopyFileTo(plan.source.c_str(), staging, true); !copied) {
-        // Whatever a failed copy left under the name is ours.
-        if (copied.Error() != ERROR_FILE_EXISTS && copied.Error() != ERROR_ALREADY_EXISTS)
-            DeleteFileAt(staging);
+        // Whatever a failed copy left under the name is ours: what cannot go
+        // now stays claimed, and the run's undo tries again.
+        if (copied.Error() != ERROR_FILE_EXISTS && copied.Error() != ERROR_ALREADY_EXISTS &&
+            !DeleteFileAt(staging))
+            steps.copied = PathExists(staging);
         return Failure(FailedStep::Copy, copied.Error());
     }
     steps.copied = true;
     // The copy takes the source's attributes; a read-only one could not be moved.
     constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
-    if (plan.sourceAttributes != INVALID_FILE_ATTRIBUTES && (plan.sourceAttributes & kReadOnly) != 0)
-        SetFileAttributesA(staging, plan.sourceAttributes & ~kReadOnly);
+    const DWORD attributes = plan.sourceAttributes;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kReadOnly) != 0) {
+        if (const CSysResult writable = SetAttributesAt(staging, attributes & ~kReadOnly); !writable)
+            return Failure(FailedStep::Copy, writable.Error());
+    }
     return CheckStagingCopy(plan);
 }
 
@@ -157,9 +173,11 @@ CFileResult PlaceFile(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
 {
     const char* target = plan.target.c_str();
     const DWORD targetAttributes = plan.targetAttributes;
+    // A target that stays read-only fails at the step that puts the copy in
+    // place, with the system's own code.
     steps.madeNormal = targetAttributes != INVALID_FILE_ATTRIBUTES &&
                        (targetAttributes & kInTheWay) != 0 &&
-                       SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL) != FALSE;
+                       static_cast<bool>(SetAttributesAt(target, FILE_ATTRIBUTE_NORMAL));
     CSysResult placed;
     switch (plan.mechanism) {
     case ReplaceMechanism::MoveNow:
@@ -178,9 +196,10 @@ CFileResult PlaceFile(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
         return CFileResult();
     }
     // A target that stays as it was keeps its attributes too, and nothing of it
-    // is kept beside it.
+    // is kept beside it. Its bytes are whole either way: attributes that cannot
+    // be given back leave it normal, and the run's failure stands as it is.
     if (steps.madeNormal)
-        SetFileAttributesA(target, targetAttributes);
+        static_cast<void>(SetAttributesAt(target, targetAttributes));
     steps.madeNormal = false;
     if (steps.kept && !steps.wayBackLeft && DeleteFileAt(plan.aside.c_str()))
         steps.kept = false;
@@ -204,7 +223,7 @@ CFileResult SettleFile(const CFilePlan& plan, const CFileSteps& steps, CPendingM
         // An earlier run's move onto the target would make the restart move two
         // copies in turn and leave one behind: this run's move takes its place.
         // Should the value not be written, both stay, and the later one wins.
-        moves.Supersede(plan.target, plan.staging);
+        static_cast<void>(moves.Supersede(plan.target, plan.staging));
         break;
     case ReplaceMechanism::WininitRename:
         // The copy the replaced line named is named by none now.
@@ -235,10 +254,9 @@ bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
         }
         // What the target held comes back as the new file came in: under a way
         // back, which here is the kept file itself. The line an earlier run left
-        // for the target comes back with it.
-        back = static_cast<bool>(SwapWithWayBack(plan, plan.aside, plan.aside, steps, wininit));
-        if (back && !steps.earlierLine.empty())
-            wininit.SetRename(steps.shortTarget, steps.earlierLine, false);
+        // for the target comes back with it, or the put-back is not done.
+        back = static_cast<bool>(
+            SwapWithWayBack(plan, plan.aside, plan.aside, steps.earlierLine, steps, wininit));
         break;
     case ReplaceMechanism::MoveAtRestart:
         withdraw.push_back(CPendingMovePair{plan.staging, plan.target, false});
@@ -247,15 +265,17 @@ bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
         if (!steps.earlierLine.empty())
             back = static_cast<bool>(wininit.SetRename(steps.shortTarget, steps.earlierLine, true));
         else
-            back = wininit.Withdraw(steps.shortTarget, steps.wininitWasThere);
+            back = static_cast<bool>(wininit.Withdraw(steps.shortTarget, steps.wininitWasThere));
         break;
     }
     if (!back)
         return false;
     if (!WaitsForRestart(plan.mechanism))
         steps.kept = false;  // moved back into place
+    // The target holds what it held: attributes that cannot be given back
+    // leave it normal, which does not make the put-back undone.
     if (steps.madeNormal)
-        SetFileAttributesA(target, plan.targetAttributes);
+        static_cast<void>(SetAttributesAt(target, plan.targetAttributes));
     steps.placed = false;
     return true;
 }
@@ -292,7 +312,7 @@ void RemoveStaged(const CFilePlan& plan, CFileSteps& steps)
 {
     if (steps.copied && DeleteFileAt(plan.staging.c_str()))
         steps.copied = false;
-    if (steps.folderMade && RemoveDirectoryA(plan.folder.c_str()) != FALSE)
+    if (steps.folderMade && RemoveFolderAt(plan.folder.c_str()))
         steps.folderMade = false;
 }
 

@@ -11,6 +11,6 @@ namespace vt {
 // Ok when the plan holds no hash to check, or the staging copy has it; otherwise
 // the failure at FailedStep::StagingCheck (the system's error when the copy
 // cannot be read, the hashes when it differs).
-CFileResult CheckStagingCopy(const CFilePlan& plan);
+[[nodiscard]] CFileResult CheckStagingCopy(const CFilePlan& plan);
 
 } // namespace vt

@@ -8,6 +8,23 @@
 
 namespace vt {
 
+namespace {
+
+// Removes a file that answers to its claim. A copy of a read-only source that
+// a stop caught before it was made writable is read-only still: it is ours all
+// the same, and made writable to go.
+bool RemoveClaimed(const char* path)
+{
+    if (DeleteFileAt(path))
+        return true;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return false;
+    return SetAttributesAt(path, attributes & ~FILE_ATTRIBUTE_READONLY) && DeleteFileAt(path);
+}
+
+} // namespace
+
 CStagingList::CStagingList(const CRunContext& context) : m_file(StagingListFile(context))
 {
 }
@@ -32,9 +49,11 @@ void CStagingList::Withdraw(const std::vector<std::string>& paths) const
     std::string text;
     for (const std::string& path : paths)
         text += WithdrawalLine(path);
-    // Not flushed: a withdrawal lost with the cache leaves a line whose file is
-    // gone or not the copy claimed, which the next sweep drops without a loss.
-    AppendToEnd(m_file.c_str(), text.c_str(), static_cast<DWORD>(text.size()), false);
+    // Not flushed, and not checked: a withdrawal lost (with the cache, or with
+    // the write) leaves a line whose file is gone or not the copy claimed,
+    // which the next sweep drops without a loss.
+    static_cast<void>(
+        AppendToEnd(m_file.c_str(), text.c_str(), static_cast<DWORD>(text.size()), false));
 }
 
 std::vector<std::string> CStagingList::Read(const CCharRules& rules) const
@@ -57,8 +76,10 @@ bool CStagingList::Rewrite(const std::vector<CStagingClaim>& claims) const
                                                     INVALID_FILE_ATTRIBUTES;
     // A new list beside the old one, then put in its place: a list half-written
     // by a stop would forget files that are still there.
+    // One left by a rewrite that was stopped would lend the new list its lines.
     const std::string fresh = m_file + ".new";
-    DeleteFileAt(fresh.c_str());
+    if (!DeleteFileAt(fresh.c_str()) && GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
     std::string text;
     for (const CStagingClaim& claim : claims)
         text += ClaimLine(claim);
@@ -80,10 +101,12 @@ void CarryOutSweep(const CSweepPlan& plan, const CRunContext& context)
         kept.insert(kept.end(), plan.withdrawnWith.begin(), plan.withdrawnWith.end());
     for (const CStagingClaim& claim : plan.toRemove) {
         // One in use stays listed, for a later run.
-        if (!DeleteFileAt(claim.path.c_str()))
+        if (!RemoveClaimed(claim.path.c_str()))
             kept.push_back(claim);
     }
-    CStagingList(context).Rewrite(kept);
+    // A list that cannot be written anew stays as it was: it names every file
+    // kept, and the files removed, which the next sweep drops.
+    static_cast<void>(CStagingList(context).Rewrite(kept));
 }
 
 void SweepStagingLeftovers(const CRunContext& context)

@@ -34,7 +34,7 @@ public:
     std::vector<std::string> Read(const CCharRules& rules) const;
 
     // Keeps only claims; an empty list removes the file.
-    bool Rewrite(const std::vector<CStagingClaim>& claims) const;
+    [[nodiscard]] bool Rewrite(const std::vector<CStagingClaim>& claims) const;
 
     const std::string& File() const { return m_file; }
 

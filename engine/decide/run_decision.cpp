@@ -50,4 +50,23 @@ CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass,
     return decision;
 }
 
+CSectionResult NothingCopied(const CSectionPlan& plan, RunStop stop)
+{
+    CSectionResult result;
+    if (plan.Outcome() == SectionOutcome::Skipped)
+        return result;
+    result.outcome = SectionOutcome::Failed;
+    if (!plan.FilesWillBeTried())
+        return result;
+    const FailedStep notTried =
+        stop == RunStop::SourceFailsHash ? FailedStep::AnotherSourceFailed : FailedStep::RunStopped;
+    for (const CFilePlan& file : plan.files) {
+        CFileResult failed;
+        failed.failedStep = file.WillBeTried() ? notTried : FailedStep::PlanProblem;
+        failed.problem = file.problem;
+        result.files.push_back(failed);
+    }
+    return result;
+}
+
 } // namespace vt

@@ -7,6 +7,7 @@
 
 #include "engine/decide/plan.h"
 #include "engine/decide/section_plans.h"
+#include "engine/decide/section_result.h"
 #include "engine/decide/space_cost.h"
 #include "engine/run_tally.h"
 
@@ -37,5 +38,11 @@ struct CRunDecision {
 // volumes: what the copies need where (CostRun); reboot: [Control] Reboot.
 CRunDecision DecideRun(const CSectionPlans& plans, bool sourcesPass,
                        const std::vector<CVolumeCost>& volumes, int reboot);
+
+// What a section comes to when the run stops before its first copy (stop says
+// why): a section that applies fails, each of its files not tried, the ones
+// its plan gives a problem for that problem. The library's record and its
+// executor both tell a stopped run by it.
+CSectionResult NothingCopied(const CSectionPlan& plan, RunStop stop);
 
 } // namespace vt

@@ -26,6 +26,7 @@ enum class FailedStep {
     RunStopped,
     // The staging list could not be written: no file of the run is tried.
     StagingList,
+    Folder,        // the target's folder, made before the copy
     Copy,          // the copy beside the target
     StagingCheck,  // the check of the copy beside the target against its source's hash
     // The step that puts the staging copy in place, one for each mechanism.

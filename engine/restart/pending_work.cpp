@@ -59,7 +59,7 @@ bool WithdrawWininitLines(const std::vector<CPendingMovePair>& work, const CRunC
         // Only the line as this updater wrote it: the key's value is the pair's.
         if (pair.wininit && !pair.target.empty() &&
             context.rules.EqualNoCase(wininit.Source(pair.target).c_str(), pair.source.c_str()))
-            ok = wininit.Withdraw(pair.target, true) && ok;
+            ok = static_cast<bool>(wininit.Withdraw(pair.target, true)) && ok;
     }
     return ok;
 }

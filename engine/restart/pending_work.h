@@ -47,6 +47,6 @@ CPendingWork ReadPendingWork(const CRunContext& context);
 // byte for byte as it was, the value gone when nothing is left), its Wininit.ini
 // lines out of [Rename] (only a line whose key and value are the pair's). False
 // when a list that holds some of it cannot be written.
-bool WithdrawRestartWork(const std::vector<CPendingMovePair>& work, const CRunContext& context);
+[[nodiscard]] bool WithdrawRestartWork(const std::vector<CPendingMovePair>& work, const CRunContext& context);
 
 } // namespace vt

@@ -105,18 +105,22 @@ bool CWininit::Exists() const
     return !m_file.empty() && GetFileAttributesA(m_file.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool CWininit::Withdraw(const std::string& shortTarget, bool fileWasThere) const
+CSysResult CWininit::Withdraw(const std::string& shortTarget, bool fileWasThere) const
 {
-    if (m_file.empty() ||
-        !WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(), nullptr))
-        return false;
+    if (m_file.empty())
+        return CSysResult::Failed(ERROR_PATH_NOT_FOUND);
+    if (const CSysResult written =
+            WriteProfileLine(m_file.c_str(), kRenameSection, shortTarget.c_str(), nullptr);
+        !written)
+        return written;
     if (!fileWasThere && ReadProfileSection(m_file.c_str(), kRenameSection).empty()) {
-        // Only the empty [Rename] section is left.
+        // Only the empty [Rename] section is left. Should the file stay, the
+        // next start finds nothing in it to do: the line is withdrawn all the same.
         const std::vector<std::string> names = ReadProfileSectionNames(m_file.c_str());
         if (names.size() == 1 && m_rules.EqualNoCase(names[0].c_str(), kRenameSection))
-            DeleteFileAt(m_file.c_str());
+            static_cast<void>(DeleteFileAt(m_file.c_str()));
     }
-    return true;
+    return CSysResult();
 }
 
 } // namespace vt

@@ -60,8 +60,9 @@ public:
 
     // Removes the line for target. A file that was not there before the line
     // was set goes again once it holds nothing else, so that a replacement
-    // made at once leaves nothing for the next start.
-    bool Withdraw(const std::string& shortTarget, bool fileWasThere) const;
+    // made at once leaves nothing for the next start. Fails with the system's
+    // code of the write; without a Windows folder, with ERROR_PATH_NOT_FOUND.
+    CSysResult Withdraw(const std::string& shortTarget, bool fileWasThere) const;
 
     bool Exists() const;
 

@@ -93,6 +93,7 @@ const char* FailedStepText(FailedStep step)
     case FailedStep::RunStopped:
     case FailedStep::Undone: return "";
     case FailedStep::StagingList: return "the staging list";
+    case FailedStep::Folder: return "the folder made before the copy";
     case FailedStep::Copy: return "the copy beside the target";
     case FailedStep::StagingCheck: return "the check of the copy beside the target";
     case FailedStep::MoveNow: return "the move over the target";

@@ -1,6 +1,8 @@
 // A run killed after any one file operation, then the machine restarted and
 // the update run again: every target is whole at each point (old or new), and
-// in the end nothing of the updater is left.
+// in the end nothing of the updater is left. The run has a step of each kind:
+// a read-only target made normal, a read-only source's copy made writable, and
+// a folder made for a file of the second section.
 //
 // The run is killed as a kill stops it: it runs in a child process (this test
 // program again, running only the hidden test below), which ends itself with
@@ -131,6 +133,19 @@ void ExpectWhole(const std::string& path, const char* old, const char* now, cons
         << path << " " << when << ": " << bytes;
 }
 
+// The names a search for pattern finds, in the order it finds them.
+std::vector<std::string> Names(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    vt::CFindHandle find(FindFirstFileA(pattern.c_str(), &data));
+    for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
+        if (std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0)
+            names.push_back(data.cFileName);
+    }
+    return names;
+}
+
 class CrashTest : public testing::TestWithParam<std::pair<bool, int>> {};
 
 TEST_P(CrashTest, EveryTargetIsWholeAfterAKillAtAnyStep)
@@ -143,12 +158,16 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAKillAtAnyStep)
         TempDir installed;
         f.Reg(vt::kGen2VersionKey, "", "3.10");
         f.dir.Write("a.dll", a);
-        f.dir.Write("b.dll", "new b");
-        installed.Write("a.dll", "old a");
+        const std::string b = f.dir.Write("b.dll", "new b");
+        ASSERT_TRUE(SetFileAttributesA(b.c_str(), FILE_ATTRIBUTE_READONLY));
+        f.dir.Write("c.dll", "new c");
+        const std::string oldA = installed.Write("a.dll", "old a");
+        ASSERT_TRUE(SetFileAttributesA(oldA.c_str(), FILE_ATTRIBUTE_READONLY));
         installed.Write("0_help.txt", "the product's own file");
+        const std::string section = "Method=path\r\nAvailableVer=3\r\npath=" + installed.Path();
         const std::string ini = f.dir.Write(
-            "u.ini", "[Control]\r\nReboot=" + std::to_string(reboot) + "\r\n[1]\r\nMethod=path\r\npath=" +
-                         installed.Path() + "\r\nAvailableVer=3\r\nFile=a.dll, b.dll\r\n");
+            "u.ini", "[Control]\r\nReboot=" + std::to_string(reboot) + "\r\n[1]\r\n" + section +
+                         "\r\nFile=a.dll, b.dll\r\n[2]\r\n" + section + "\\made\r\nFile=c.dll\r\n");
         vt::CRunEnvironment environment = f.Environment();
         environment.versionQuery = nt ? WindowsXp : Windows98;
         const std::string when = "killed after operation " + std::to_string(stopAfter) +
@@ -159,6 +178,7 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAKillAtAnyStep)
         Restart(f.windows.Path());
         ExpectWhole(installed.File("a.dll"), "old a", a.c_str(), when);
         ExpectWhole(installed.File("b.dll"), nullptr, "new b", when);
+        ExpectWhole(installed.File("made\\c.dll"), nullptr, "new c", when);
 
         // Run again to the end, and restart when the run asks for it.
         int restart = 0;
@@ -168,19 +188,16 @@ TEST_P(CrashTest, EveryTargetIsWholeAfterAKillAtAnyStep)
             Restart(f.windows.Path());
         EXPECT_EQ(a, ReadFile(installed.File("a.dll"))) << when;
         EXPECT_EQ("new b", ReadFile(installed.File("b.dll"))) << when;
+        EXPECT_EQ("new c", ReadFile(installed.File("made\\c.dll"))) << when;
 
         // What the next run sweeps, it sweeps: nothing of the updater is left.
         vt::CRunContext context;
         vt::MakeRunContext(ini.c_str(), "", environment, context);
         vt::SweepStagingLeftovers(context);
-        std::vector<std::string> left;
-        WIN32_FIND_DATAA data;
-        vt::CFindHandle find(FindFirstFileA(installed.File("*").c_str(), &data));
-        for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
-            if (std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0)
-                left.push_back(data.cFileName);
-        }
-        EXPECT_EQ((std::vector<std::string>{"0_help.txt", "a.dll", "b.dll"}), left) << when;
+        EXPECT_EQ((std::vector<std::string>{"0_help.txt", "a.dll", "b.dll", "made"}),
+                  Names(installed.File("*")))
+            << when;
+        EXPECT_EQ(std::vector<std::string>{"c.dll"}, Names(installed.File("made\\*"))) << when;
         EXPECT_TRUE(vt::CStagingList(context).Read(context.rules).empty()) << when;
         if (!stopped)
             break;  // the run had fewer operations than stopAfter

@@ -347,6 +347,7 @@ TEST(RecordTextTest, WhatBecameOfAFile)
         {now, failed(vt::FailedStep::AnotherSourceFailed, 0),
          "not tried: a source of the update fails the check against [Hashes]: nothing is copied"},
         {now, failed(vt::FailedStep::StagingList, 5), "failed at the staging list: " + denied},
+        {now, failed(vt::FailedStep::Folder, 5), "failed at the folder made before the copy: " + denied},
         {now, failed(vt::FailedStep::Copy, 5), "failed at the copy beside the target: " + denied},
         {now, failed(vt::FailedStep::StagingCheck, 0, "its SHA-256 is 00, expected 11"),
          "failed at the check of the copy beside the target: its SHA-256 is 00, expected 11"},

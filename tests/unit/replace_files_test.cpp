@@ -235,7 +235,8 @@ void TakeTheName(const char* operation, const char* path)
     if (std::string(operation) == "DeleteFileA" && g_target == path) {
         vt::SetFileOperationObserver(nullptr);
         const std::string text = "another program's file";
-        vt::AppendToEnd(g_target.c_str(), text.data(), static_cast<DWORD>(text.size()), false);
+        EXPECT_TRUE(
+            vt::AppendToEnd(g_target.c_str(), text.data(), static_cast<DWORD>(text.size()), false));
     }
 }
 
@@ -337,7 +338,7 @@ TEST_F(ReplaceFilesTest, WithoutNtAnEarlierLinesFileGoesOnlyWhenClaimed)
             ASSERT_TRUE(vt::CStagingList(f.context).Add({{theirs, {}, target}}));
         }
         const std::string wininit = f.windows.File("Wininit.ini");
-        vt::DeleteFileAt(wininit.c_str());
+        static_cast<void>(vt::DeleteFileAt(wininit.c_str()));  // the case before may have left none
         ASSERT_TRUE(vt::WriteProfileText(wininit.c_str(), "Rename", vt::ShortPath(target).c_str(),
                                          vt::ShortPath(theirs).c_str()));
         f.context.reboot = c.reboot;
@@ -346,7 +347,7 @@ TEST_F(ReplaceFilesTest, WithoutNtAnEarlierLinesFileGoesOnlyWhenClaimed)
         for (const std::string& listed : vt::CStagingList(f.context).Read(f.context.rules)) {
             EXPECT_FALSE(vt::SameFile(listed, theirs, f.context.rules)) << c.reboot << c.claimed;
         }
-        vt::DeleteFileAt(installed.File("0_a.dll").c_str());
+        static_cast<void>(vt::DeleteFileAt(installed.File("0_a.dll").c_str()));  // when the case left it
     }
 }
 
@@ -562,5 +563,120 @@ TEST_P(PutBackTest, APutBackThatFailsIsLeftToTheRestart)
 }
 
 INSTANTIATE_TEST_SUITE_P(NtAndNot, PutBackTest, testing::Bool());
+
+} // namespace
+
+namespace {
+
+// Without the NT family a target is swapped under a way back, a [Rename] line
+// that moves the kept copy over it at the next start; once the swap is done the
+// target's line takes its value after it. A line that cannot be written then
+// leaves the swap not done: the kept copy stays, with the line that puts it
+// back, and the run fails rather than report the file replaced or put back.
+class WayBackTest : public ReplaceFilesTest {
+protected:
+    void SetUp() override
+    {
+        ReplaceFilesTest::SetUp();
+        f.context.ntPlatform = false;
+        wininit = f.windows.File("Wininit.ini");
+    }
+
+    // The lines of [Rename], each as the files it names.
+    std::vector<std::pair<std::string, std::string>> Lines() const
+    {
+        return vt::ReadProfileSection(wininit.c_str(), "Rename");
+    }
+
+    std::string wininit;
+};
+
+TEST_F(WayBackTest, ALineNotWithdrawnAfterTheSwapKeepsTheWayBack)
+{
+    f.dir.Write("a.dll", "new a");
+    const std::string a = installed.Write("a.dll", "old a");
+    // The first write lays the way back, the second would withdraw it.
+    putBackFails::g_fail = {{"WritePrivateProfileStringA", wininit, 2, ERROR_DISK_FULL}};
+    vt::SetFileOperationFailure(putBackFails::FailAsTold);
+    f.Control("[1]\r\nFile=a.dll\r\n");
+    const vt::CSectionPlan plan = f.PlannedInto(dest);
+    std::vector<vt::CFileResult> results;
+    const bool done = vt::ReplaceFiles(plan, f.context, &results);
+    vt::SetFileOperationFailure(nullptr);
+
+    EXPECT_FALSE(done);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(vt::FailedStep::FolderRenames, results[0].failedStep);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), results[0].error);
+    const std::string aside = plan.files[0].aside;
+    EXPECT_EQ("old a", ReadFile(aside));
+    const auto lines = Lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_TRUE(vt::SameFile(lines[0].first, a, f.context.rules)) << lines[0].first;
+    EXPECT_TRUE(vt::SameFile(lines[0].second, aside, f.context.rules)) << lines[0].second;
+    // Claimed until the restart has used it.
+    EXPECT_FALSE(vt::CStagingList(f.context).Read(f.context.rules).empty());
+
+    vt_test::Restart(f.windows.Path());
+    EXPECT_EQ("old a", ReadFile(a));
+    EXPECT_FALSE(vt::PathExists(aside.c_str()));
+}
+
+// An earlier run's [Rename] line for a target replaced now comes back when the
+// run is put back; one that cannot be written back makes the put-back failed,
+// not done.
+TEST_F(WayBackTest, APutBackThatCannotGiveBackAnEarlierLineIsNotDone)
+{
+    f.dir.Write("a.dll", "new a");
+    f.dir.Write("b.dll", "new b");
+    const std::string a = installed.Write("a.dll", "old a");
+    const std::string b = installed.Write("b.dll", "old b");
+    const std::string earlier = installed.Write("EARLIER.TMP", "an earlier run's a");
+    ASSERT_TRUE(vt::WriteProfileText(wininit.c_str(), "Rename", vt::ShortPath(a).c_str(),
+                                     vt::ShortPath(earlier).c_str()));
+    // a.dll is swapped (its way back laid, then withdrawn), b.dll's swap fails
+    // at its delete (its way back laid and withdrawn); a.dll's put-back lays
+    // its way back, swaps, and its sixth write, the earlier line, fails.
+    putBackFails::g_fail = {{"DeleteFileA", b, 1, ERROR_SHARING_VIOLATION},
+                            {"WritePrivateProfileStringA", wininit, 6, ERROR_DISK_FULL}};
+    vt::SetFileOperationFailure(putBackFails::FailAsTold);
+    f.Control("[1]\r\nFile=a.dll, b.dll\r\n");
+    const vt::CSectionPlan plan = f.PlannedInto(dest);
+    std::vector<vt::CFileResult> results;
+    const bool done = vt::ReplaceFiles(plan, f.context, &results);
+    vt::SetFileOperationFailure(nullptr);
+
+    EXPECT_FALSE(done);
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(vt::FailedStep::Undone, results[0].failedStep);
+    EXPECT_EQ(vt::PutBack::Failed, results[0].putBack);
+    EXPECT_EQ(vt::FailedStep::FolderRenames, results[1].failedStep);
+    EXPECT_EQ("old a", ReadFile(a));
+    EXPECT_EQ("old b", ReadFile(b));
+    EXPECT_EQ("an earlier run's a", ReadFile(earlier));
+}
+
+// A folder the plan said would be made stops the file at that step when it
+// cannot be, with the system's code: no copy is tried into a folder that is not there.
+TEST_F(ReplaceFilesTest, AFolderThatCannotBeMadeFailsItsFileBeforeTheCopy)
+{
+    f.dir.Write("a.dll", "new a");
+    dest = installed.File("Made");
+    putBackFails::g_fail = {{"CreateDirectoryA", dest, 1, ERROR_ACCESS_DENIED}};
+    vt::SetFileOperationFailure(putBackFails::FailAsTold);
+    f.Control("[1]\r\nFile=a.dll\r\n");
+    const vt::CSectionPlan plan = f.PlannedInto(dest);
+    ASSERT_EQ(vt::FolderState::WillBeMade, plan.files.at(0).folderState);
+    std::vector<vt::CFileResult> results;
+    const bool done = vt::ReplaceFiles(plan, f.context, &results);
+    vt::SetFileOperationFailure(nullptr);
+
+    EXPECT_FALSE(done);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(vt::FailedStep::Folder, results[0].failedStep);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), results[0].error);
+    EXPECT_FALSE(vt::PathExists(dest.c_str()));
+    EXPECT_TRUE(vt::CStagingList(f.context).Read(f.context.rules).empty());
+}
 
 } // namespace

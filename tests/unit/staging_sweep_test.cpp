@@ -137,8 +137,9 @@ TEST_P(StagingAcrossRunsTest, TheRestartWorkOfACopyThatIsGoneIsWithdrawn)
                                 MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
     } else {
         const std::string theirsTarget = installed.Write("theirs.dll", "their old");
-        vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
-                             vt::ShortPath(theirsTarget).c_str(), vt::ShortPath(theirs).c_str());
+        EXPECT_TRUE(vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
+                                         vt::ShortPath(theirsTarget).c_str(),
+                                         vt::ShortPath(theirs).c_str()));
     }
     const std::vector<std::string> before = PendingLines(f);
     ASSERT_EQ(1u, before.size());
@@ -230,9 +231,9 @@ TEST(StagingSweepTest, ATargetThePendingWorkMovesOrDeletesFails)
             ASSERT_TRUE(MoveFileExA(target.c_str(), c.deletes ? nullptr : onto.c_str(),
                                     MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
         } else {
-            vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
-                                 c.deletes ? "NUL" : vt::ShortPath(onto).c_str(),
-                                 vt::ShortPath(target).c_str());
+            EXPECT_TRUE(vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
+                                             c.deletes ? "NUL" : vt::ShortPath(onto).c_str(),
+                                             vt::ShortPath(target).c_str()));
         }
         const std::string update = Update(installed.Path(), 0, "x.dll");
         EXPECT_EQ(2, RunUpdate(f, f.dir, update, c.nt));
@@ -328,9 +329,9 @@ TEST(StagingSweepTest, VtcheckTellsTheNextSweep)
         {ClaimOf(leftover, f.product.File("a.dll")), ClaimOf(waiting, f.product.File("b.dll")),
          forged}));
     f.product.Write("b.dll", "old b");
-    vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
-                         vt::ShortPath(f.product.File("b.dll")).c_str(),
-                         vt::ShortPath(waiting).c_str());
+    EXPECT_TRUE(vt::WriteProfileLine(f.windows.File("Wininit.ini").c_str(), "Rename",
+                                     vt::ShortPath(f.product.File("b.dll")).c_str(),
+                                     vt::ShortPath(waiting).c_str()));
     f.dir.Write("0_b.dll", "new");
     const vtcheck::CCheckReport report = f.Check(
         "[1]\r\nMethod=path\r\npath=" + f.product.Path() + "\r\nAvailableVer=3\r\nFile=0_b.dll\r\n");

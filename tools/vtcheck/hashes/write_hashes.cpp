@@ -62,8 +62,10 @@ vt::CSysResult ReplaceWhole(const std::string& path, const std::string& folder,
                 return vt::MoveFileTo(fresh, path.c_str());  // on failure, the new file stays
         }
     }
+    // The write's own failure is the one told; a temporary file that will not
+    // go either is left beside the control file, which stays as it was.
     if (!written)
-        vt::DeleteFileAt(fresh);
+        static_cast<void>(vt::DeleteFileAt(fresh));
     return written;
 }
 
