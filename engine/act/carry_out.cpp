@@ -42,12 +42,12 @@ void AddClaims(const CFilePlan& file, std::vector<CStagingClaim>& claims)
     staging.target = file.target;
     staging.stamp = file.sourceStamp;
     claims.push_back(staging);
-    if (!file.aside.empty()) {
-        CStagingClaim aside;
-        aside.path = file.aside;
-        aside.target = file.target;
-        aside.stamp = file.targetStamp;
-        claims.push_back(aside);
+    if (!file.keptAs.empty()) {
+        CStagingClaim kept;
+        kept.path = file.keptAs;
+        kept.target = file.target;
+        kept.stamp = file.targetStamp;
+        claims.push_back(kept);
     }
 }
 
@@ -98,7 +98,7 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
         it->result->putBack = atRestart ? PutBack::AtRestart : PutBack::Failed;
         if (it->steps.kept) {
             CStagingClaim claim;
-            claim.path = it->file->aside;
+            claim.path = it->file->keptAs;
             claim.target = it->file->target;
             claim.stamp = it->file->targetStamp;
             claim.oldContent = true;
@@ -133,8 +133,8 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
     for (const CRunFile& file : files) {
         if (!file.steps.copied && !movesStay(file.file->staging))
             spent.push_back(file.file->staging);
-        if (!file.file->aside.empty() && !PathExists(file.file->aside.c_str()))
-            spent.push_back(file.file->aside);
+        if (!file.file->keptAs.empty() && !PathExists(file.file->keptAs.c_str()))
+            spent.push_back(file.file->keptAs);
     }
     list.Withdraw(spent);
 }
@@ -264,8 +264,8 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     // next sweep drops.
     std::vector<std::string> spent = moves.TakeRemoved();
     for (CRunFile& file : files) {
-        if (file.steps.kept && DeleteFileAt(file.file->aside.c_str()))
-            spent.push_back(file.file->aside);
+        if (file.steps.kept && DeleteFileAt(file.file->keptAs.c_str()))
+            spent.push_back(file.file->keptAs);
         if (!WaitsForRestart(file.file->mechanism))
             spent.push_back(file.file->staging);
     }

@@ -56,34 +56,34 @@ CSysResult RegisterWininitRename(const CFilePlan& plan, CFileSteps& steps, CWini
 // Without the NT family a file cannot be moved over another, so replacing a
 // target takes two steps: the file there goes, the other takes its place.
 // Between them the target would be missing after a kill or a power loss, so
-// the way back is laid first: a [Rename] line that moves keep (a copy of what
+// the way back is laid first: a [Rename] line that moves kept (a copy of what
 // the target holds) over it at the next start; once the other file is in
 // place, the target's line becomes after (none when empty). Copying over the
 // target instead could leave it half-written. A line that cannot be given its
-// value after the swap fails it, and the way back stays: keep, and the line
+// value after the swap fails it, and the way back stays: kept, and the line
 // that moves it over the target at the next start.
 CSysResult SwapWithWayBack(const CFilePlan& plan, const std::string& incoming,
-                           const std::string& keep, const std::string& after, CFileSteps& steps,
+                           const std::string& kept, const std::string& after, CFileSteps& steps,
                            CWininit& wininit)
 {
-    std::string shortKeep;
+    std::string shortKept;
     CSysResult laid = GetShortPath(plan.target, steps.shortTarget);
     if (laid)
-        laid = GetShortPath(keep, shortKeep);
+        laid = GetShortPath(kept, shortKept);
     if (!laid)
         return laid;
     const std::string before = wininit.Source(steps.shortTarget);
     const bool wasThere = wininit.Exists();
-    if (const CSysResult set = wininit.SetRename(steps.shortTarget, shortKeep, false); !set)
+    if (const CSysResult set = wininit.SetRename(steps.shortTarget, shortKept, false); !set)
         return set;
     const CSysResult deleted = DeleteFileAt(plan.target.c_str());
     CSysResult replaced = deleted;
     if (replaced)
         replaced = MoveFileTo(incoming.c_str(), plan.target.c_str());
     // Another file may have taken the target's name between the two steps: the
-    // old bytes then stay under keep, and so does the line that puts them back
+    // old bytes then stay under kept, and so does the line that puts them back
     // at the next start.
-    if (!replaced && deleted && !MoveFileTo(keep.c_str(), plan.target.c_str())) {
+    if (!replaced && deleted && !MoveFileTo(kept.c_str(), plan.target.c_str())) {
         steps.wayBackLeft = true;
         return replaced;
     }
@@ -99,24 +99,24 @@ CSysResult SwapWithWayBack(const CFilePlan& plan, const std::string& incoming,
     return replaced;
 }
 
-// Keeps what the target holds under the plan's aside name, the way the plan
+// Keeps what the target holds under the plan's kept name, the way the plan
 // chose. Not a second name for a target a program holds: the move would fail,
 // and the second name, held too, could not be removed again.
 CSysResult KeepWhatTheTargetHolds(const CFilePlan& plan)
 {
     const char* target = plan.target.c_str();
     if (plan.keptBy == KeepBy::SecondName && NothingHoldsAgainstRemoval(target) &&
-        LinkFileTo(target, plan.aside.c_str()))
+        LinkFileTo(target, plan.keptAs.c_str()))
         return CSysResult();
-    return CopyFileTo(target, plan.aside.c_str(), true);
+    return CopyFileTo(target, plan.keptAs.c_str(), true);
 }
 
-// Replaces a target now, what it holds kept under the plan's aside name.
+// Replaces a target now, what it holds kept under the plan's kept name.
 CSysResult ReplaceNow(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit)
 {
     const char* staging = plan.staging.c_str();
     const char* target = plan.target.c_str();
-    if (plan.aside.empty()) {
+    if (plan.keptAs.empty()) {
         // Nothing there to keep: the target is made by the move.
         return plan.mechanism == ReplaceMechanism::MoveNow
                    ? MoveFileWithFlags(staging, target, MOVEFILE_REPLACE_EXISTING)
@@ -134,7 +134,7 @@ CSysResult ReplaceNow(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
     if (GetShortPath(plan.target, shortTarget))
         steps.earlierLine = wininit.Source(shortTarget);
     steps.wininitWasThere = wininit.Exists();
-    return SwapWithWayBack(plan, plan.staging, plan.aside, std::string(), steps, wininit);
+    return SwapWithWayBack(plan, plan.staging, plan.keptAs, std::string(), steps, wininit);
 }
 
 } // namespace
@@ -201,7 +201,7 @@ CFileResult PlaceFile(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
     if (steps.madeNormal)
         static_cast<void>(SetAttributesAt(target, targetAttributes));
     steps.madeNormal = false;
-    if (steps.kept && !steps.wayBackLeft && DeleteFileAt(plan.aside.c_str()))
+    if (steps.kept && !steps.wayBackLeft && DeleteFileAt(plan.keptAs.c_str()))
         steps.kept = false;
     return Failure(PutInPlaceStep(plan.mechanism), placed.Error());
 }
@@ -243,7 +243,7 @@ bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
     bool back = true;
     switch (plan.mechanism) {
     case ReplaceMechanism::MoveNow:
-        back = steps.kept ? static_cast<bool>(MoveFileWithFlags(plan.aside.c_str(), target,
+        back = steps.kept ? static_cast<bool>(MoveFileWithFlags(plan.keptAs.c_str(), target,
                                                                 MOVEFILE_REPLACE_EXISTING))
                           : static_cast<bool>(DeleteFileAt(target));
         break;
@@ -256,7 +256,7 @@ bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
         // back, which here is the kept file itself. The line an earlier run left
         // for the target comes back with it, or the put-back is not done.
         back = static_cast<bool>(
-            SwapWithWayBack(plan, plan.aside, plan.aside, steps.earlierLine, steps, wininit));
+            SwapWithWayBack(plan, plan.keptAs, plan.keptAs, steps.earlierLine, steps, wininit));
         break;
     case ReplaceMechanism::MoveAtRestart:
         withdraw.push_back(CPendingMovePair{plan.staging, plan.target, false});
@@ -288,7 +288,7 @@ bool PutBackAtRestart(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
     switch (plan.mechanism) {
     case ReplaceMechanism::MoveNow:
         return steps.kept ? static_cast<bool>(MoveFileWithFlags(
-                                plan.aside.c_str(), target,
+                                plan.keptAs.c_str(), target,
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
                           : static_cast<bool>(
                                 MoveFileWithFlags(target, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
@@ -297,7 +297,7 @@ bool PutBackAtRestart(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
         // "NUL" line, whose key every other installer's deletion shares: it
         // stays as the run left it.
         std::string shortAside;
-        if (!steps.kept || !GetShortPath(plan.aside, shortAside) ||
+        if (!steps.kept || !GetShortPath(plan.keptAs, shortAside) ||
             (steps.shortTarget.empty() && !GetShortPath(plan.target, steps.shortTarget)))
             return false;
         return static_cast<bool>(wininit.SetRename(steps.shortTarget, shortAside, true));

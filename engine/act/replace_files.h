@@ -22,10 +22,10 @@ namespace vt {
 struct CFileSteps {
     bool folderMade = false;
     bool copied = false;  // the staging copy is there, made by this run
-    bool kept = false;    // what the target held is kept under the plan's aside name
+    bool kept = false;    // what the target held is kept under the plan's kept name
     // A swap could not be finished (the target's name was taken between its two
     // steps, or its Wininit.ini line could not be given its value after them):
-    // what the target held stays under the aside name, with the line that puts
+    // what the target held stays under the kept name, with the line that puts
     // it back at the next start, and must not be removed.
     bool wayBackLeft = false;
     bool placed = false;  // put in place now, or registered for the restart
@@ -45,7 +45,7 @@ struct CFileSteps {
 [[nodiscard]] CFileResult StageFile(const CFilePlan& plan, CFileSteps& steps);
 
 // Puts the staging copy in place the way the plan says. A target replaced now
-// that was there keeps what it held under the aside name first. A failure
+// that was there keeps what it held under the kept name first. A failure
 // leaves the target as it was.
 [[nodiscard]] CFileResult PlaceFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit);
 
@@ -59,7 +59,7 @@ struct CFileSteps {
 // when the run made it), a Wininit.ini line gets its earlier value back; a move
 // registered for the restart is added to withdraw, which the caller takes out
 // in one write. False when the target could not be given its old content: it
-// is then kept under the aside name, still claimed.
+// is then kept under the kept name, still claimed.
 [[nodiscard]] bool PutBackFile(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit,
                  std::vector<CPendingMovePair>& withdraw);
 

@@ -1,5 +1,5 @@
-// The files this updater makes beside targets (staging copies, old files set
-// aside), claimed in a list in the Windows folder (common/staging_claims.h
+// The files this updater makes beside targets (staging copies, kept copies of
+// what targets held), claimed in a list in the Windows folder (common/staging_claims.h
 // gives the line's form). A later run removes those that no restart will use
 // any more, and only when the file still answers to its claim: a product may
 // ship a file called 0_help.txt, and anyone may edit the list.

@@ -61,8 +61,8 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
         disk.FolderWillExist(plan.folder);
     // A copy keeps its file's size and last-write time, and so does a move.
     disk.WillExist(plan.staging, plan.sourceStamp);
-    if (!plan.aside.empty())
-        disk.WillExist(plan.aside, plan.targetStamp);
+    if (!plan.keptAs.empty())
+        disk.WillExist(plan.keptAs, plan.targetStamp);
     if (!WaitsForRestart(plan.mechanism))
         disk.WillExist(plan.target, plan.sourceStamp);
 }
@@ -219,7 +219,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     // ends, so that a failure later in the run can put it back.
     if (!WaitsForRestart(plan.mechanism) && plan.targetFound) {
         plan.keptBy = KeepsBy(plan.mechanism);
-        if (!GetStagingName(FolderOf(plan.target, rules), base, disk, plan.aside, plan.staging)) {
+        if (!GetStagingName(FolderOf(plan.target, rules), base, disk, plan.keptAs, plan.staging)) {
             plan.problem = FileProblem::NoStagingName;
             return plan;
         }

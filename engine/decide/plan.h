@@ -22,7 +22,7 @@ enum class ReplaceMechanism {
     MoveAtRestart,  // a move registered for the next restart
     WininitRename,  // a [Rename] line of Wininit.ini, carried out at the next restart
     // Where no file can be moved over another (Windows 95, 98, Me): the target
-    // is deleted and the staging copy moved in at once, the old file set aside
+    // is deleted and the staging copy moved in at once, the old file kept
     // first with a [Rename] line that brings it back should the run stop between.
     DeleteAndMoveNow,
 };
@@ -117,7 +117,7 @@ struct CFilePlan {
     // A target replaced now (MoveNow, DeleteAndMoveNow) that is there: the free
     // name what it holds is kept under until the run ends, to be put back
     // should a later step of the run fail.
-    std::string aside;
+    std::string keptAs;
     KeepBy keptBy = KeepBy::Nothing;
     bool sourceFound = false;
     DWORD sourceSize = 0;

@@ -17,7 +17,7 @@ ULONGLONG InClusters(DWORD size, DWORD cluster)
 ULONGLONG CopiesNeed(const CFilePlan& file, DWORD cluster)
 {
     ULONGLONG need = InClusters(file.sourceSize, cluster);
-    if (!file.aside.empty())
+    if (!file.keptAs.empty())
         need += InClusters(file.targetSize, cluster);
     return need;
 }

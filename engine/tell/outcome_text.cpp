@@ -121,12 +121,12 @@ std::string FileOutcomeText(const CFilePlan& plan, const CFileResult& result)
         case PutBack::Done: break;
         case PutBack::AtRestart:
             return "not taken back now: another file of the run failed, and the target is in "
-                   "use: what it held waits under its claim as old content (" + plan.aside +
+                   "use: what it held waits under its claim as old content (" + plan.keptAs +
                    "), and the next restart puts it back";
         case PutBack::Failed:
             return "not taken back: another file of the run failed, and what the target held " +
-                   (plan.aside.empty() ? std::string("was nothing: the new file stays")
-                                       : "is kept under its claim as old content (" + plan.aside + ")");
+                   (plan.keptAs.empty() ? std::string("was nothing: the new file stays")
+                                       : "is kept under its claim as old content (" + plan.keptAs + ")");
         }
         return "taken back: another file of the run failed: nothing changed";
     default: break;

@@ -68,8 +68,8 @@ void AddFile(CTextLines& out, const CFilePlan& file)
                    "copy fails");
     if (!file.staging.empty())
         out.Add(3, "staging: " + file.staging);
-    if (!file.aside.empty())
-        out.Add(3, "kept: " + file.aside + " (what the target holds, until the run ends)");
+    if (!file.keptAs.empty())
+        out.Add(3, "kept: " + file.keptAs + " (what the target holds, until the run ends)");
     if (!file.target.empty())
         out.Add(3, std::string("replaced: ") + MechanismText(file.mechanism));
     if (!file.replacedBy.empty())

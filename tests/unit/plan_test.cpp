@@ -138,7 +138,7 @@ TEST(PlanTest, EachFileIsPlannedOnTheDiskTheFilesBeforeItLeave)
                 << c.what << " " << i;
             EXPECT_EQ(c.mechanisms[i], plan.files[i].mechanism) << c.what << " " << i;
             EXPECT_EQ(c.asides[i].empty() ? "" : installed.File("New\\" + c.asides[i]),
-                      plan.files[i].aside)
+                      plan.files[i].keptAs)
                 << c.what << " " << i;
         }
     }
@@ -213,7 +213,7 @@ TEST(PlanTest, TheKeptCopyIsCostedAndStampedAsTheDiskWillBe)
         const vt::CFilePlan& file = last.files[0];
         ASSERT_TRUE(file.WillBeTried()) << c.what;
         EXPECT_EQ(c.keptBy, file.keptBy) << c.what;
-        EXPECT_EQ(c.keptBy != K::Nothing, !file.aside.empty()) << c.what;
+        EXPECT_EQ(c.keptBy != K::Nothing, !file.keptAs.empty()) << c.what;
         EXPECT_EQ(c.keptSize, file.targetSize) << c.what;
         // The claim of the kept copy proves it by the stamp of what it keeps.
         vt::CFileStamp expected;

@@ -542,7 +542,7 @@ TEST_P(PutBackTest, APutBackThatFailsIsLeftToTheRestart)
     ASSERT_EQ(2u, results.size());
     EXPECT_EQ(vt::PutBack::AtRestart, results[0].putBack);
     EXPECT_EQ(vt::PutBack::Done, results[1].putBack);
-    const std::string aside = plan.files[0].aside;
+    const std::string aside = plan.files[0].keptAs;
     EXPECT_EQ("new a", ReadFile(a));
     EXPECT_EQ("old a", ReadFile(aside));
     EXPECT_EQ("old b", ReadFile(b));
@@ -608,7 +608,7 @@ TEST_F(WayBackTest, ALineNotWithdrawnAfterTheSwapKeepsTheWayBack)
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(vt::FailedStep::FolderRenames, results[0].failedStep);
     EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), results[0].error);
-    const std::string aside = plan.files[0].aside;
+    const std::string aside = plan.files[0].keptAs;
     EXPECT_EQ("old a", ReadFile(aside));
     const auto lines = Lines();
     ASSERT_EQ(1u, lines.size());

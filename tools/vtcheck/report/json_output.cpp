@@ -99,7 +99,7 @@ void WriteFile(CJsonWriter& json, const vt::CFilePlan& file)
     json.Member("targetFound", file.targetFound);
     json.Member("folder", FolderStateName(file.folderState));
     json.Member("staging", file.staging);
-    json.Member("kept", file.aside);
+    json.Member("kept", file.keptAs);
     json.Member("mechanism", MechanismName(file.mechanism));
     json.Member("replacedBy", file.replacedBy);
     json.Key("hash");
