@@ -164,6 +164,19 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
          head + "[1]\nMethod=path\nAvailableVer=4*\nFile=a.dll\n",
          {{"xp", "g3-40", "F 1"}},
          ""},
+        // The run's own resolution: it fails on the machine, so the cell fails.
+        {"a '%' never closed: the destination is not found wherever the section applies",
+         "[Control]\nReboot=0\n[1]\nMethod=path\npath=%WINDIR\\Vt\nAvailableVer=4.0.1.*\n"
+         "File=a.dll\n",
+         {{"xp", "g1-4.0.1.0", "F 1"}, {"95", "g2-4.0.1.1", "F 1"}, {"98", "g3-4010", "F 1"},
+          {"xp", "none", "."}},
+         ""},
+        // The run checks every source it copies before the first copy.
+        {"a source that fails its [Hashes] check fails every machine the section applies on",
+         head + "[Hashes]\na.dll=" + std::string(64, '0') +
+             "\n[1]\nMethod=path\npath=%WINDIR%\\Vt\nAvailableVer=4*\nFile=a.dll\n",
+         {{"xp", "g3-40", "F 1"}, {"98", "g2-40", "F 1"}, {"xp", "none", "."}},
+         ""},
         {"a port: the section applies only with a device on it",
          head + "[1]\nMethod=path\npath=%APPDIR%\nAvailableVer=4*\nPort=USB\nFile=a.dll\n",
          {{"xp", "g3-40", "."}, {"xp", "g3-40-port-usb", "R 1"}, {"xp", "g1-40-port-usb", "R 1"},
