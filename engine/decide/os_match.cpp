@@ -12,4 +12,14 @@ bool OsItemMatches(const char* item, int winVer, const CCharRules& rules)
     return name != nullptr && rules.EqualNoCase(item, name);
 }
 
+bool OsItemNamesSystem(const char* item, const CCharRules& rules)
+{
+    // The systems after XP are named by ALL alone.
+    for (int code : {kWin95, kWin98, kWinMe, kWinNt4, kWin2000, kWinXp}) {
+        if (OsItemMatches(item, code, rules))
+            return true;
+    }
+    return false;
+}
+
 } // namespace vt

@@ -171,6 +171,15 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
          {{"xp", "g1-4.0.1.0", "F 1"}, {"95", "g2-4.0.1.1", "F 1"}, {"98", "g3-4010", "F 1"},
           {"xp", "none", "."}},
          ""},
+        // The values Vtcheck finds wrong whatever the machine are findings too.
+        {"an OS list of names no system knows: each item told, and the section dead",
+         head + "[1]\nMethod=path\npath=%APPDIR%\nOS=W2K, WinXP\nAvailableVer=4*\nFile=a.dll\n",
+         {{"xp", "g3-40", "."}, {"2k", "g3-40", "."}},
+         "os-item os-item dead-section"},
+        {"one unknown OS item beside a known one: the section applies where the known one says",
+         head + "[1]\nMethod=path\npath=%APPDIR%\nOS=W2K, XP\nAvailableVer=4*\nFile=a.dll\n",
+         {{"xp", "g3-40", "R 1"}, {"2k", "g3-40", "."}},
+         "os-item"},
         // The run checks every source it copies before the first copy.
         {"a source that fails its [Hashes] check fails every machine the section applies on",
          head + "[Hashes]\na.dll=" + std::string(64, '0') +

@@ -141,7 +141,7 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
         matrix.machines = MachineKinds(false);
         matrix.cells.resize(matrix.machines.size() * stateCount);
     }
-    matrix.findings = FindFindings(matrix);
+    matrix.findings = FindFindings(matrix, context.rules);
     return matrix;
 }
 

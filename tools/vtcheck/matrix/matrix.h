@@ -85,9 +85,12 @@ struct CMatrixCell {
     std::vector<CCellOverwrite> overwrites;
 };
 
-enum class FindingKind { DeadSection, Gap, Conflict };
+// OsItem: a value of a section that holds on every machine, told by Vtcheck
+// as the warning of the same name.
+enum class FindingKind { DeadSection, Gap, Conflict, OsItem };
 
-const char* FindingKindName(FindingKind kind);  // "dead-section", "gap", "conflict"
+// "dead-section", "gap", "conflict", "os-item"
+const char* FindingKindName(FindingKind kind);
 
 struct CMatrixFinding {
     FindingKind kind;

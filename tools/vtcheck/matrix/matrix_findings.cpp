@@ -4,7 +4,9 @@
 #include <set>
 #include <tuple>
 
+#include "engine/decide/os_match.h"
 #include "tools/vtcheck/matrix/matrix_states.h"
+#include "tools/vtcheck/report/warning_checks.h"
 
 namespace vtcheck {
 
@@ -33,17 +35,41 @@ bool Updated(const CMatrix& matrix, size_t row, size_t column)
     return matrix.Cell(row, column).outcome != CellOutcome::Nothing;
 }
 
-std::string DeadReason(const vt::CEntrySection& entry)
+bool NamesSomeSystem(const vt::CListValue& os, const vt::CCharRules& rules)
+{
+    for (const std::string& item : os.items) {
+        if (vt::OsItemNamesSystem(item.c_str(), rules))
+            return true;
+    }
+    return false;
+}
+
+std::string DeadReason(const vt::CEntrySection& entry, const vt::CCharRules& rules)
 {
     if (!entry.availableVer.present)
         return "it has no AvailableVer";
     if (!entry.os.present)
         return "its OS list is empty";
+    if (!NamesSomeSystem(entry.os, rules))
+        return "no item of its OS list names a system";
     return "none of the kinds of Windows its OS list names has a product its AvailableVer, "
            "Port and MDL or Model accept";
 }
 
-void FindDead(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
+// What Vtcheck tells of a section on any machine, the matrix tells of it too.
+void FindEveryMachine(const CMatrix& matrix, const vt::CCharRules& rules,
+                      std::vector<CMatrixFinding>& findings)
+{
+    CWarningList list;
+    for (const CMatrixSection& section : matrix.sections)
+        CheckEveryMachine(section.entry, rules, list);
+    for (const CWarning& warning : list.Take()) {
+        if (warning.kind == WarningKind::OsItem)
+            findings.push_back({FindingKind::OsItem, warning.text, {warning.section}, {}});
+    }
+}
+
+void FindDead(CMatrix& matrix, const vt::CCharRules& rules, std::vector<CMatrixFinding>& findings)
 {
     std::vector<bool> applies(matrix.sections.size(), false);
     for (const CMatrixCell& cell : matrix.cells) {
@@ -57,7 +83,7 @@ void FindDead(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
         section.dead = true;
         findings.push_back({FindingKind::DeadSection,
                             SectionName(matrix, s) + " applies on no machine: " +
-                                DeadReason(section.entry),
+                                DeadReason(section.entry, rules),
                             {section.entry.name},
                             {}});
     }
@@ -178,9 +204,9 @@ struct CConflict {
     std::string base;  // the name every one keeps in the destination
 };
 
-void FindConflicts(const CMatrix& matrix, std::vector<CMatrixFinding>& findings)
+void FindConflicts(const CMatrix& matrix, const vt::CCharRules& rules,
+                   std::vector<CMatrixFinding>& findings)
 {
-    const vt::CCharRules rules;
     // By the section carried out last there and the name its file keeps: one
     // section has one destination on a machine.
     std::map<std::pair<size_t, std::string>, CConflict> conflicts;
@@ -230,17 +256,19 @@ const char* FindingKindName(FindingKind kind)
     case FindingKind::DeadSection: return "dead-section";
     case FindingKind::Gap: return "gap";
     case FindingKind::Conflict: return "conflict";
+    case FindingKind::OsItem: return "os-item";
     }
     return "";
 }
 
-std::vector<CMatrixFinding> FindFindings(CMatrix& matrix)
+std::vector<CMatrixFinding> FindFindings(CMatrix& matrix, const vt::CCharRules& rules)
 {
     std::vector<CMatrixFinding> findings;
-    FindDead(matrix, findings);
+    FindEveryMachine(matrix, rules, findings);
+    FindDead(matrix, rules, findings);
     FindOsGaps(matrix, findings);
     FindVersionGaps(matrix, findings);
-    FindConflicts(matrix, findings);
+    FindConflicts(matrix, rules, findings);
     return findings;
 }
 

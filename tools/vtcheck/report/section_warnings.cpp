@@ -5,28 +5,11 @@
 
 #include "common/quote.h"
 #include "engine/decide/replaced_again.h"
-#include "common/wincode.h"
 #include "engine/decide/os_match.h"
 #include "engine/tell/outcome_text.h"
 #include "tools/vtcheck/report/warning_checks.h"
 
 namespace vtcheck {
-
-namespace {
-
-constexpr int kNamedSystems[] = {vt::kWin95, vt::kWin98, vt::kWinMe,
-                                 vt::kWinNt4, vt::kWin2000, vt::kWinXp};
-
-bool NamesSomeSystem(const std::string& item, const vt::CCharRules& rules)
-{
-    for (int code : kNamedSystems) {
-        if (vt::OsItemMatches(item.c_str(), code, rules))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void CheckLists(const vt::CSectionPlan& plan, const vt::CCharRules& rules, CWarningList& list)
 {
@@ -43,10 +26,16 @@ void CheckLists(const vt::CSectionPlan& plan, const vt::CCharRules& rules, CWarn
                  where + " OS is present but empty: it names no system, so the section never applies");
         return;
     }
+    CheckEveryMachine(entry, rules, list);
+}
+
+void CheckEveryMachine(const vt::CEntrySection& entry, const vt::CCharRules& rules,
+                       CWarningList& list)
+{
     for (const std::string& item : entry.os.items) {
-        if (!NamesSomeSystem(item, rules))
-            list.Add(WarningKind::OsItem, section,
-                     where + " OS item " + vt::Quote(item) +
+        if (!vt::OsItemNamesSystem(item.c_str(), rules))
+            list.Add(WarningKind::OsItem, entry.name,
+                     Bracket(entry.name) + " OS item " + vt::Quote(item) +
                          " names no system (ALL, 95, 98, ME, NT, 2K, XP)");
     }
 }

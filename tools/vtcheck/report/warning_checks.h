@@ -31,6 +31,10 @@ void CheckSpace(const std::vector<vt::CVolumeCost>& volumes, CWarningList& list)
 
 // One section's own values, as if it applied (section_warnings.cpp).
 void CheckLists(const vt::CSectionPlan& plan, const vt::CCharRules& rules, CWarningList& list);
+// Those of its values that hold whatever the machine, and that no cell of the
+// matrix shows: the matrix tells them as findings of their own.
+void CheckEveryMachine(const vt::CEntrySection& entry, const vt::CCharRules& rules,
+                       CWarningList& list);
 void CheckTrace(const vt::CControlReader& control, const std::string& section,
                 const vt::CDestinationTrace& trace, const vt::CCharRules& rules,
                 CWarningList& list);
