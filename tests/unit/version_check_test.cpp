@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "common/product_keys.h"
 #include "engine/decide/version_match.h"
@@ -38,6 +39,29 @@ TEST(VersionMatchTest, Items)
     for (const Case& c : cases)
         EXPECT_EQ(c.match, vt::MatchVersionItem(c.item, c.installed, c.dots))
             << c.item << " against " << c.installed;
+}
+
+// What the matrix shows columns of, beside the version an item names: each
+// one the rule accepts, and only those.
+TEST(VersionMatchTest, VersionsAtTheEdgesOfAnItem)
+{
+    struct Case { const char* item; bool dots; std::vector<std::string> edges; };
+    const Case cases[] = {
+        {"4.0.1.*", true, {"4019", "401", "40110"}},  // 40110a is read as 40110
+        {"4.0.1.*", false, {"4.0.1.9", "4.0.1.", "4.0.1.10"}},
+        {"4*", false, {"49", "4", "410"}},
+        {"*", true, {"9", "", "10"}},                 // the empty version too
+        {"4010", true, {"40100"}},                    // 4.0.10.0
+        {"3.1", false, {"3.10"}},
+        {"4.0.1.0.", true, {}},                       // dots at the end: the text ends there
+        {"ALL", false, {}},                           // no number to make longer
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.edges, vt::VersionsAtEdges(c.item, c.dots)) << c.item;
+        for (const std::string& edge : c.edges)
+            EXPECT_TRUE(vt::MatchVersionItem(c.item, edge.c_str(), c.dots)) << c.item << " " << edge;
+    }
 }
 
 std::string Entry(const std::string& availableVer)

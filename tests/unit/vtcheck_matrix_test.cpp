@@ -70,11 +70,12 @@ TEST(VtcheckMatrixTest, VersionsNearAnItem)
 {
     struct Case { const char* item; int generation; std::vector<std::string> versions; };
     const Case cases[] = {
-        {"4.0.1.*", 3, {"4009", "4010", "4011"}},
-        {"4.0.1.*", 1, {"4.0.0.9", "4.0.1.0", "4.0.1.1"}},
-        {"3.10", 2, {"3.09", "3.10", "3.11"}},
-        {"9.9", 1, {"9.8", "9.9", "10.0"}},
-        {"0", 3, {"0", "1"}},        // nothing below 0
+        // Beside the version named, the edges of what the check accepts.
+        {"4.0.1.*", 3, {"4009", "4010", "4011", "4019", "401", "40110"}},
+        {"4.0.1.*", 1, {"4.0.0.9", "4.0.1.0", "4.0.1.1", "4.0.1.9", "4.0.1.", "4.0.1.10"}},
+        {"3.10", 2, {"3.09", "3.10", "3.11", "3.100"}},
+        {"9.9", 1, {"9.8", "9.9", "10.0", "9.90"}},
+        {"0", 3, {"0", "1", "00"}},  // nothing below 0
         {"ALL", 1, {"ALL"}},         // no digit: no version beside it
         {"ALL", 3, {}},              // the About file's version is digits only
         {"...", 3, {"", }},          // only dots: the empty version, nothing beside it
@@ -102,7 +103,11 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
         {"one section everywhere: replaced at the restart, nothing without the product",
          head + "[1]\nMethod=path\npath=%APPDIR%\nAvailableVer=4.0.1.*\nFile=a.dll\n",
          {{"95", "g3-4010", "R 1"}, {"later", "g3-4011", "R 1"}, {"xp", "g3-4009", "."},
-          {"xp", "none", "."}, {"xp", "g1-4.0.1.0", "R 1"}},
+          {"xp", "none", "."}, {"xp", "g1-4.0.1.0", "R 1"},
+          // What the author may not have meant is shown: Release 40110a (4.0.11.0),
+          // Release 401 and the registry's 4.0.1.10 all pass.
+          {"xp", "g3-40110", "R 1"}, {"xp", "g3-401", "R 1"}, {"xp", "g3-4019", "R 1"},
+          {"xp", "g1-4.0.1.10", "R 1"}},
          ""},
         {"Reboot=0: replaced now",
          "[Control]\nReboot=0\n[1]\nMethod=path\npath=%APPDIR%\nAvailableVer=4*\nFile=a.dll\n",

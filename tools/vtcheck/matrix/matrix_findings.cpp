@@ -149,33 +149,28 @@ void FindOsGaps(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
     }
 }
 
-bool NextVersion(const std::string& a, const std::string& b)
-{
-    std::string up;
-    return StepVersion(a, +1, up) && up == b;
-}
-
 void FindVersionGaps(CMatrix& matrix, std::vector<CMatrixFinding>& findings)
 {
-    // The columns of one generation and one device, in the order of their versions.
-    std::map<std::tuple<int, int, std::string, std::string>, std::vector<size_t>> lines;
+    // The columns of one generation and one device, by their versions: the
+    // versions at the edges of an item sit between those a step apart.
+    std::map<std::tuple<int, int, std::string, std::string>, std::map<std::string, size_t>> lines;
     for (size_t c = 0; c < matrix.states.size(); ++c) {
         const CProductState& state = matrix.states[c];
         if (state.generation != 0)
             lines[std::make_tuple(state.generation, static_cast<int>(state.modelStyle),
                                   state.model, state.port)]
-                .push_back(c);
+                .emplace(state.version, c);
     }
     std::map<size_t, CMatrixFinding> byColumn;
     for (const auto& line : lines) {
-        const std::vector<size_t>& columns = line.second;
-        for (size_t i = 1; i + 1 < columns.size(); ++i) {
-            const size_t a = columns[i - 1], b = columns[i], c = columns[i + 1];
-            const std::string& va = matrix.states[a].version;
-            const std::string& vb = matrix.states[b].version;
-            const std::string& vc = matrix.states[c].version;
-            if (!NextVersion(va, vb) || !NextVersion(vb, vc))
+        const std::map<std::string, size_t>& columns = line.second;
+        for (const auto& middle : columns) {
+            const std::string& vb = middle.first;
+            std::string va, vc;
+            if (!StepVersion(vb, -1, va) || !StepVersion(vb, +1, vc) || columns.count(va) == 0 ||
+                columns.count(vc) == 0)
                 continue;
+            const size_t a = columns.at(va), b = middle.second, c = columns.at(vc);
             for (size_t r = 0; r < matrix.machines.size(); ++r) {
                 if (Updated(matrix, r, b) || !Updated(matrix, r, a) || !Updated(matrix, r, c))
                     continue;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/decide/version_check.h"
+#include "engine/decide/version_match.h"
 #include "tools/vtcheck/matrix/matrix_machines.h"
 
 namespace vtcheck {
@@ -175,6 +176,10 @@ std::vector<std::string> VersionsNear(const std::string& item, int generation)
     nearBy.push_back(version);
     if (StepVersion(version, +1, other))
         nearBy.push_back(other);
+    for (std::string& edge : vt::VersionsAtEdges(item, generation == 3)) {
+        if (std::find(nearBy.begin(), nearBy.end(), edge) == nearBy.end())
+            nearBy.push_back(std::move(edge));
+    }
     return nearBy;
 }
 

@@ -14,7 +14,8 @@ namespace vtcheck {
 // The installed versions an AvailableVer item stands for in a generation: the
 // version it names ('*' taken as 0; for generation 3, whose version is the
 // About file's leading digits, its dots left out, and nothing when it holds
-// anything but digits), and one on either side of it.
+// anything but digits), and one on either side of it; then the versions at the
+// edges of what the version check accepts of it (vt::VersionsAtEdges).
 std::vector<std::string> VersionsNear(const std::string& item, int generation);
 
 // The version one step up (+1) or down (-1), its digits counted as one number
