@@ -6,6 +6,13 @@ namespace vtcheck {
 
 const char kDescribedRegistryFolder[] = "C:\\Registered";
 
+const char kDescribedMachineNote[] =
+    "Each cell is the run's own plan on a machine described in memory: the update\n"
+    "folder as it is here; the Windows, system and product folders, and every folder\n"
+    "a destination names (from the registry too), there and holding none of the\n"
+    "update's files; nothing pending for the restart; free space not known, so no\n"
+    "cell stops for want of room. Vtcheck on a machine tells what it finds there.\n";
+
 CDescribedMachine::CDescribedMachine(const std::string& updateFolder, const vt::CCharRules& rules,
                                      const std::string& windowsFolder,
                                      const std::string& systemFolder,

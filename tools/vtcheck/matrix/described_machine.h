@@ -21,6 +21,10 @@ namespace vtcheck {
 // The folder a described registry value names comes under this one.
 extern const char kDescribedRegistryFolder[];
 
+// What a cell assumes of its machine, in words for the reader of the matrix,
+// in lines that fit a terminal.
+extern const char kDescribedMachineNote[];
+
 class CDescribedMachine final : public vt::IMachineReads {
 public:
     // productFolder: empty where no product is installed.

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <map>
 
 #include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/matrix/described_machine.h"
 
 namespace vtcheck {
 
@@ -229,6 +231,10 @@ std::string RenderMatrixHtml(const CMatrix& matrix, UINT codePage)
         " entry section(s) on " + std::to_string(matrix.machines.size()) +
         " kinds of Windows and " + std::to_string(matrix.states.size()) +
         " product states; Reboot=" + std::to_string(matrix.reboot) + "</p>\n";
+    std::string note = kDescribedMachineNote;
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    note.pop_back();
+    out += "<p class=\"file\">" + Html(note, codePage) + "</p>\n";
     if (matrix.statesLeftOut != 0)
         out += "<p class=\"file\">The sections name more versions than one table shows: " +
                std::to_string(matrix.statesLeftOut) + " product states are left out.</p>\n";

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/matrix/described_machine.h"
 
 namespace vtcheck {
 
@@ -165,6 +166,7 @@ std::string RenderMatrixText(const CMatrix& matrix, size_t width)
            std::to_string(matrix.reboot) +
            (matrix.reboot != 0 ? ": what applies is replaced at the restart.\n"
                                : ": what applies is replaced now.\n");
+    out += kDescribedMachineNote;
     if (matrix.statesLeftOut != 0)
         out += "The sections name more versions than one table shows: " +
                std::to_string(matrix.statesLeftOut) + " product states are left out.\n";
