@@ -395,8 +395,8 @@ std::string VersionEach(int sections)
 void Matrix(const vt_test::TempDir& dir)
 {
     std::printf("Vtcheck --matrix (best of %d runs, with its text, JSON and page)\n", 3);
-    std::printf("%-24s %8s %8s %5s %10s %10s %9s\n", "control file", "sections", "columns", "rows",
-                "matrix ms", "output ms", "page KiB");
+    std::printf("%-24s %8s %8s %5s %8s %10s %10s %9s\n", "control file", "sections", "columns",
+                "rows", "planned", "matrix ms", "output ms", "page KiB");
     for (int i = 0; i < 7; ++i)
         dir.Write("matrix\\f" + std::to_string(i) + ".bin", "f");
     struct Case { const char* what; std::string text; int sections; };
@@ -426,9 +426,9 @@ void Matrix(const vt_test::TempDir& dir)
             bestMatrix = std::min(bestMatrix, 1000.0 * (built - start));
             bestOutput = std::min(bestOutput, 1000.0 * (Seconds() - built));
         }
-        std::printf("%-24s %8d %8zu %5zu %10.1f %10.1f %9zu\n", c.what, c.sections,
-                    matrix.states.size(), matrix.machines.size(), bestMatrix, bestOutput,
-                    page / 1024);
+        std::printf("%-24s %8d %8zu %5zu %8zu %10.1f %10.1f %9zu\n", c.what, c.sections,
+                    matrix.states.size(), matrix.machines.size(), matrix.cellsPlanned, bestMatrix,
+                    bestOutput, page / 1024);
     }
     std::printf("\n");
 }

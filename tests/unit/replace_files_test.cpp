@@ -244,9 +244,9 @@ void TakeTheName(const char* operation, const char* path)
 
 // Without the NT family the target is deleted and the staging copy moved in.
 // When another file takes the name between the two steps, the old file cannot
-// be moved back either: its copy aside stays, with the Wininit.ini line that
+// be moved back either: its kept copy stays, with the Wininit.ini line that
 // puts it back at the next start, rather than the old bytes being lost.
-TEST_F(ReplaceFilesTest, WithoutNtAFailedPutBackKeepsTheOldFileAside)
+TEST_F(ReplaceFilesTest, WithoutNtAFailedPutBackLeavesTheKeptCopy)
 {
     f.context.ntPlatform = false;
     f.dir.Write("a.dll", "new a");
@@ -258,15 +258,15 @@ TEST_F(ReplaceFilesTest, WithoutNtAFailedPutBackKeepsTheOldFileAside)
 
     EXPECT_EQ("another program's file", ReadFile(target));
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));  // the staging copy
-    const std::string aside = installed.File("1_a.dll");
-    EXPECT_EQ("old a", ReadFile(aside));
+    const std::string kept = installed.File("1_a.dll");
+    EXPECT_EQ("old a", ReadFile(kept));
     const auto lines = vt::ReadProfileSection(f.windows.File("Wininit.ini").c_str(), "Rename");
     ASSERT_EQ(1u, lines.size());
     EXPECT_TRUE(vt::SameFile(lines[0].first, target, f.context.rules)) << lines[0].first;
-    EXPECT_TRUE(vt::SameFile(lines[0].second, aside, f.context.rules)) << lines[0].second;
+    EXPECT_TRUE(vt::SameFile(lines[0].second, kept, f.context.rules)) << lines[0].second;
     // Claimed, so that no later sweep takes it for someone else's.
     const std::vector<std::string> claimed = vt::CStagingList(f.context).Read(f.context.rules);
-    EXPECT_EQ(std::vector<std::string>{aside}, claimed);
+    EXPECT_EQ(std::vector<std::string>{kept}, claimed);
 }
 
 TEST_F(ReplaceFilesTest, ImmediateReplacementWithoutNt)
@@ -277,7 +277,7 @@ TEST_F(ReplaceFilesTest, ImmediateReplacementWithoutNt)
     installed.Write("a.dll", "old a");
     ASSERT_TRUE(Replace("a.dll"));
     EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
-    // Neither the staging copy nor the old file set aside during the swap is left.
+    // Neither the staging copy nor the kept copy made during the swap is left.
     EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
     EXPECT_FALSE(vt::PathExists(installed.File("1_a.dll").c_str()));
 
@@ -542,15 +542,15 @@ TEST_P(PutBackTest, APutBackThatFailsIsLeftToTheRestart)
     ASSERT_EQ(2u, results.size());
     EXPECT_EQ(vt::PutBack::AtRestart, results[0].putBack);
     EXPECT_EQ(vt::PutBack::Done, results[1].putBack);
-    const std::string aside = plan.files[0].keptAs;
+    const std::string kept = plan.files[0].keptAs;
     EXPECT_EQ("new a", ReadFile(a));
-    EXPECT_EQ("old a", ReadFile(aside));
+    EXPECT_EQ("old a", ReadFile(kept));
     EXPECT_EQ("old b", ReadFile(b));
     // Old content: a line no sweep that knows only copies can prove.
     const vt::CStagingListText list =
         vt::ParseStagingList(ReadFile(f.windows.File("VtStaged.lst")), f.context.rules);
     ASSERT_EQ(1u, list.oldContent.size());
-    EXPECT_TRUE(vt::SameFile(aside, list.oldContent[0].path, f.context.rules));
+    EXPECT_TRUE(vt::SameFile(kept, list.oldContent[0].path, f.context.rules));
     EXPECT_TRUE(list.claims.empty());
     const vt::CSweepPlan sweep = vt::PlanSweep(f.context);
     for (const vt::CSweepItem& item : sweep.items)
@@ -559,7 +559,7 @@ TEST_P(PutBackTest, APutBackThatFailsIsLeftToTheRestart)
     vt_test::Restart(f.windows.Path());
     EXPECT_EQ("old a", ReadFile(a));
     EXPECT_EQ("old b", ReadFile(b));
-    EXPECT_FALSE(vt::PathExists(aside.c_str()));
+    EXPECT_FALSE(vt::PathExists(kept.c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(NtAndNot, PutBackTest, testing::Bool());
@@ -608,18 +608,18 @@ TEST_F(WayBackTest, ALineNotWithdrawnAfterTheSwapKeepsTheWayBack)
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(vt::FailedStep::FolderRenames, results[0].failedStep);
     EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), results[0].error);
-    const std::string aside = plan.files[0].keptAs;
-    EXPECT_EQ("old a", ReadFile(aside));
+    const std::string kept = plan.files[0].keptAs;
+    EXPECT_EQ("old a", ReadFile(kept));
     const auto lines = Lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_TRUE(vt::SameFile(lines[0].first, a, f.context.rules)) << lines[0].first;
-    EXPECT_TRUE(vt::SameFile(lines[0].second, aside, f.context.rules)) << lines[0].second;
+    EXPECT_TRUE(vt::SameFile(lines[0].second, kept, f.context.rules)) << lines[0].second;
     // Claimed until the restart has used it.
     EXPECT_FALSE(vt::CStagingList(f.context).Read(f.context.rules).empty());
 
     vt_test::Restart(f.windows.Path());
     EXPECT_EQ("old a", ReadFile(a));
-    EXPECT_FALSE(vt::PathExists(aside.c_str()));
+    EXPECT_FALSE(vt::PathExists(kept.c_str()));
 }
 
 // An earlier run's [Rename] line for a target replaced now comes back when the

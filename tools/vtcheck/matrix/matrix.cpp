@@ -121,6 +121,7 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
             }
             auto known = planned.find(key);
             if (known == planned.end()) {
+                ++matrix.cellsPlanned;
                 const CCellMachine machine{matrix.machines[r], matrix.states[c], c};
                 known = planned
                             .emplace(key, PlanCell(machine, key.applying, entries, checks,

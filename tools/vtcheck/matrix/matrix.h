@@ -109,6 +109,9 @@ struct CMatrix {
     std::vector<CMatrixSection> sections;
     std::vector<CMatrixCell> cells;      // row by row
     std::vector<CMatrixFinding> findings;
+    // How many cells were planned: cells of the same inputs share one plan.
+    // Not printed; the bench counts what a matrix costs by it.
+    size_t cellsPlanned = 0;
 
     const CMatrixCell& Cell(size_t row, size_t column) const
     {
