@@ -392,6 +392,19 @@ std::string VersionEach(int sections)
     return text;
 }
 
+// Half the sections for every product, half each for a version of its own:
+// every column plans the first half again beside its own section.
+std::string HalfEverywhere(int sections)
+{
+    std::string text = "[Control]\r\nReboot=1\r\n";
+    for (int n = 1; n <= sections; ++n)
+        text += "[" + std::to_string(n) + "]\r\nMethod=path\r\npath=%APPDIR%\\Part" +
+                std::to_string(n) + "\r\nAvailableVer=" +
+                (n % 2 == 1 ? std::string("*") : "4." + std::to_string(n)) +
+                "\r\nFile=f1.bin\r\n";
+    return text;
+}
+
 void Matrix(const vt_test::TempDir& dir)
 {
     std::printf("Vtcheck --matrix (best of %d runs, with its text, JSON and page)\n", 3);
@@ -405,6 +418,7 @@ void Matrix(const vt_test::TempDir& dir)
         {"hostile", vt_test::HostileControlFile(1000), 1000},
         {"one target, 1000 files", OneTarget(1000), 1000},
         {"a version each", VersionEach(1000), 1000},
+        {"half everywhere", HalfEverywhere(1000), 1000},
     };
     for (const Case& c : cases) {
         const std::string ini = dir.Write("matrix\\Vtrefresh.ini", c.text);
