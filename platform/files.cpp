@@ -146,6 +146,28 @@ bool SameFile(const std::string& a, const std::string& b, const CCharRules& rule
     return !a.empty() && !b.empty() && CFileSet({b}, rules).Holds(a);
 }
 
+bool IsInFolder(const std::string& path, const std::string& folder, const CCharRules& rules)
+{
+    if (folder.empty())
+        return false;
+    const CFileSet set({folder}, rules);
+    std::string at = NormalFolder(path, rules);
+    // Each step up is shorter than the one before: the walk ends at the root.
+    for (;;) {
+        if (set.Holds(at))
+            return true;
+        std::string up;
+        if (!GetFolderOf(at.c_str(), rules, up))
+            return false;
+        up = FolderWithoutSeparator(up, rules);
+        if (up.size() == 2 && up[1] == ':')
+            up += '\\';
+        if (up.size() >= at.size())
+            return false;
+        at = up;
+    }
+}
+
 bool GetModulePath(HMODULE module, char* buffer, DWORD size)
 {
     if (buffer == nullptr || size == 0)

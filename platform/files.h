@@ -63,6 +63,10 @@ std::string NormalFolder(const std::string& folder, const CCharRules& rules);
 // installers store short forms). Many paths against one another: CFileSet.
 bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
 
+// Whether path is folder itself or lies anywhere below it, each folder above
+// path compared with folder as SameFile compares them.
+bool IsInFolder(const std::string& path, const std::string& folder, const CCharRules& rules);
+
 // Writes text's bytes from offset from on over the file at path, which holds
 // text's bytes before from already and is no longer than text. The file takes
 // text's length before any byte is written, so that a full disk leaves it as it

@@ -105,6 +105,37 @@ TEST(PathSpellingTest, OneFileByItsFullOrShortForm)
     }
 }
 
+// A file written into a folder by any spelling of it, or below it, is in it;
+// a folder beside it whose name begins the same is not.
+TEST(PathSpellingTest, InAFolderByAnySpellingOfIt)
+{
+    const vt::CCharRules rules;
+    vt_test::TempDir dir;
+    dir.Write("Long Folder Name\\Sub\\a.dll", "x");
+    dir.Write("Long Folder Name2\\a.dll", "x");
+    const std::string folder = dir.Path() + "\\Long Folder Name";
+    const std::string brief = vt::ShortPath(folder);
+    ASSERT_FALSE(brief.empty());
+    struct Case {
+        std::string path;
+        std::string folder;
+        bool in;
+    } const cases[] = {
+        {folder + "\\page.html", folder, true},
+        {folder + "\\Sub\\page.html", folder, true},
+        {folder, folder, true},
+        {brief + "\\page.html", folder, true},
+        {folder + "\\page.html", brief, true},
+        {dir.Path() + "\\LONG FOLDER NAME\\.\\Sub\\..\\page.html", folder, true},
+        {dir.Path() + "\\Long Folder Name2\\page.html", folder, false},
+        {dir.Path() + "\\page.html", folder, false},
+        {"C:\\page.html", folder, false},
+        {folder + "\\page.html", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.in, vt::IsInFolder(c.path, c.folder, rules)) << c.path << " in " << c.folder;
+}
+
 // Every spelling of one destination plans the same target and staging copy.
 TEST(PathSpellingTest, APlanNamesEachFileInOneSpelling)
 {

@@ -400,4 +400,34 @@ TEST(VtcheckMatrixTest, ThePageLoadsNothingAndHoldsEveryCellAndFinding)
     EXPECT_NE(std::string::npos, json.find("\"landsIn\": \"%WINDIR%\\\\SysWOW64\""));
 }
 
+// The page, the text and the JSON say which update they are about; a page
+// written where the update ships is warned of.
+TEST(VtcheckMatrixTest, TheUpdatesTitleIsShownAndAPageInTheUpdateIsWarnedOf)
+{
+    MatrixFixture f;
+    f.dir.Write("a.dll", "a");
+    f.dir.Write("u.ini", "[Control]\nTitle=Vt <4.0.1> fix\n[1]\nMethod=path\npath=%APPDIR%\n"
+                         "AvailableVer=4*\nFile=a.dll\n");
+    vt::CRunContext context;
+    vtcheck::CCheckReport report;
+    ASSERT_TRUE(vtcheck::OpenControlFile(f.dir.File("u.ini").c_str(), vt::CRunEnvironment(),
+                                         context, report));
+    const vtcheck::CMatrix matrix = vtcheck::BuildMatrix(context);
+    EXPECT_EQ("Vt <4.0.1> fix", matrix.title);
+    const std::string page = vtcheck::RenderMatrixHtml(matrix, 1252);
+    EXPECT_NE(std::string::npos, page.find("<h1>Every machine at once: Vt &lt;4.0.1&gt; fix</h1>"));
+    EXPECT_NE(std::string::npos, page.find("<title>Vtcheck matrix: Vt &lt;4.0.1&gt; fix ("));
+    EXPECT_NE(std::string::npos,
+              vtcheck::RenderMatrixText(matrix).find("\nTitle: Vt <4.0.1> fix\n"));
+    EXPECT_NE(std::string::npos,
+              vtcheck::RenderMatrixJson(matrix, 1252).find("\"title\": \"Vt <4.0.1> fix\""));
+
+    EXPECT_NE(std::string::npos,
+              vtcheck::PagePlaceWarning(f.dir.File("page.html"), context).find("ships whole"));
+    EXPECT_NE(std::string::npos,
+              vtcheck::PagePlaceWarning(f.dir.File("sub\\page.html"), context).find("warning"));
+    vt_test::TempDir elsewhere;
+    EXPECT_EQ("", vtcheck::PagePlaceWarning(elsewhere.File("page.html"), context));
+}
+
 } // namespace

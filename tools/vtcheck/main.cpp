@@ -103,6 +103,8 @@ int RunMatrix(const char* controlFile, bool json, const char* htmlPath)
                     std::to_string(error) + ")\n").c_str(), stderr);
         return 2;
     }
+    if (htmlPath != nullptr)
+        std::fputs(vtcheck::PagePlaceWarning(htmlPath, context).c_str(), stderr);
     WriteOut(json ? vtcheck::RenderMatrixJson(matrix, codePage) : vtcheck::RenderMatrixText(matrix));
     return matrix.ExitCode();
 }

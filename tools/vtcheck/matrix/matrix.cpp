@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "common/control_settings.h"
 #include "engine/control/hash_list.h"
 #include "engine/decide/shared_checks.h"
 #include "engine/decide/source_hashes.h"
@@ -84,6 +85,8 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
 {
     CMatrix matrix;
     matrix.controlFile = context.controlFile;
+    matrix.title =
+        vt::ReadControlSettings(context.control, context.controlFile.c_str(), context.rules).title;
     matrix.reboot = context.reboot;
     std::vector<vt::CEntrySection> entries;
     context.control.VisitEntrySections([&](const std::string& name) {

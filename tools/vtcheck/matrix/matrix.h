@@ -102,6 +102,7 @@ struct CMatrixFinding {
 
 struct CMatrix {
     std::string controlFile;
+    std::string title;  // [Control] Title: empty when the update has none
     int reboot = 1;
     std::vector<CMachineKind> machines;  // rows
     std::vector<CProductState> states;   // columns

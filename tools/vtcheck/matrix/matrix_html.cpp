@@ -2,6 +2,7 @@
 #include <map>
 
 #include "tools/vtcheck/matrix/matrix_output.h"
+#include "platform/files.h"
 #include "tools/vtcheck/matrix/described_machine.h"
 
 namespace vtcheck {
@@ -225,8 +226,13 @@ std::string RenderMatrixHtml(const CMatrix& matrix, UINT codePage)
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"us-ascii\">\n"
         "<title>Vtcheck matrix: " +
-        Html(matrix.controlFile, codePage) + "</title>\n<style>\n" + kStyle +
-        "</style>\n</head>\n<body>\n<h1>Every machine at once</h1>\n<p class=\"file\">" +
+        Html(matrix.title.empty() ? matrix.controlFile
+                                  : matrix.title + " (" + matrix.controlFile + ")",
+             codePage) +
+        "</title>\n<style>\n" + kStyle +
+        "</style>\n</head>\n<body>\n<h1>Every machine at once" +
+        (matrix.title.empty() ? std::string() : ": " + Html(matrix.title, codePage)) +
+        "</h1>\n<p class=\"file\">" +
         Html(matrix.controlFile, codePage) + ": " + std::to_string(matrix.sections.size()) +
         " entry section(s) on " + std::to_string(matrix.machines.size()) +
         " kinds of Windows and " + std::to_string(matrix.states.size()) +
@@ -269,6 +275,15 @@ std::string RenderMatrixHtml(const CMatrix& matrix, UINT codePage)
     RenderSections(matrix, codePage, out);
     out += "</body>\n</html>\n";
     return out;
+}
+
+std::string PagePlaceWarning(const std::string& path, const vt::CRunContext& context)
+{
+    // Whatever is in the update's folder ships with it.
+    if (!vt::IsInFolder(path, context.controlDir, context.rules))
+        return std::string();
+    return "Vtcheck: warning: " + path + " is in the update's folder " + context.controlDir +
+           ", which ships whole: write the page elsewhere\n";
 }
 
 } // namespace vtcheck

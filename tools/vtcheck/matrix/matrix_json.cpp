@@ -68,6 +68,7 @@ std::string RenderMatrixJson(const CMatrix& matrix, UINT codePage)
     CJsonWriter json(codePage);
     json.BeginObject();
     json.Member("controlFile", matrix.controlFile);
+    json.Member("title", matrix.title);
     json.Member("reboot", matrix.reboot);
     json.Member("exitCode", matrix.ExitCode());
     json.Key("machines");

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/run_context.h"
 #include "tools/vtcheck/matrix/matrix.h"
 
 namespace vtcheck {
@@ -20,6 +21,10 @@ std::string RenderMatrixJson(const CMatrix& matrix, UINT codePage);
 // matrix as a coloured table whose cells name their sections (their reasons
 // on hover), then every section and every failure in words, for print.
 std::string RenderMatrixHtml(const CMatrix& matrix, UINT codePage);
+
+// A line for standard error when the page at path is written into the
+// update's folder (or below it), which ships whole; empty when it is not.
+std::string PagePlaceWarning(const std::string& path, const vt::CRunContext& context);
 
 // The letter a cell shows: N, R, '.', F, or G for a gap.
 char CellLetter(const CMatrixCell& cell);

@@ -160,6 +160,8 @@ std::string DeviceText(const CProductState& state)
 std::string RenderMatrixText(const CMatrix& matrix, size_t width)
 {
     std::string out = "Vtcheck --matrix: " + matrix.controlFile + "\n";
+    if (!matrix.title.empty())
+        out += "Title: " + matrix.title + "\n";
     out += std::to_string(matrix.sections.size()) + " entry section(s), " +
            std::to_string(matrix.machines.size()) + " kinds of Windows, " +
            std::to_string(matrix.states.size()) + " product states.\nReboot=" +
