@@ -98,20 +98,13 @@ CSysResult SetAttributesAt(const char* path, DWORD attributes)
 CSysResult LinkFileTo(const char* existing, const char* link)
 {
     using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
-    const auto createHardLink = Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
+    // Looked up once: kernel32 stays loaded for the life of the process.
+    static const auto createHardLink = Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
     return Made("CreateHardLinkA", link, [&] {
         return createHardLink == nullptr
                    ? CSysResult::Failed(ERROR_CALL_NOT_IMPLEMENTED)
                    : CSysResult::Of(createHardLink(link, existing, nullptr) != FALSE);
     });
-}
-
-bool NothingHoldsAgainstRemoval(const char* path)
-{
-    const CKernelHandle file(CreateFileA(path, DELETE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.IsValid();
 }
 
 CSysResult WriteProfileLine(const char* file, const char* section, const char* key,

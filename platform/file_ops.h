@@ -36,9 +36,6 @@ CSysResult SetAttributesAt(const char* path, DWORD attributes);
 // links (Windows 2000 and later) and the volume keeps them; elsewhere a failure
 // (ERROR_CALL_NOT_IMPLEMENTED where the system has no such call).
 CSysResult LinkFileTo(const char* existing, const char* link);
-// True when no program holds the file at path open against its removal, so
-// that a move over it can take its name now.
-bool NothingHoldsAgainstRemoval(const char* path);
 // Writes key=value in a profile file; a null value removes the key.
 CSysResult WriteProfileLine(const char* file, const char* section, const char* key,
                             const char* value);

@@ -207,6 +207,17 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
         return run;
     }
 
+    // The work earlier runs left for the restart is read with this run's claims
+    // listed, so that a copy of this run that a later file of it makes useless
+    // is known for this updater's, and before the run adds a move of its own.
+    std::vector<std::string> twice;
+    for (const CRunFile& file : files) {
+        if (!file.file->replacedBy.empty() &&
+            file.file->mechanism == ReplaceMechanism::MoveAtRestart)
+            twice.push_back(file.file->target);
+    }
+    CPendingMoves moves(context, twice);
+
     // The pauses around the run's Wininit.ini changes are paid once, after its
     // last change.
     CWininit wininit(context);
@@ -235,10 +246,6 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
             break;
         }
     }
-    // The work earlier runs left for the restart is read with this run's claims
-    // listed, so that a copy of this run that a later file of it makes useless
-    // is known for this updater's.
-    CPendingMoves moves(context);
     for (CRunFile& file : files) {
         if (failed != nullptr)
             break;
@@ -264,7 +271,7 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     // next sweep drops.
     std::vector<std::string> spent = moves.TakeRemoved();
     for (CRunFile& file : files) {
-        if (file.steps.kept && DeleteFileAt(file.file->keptAs.c_str()))
+        if (file.steps.kept && RemoveKeptCopy(*file.file, file.steps))
             spent.push_back(file.file->keptAs);
         if (!WaitsForRestart(file.file->mechanism))
             spent.push_back(file.file->staging);

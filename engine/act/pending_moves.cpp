@@ -10,7 +10,7 @@
 
 namespace vt {
 
-CPendingMoves::CPendingMoves(const CRunContext& context)
+CPendingMoves::CPendingMoves(const CRunContext& context, const std::vector<std::string>& twice)
     : m_rules(context.rules),
       m_oursListed(CStagingList(context).Read(context.rules)),
       m_ours(m_oursListed, m_rules),
@@ -18,11 +18,12 @@ CPendingMoves::CPendingMoves(const CRunContext& context)
 {
     if (!context.ntPlatform)
         return;
+    std::vector<std::string> targets = twice;
+    m_targets = CFileSet(targets, m_rules);
     const CRegKey session = OpenSessionManager(KEY_QUERY_VALUE);
     CDelayedMoves value;
     if (!session || !ReadDelayedMoves(session.Get(), kPendingMovesValueW, value))
         return;
-    std::vector<std::string> targets;
     for (const CPendingMove& move : ParsePendingMoves(value.bytes)) {
         const CPendingPath source = PendingMovePath(move.source, false, m_rules.CodePage());
         const CPendingPath target = PendingMovePath(move.target, true, m_rules.CodePage());

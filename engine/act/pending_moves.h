@@ -19,8 +19,11 @@ namespace vt {
 class CPendingMoves {
 public:
     // The moves are read on the NT family only, which alone has them; the
-    // staging list everywhere.
-    explicit CPendingMoves(const CRunContext& context);
+    // staging list everywhere. Read before the run registers a move of its
+    // own, so that each target is looked up among earlier runs' moves alone;
+    // twice names the targets the run itself moves two of its copies onto (a
+    // file replaced again), whose earlier move the last one takes out.
+    CPendingMoves(const CRunContext& context, const std::vector<std::string>& twice);
 
     // target has just been replaced now, or a move of keep onto it has just been
     // registered for the restart: each other move of a staging copy of this

@@ -100,13 +100,13 @@ CSysResult SwapWithWayBack(const CFilePlan& plan, const std::string& incoming,
 }
 
 // Keeps what the target holds under the plan's kept name, the way the plan
-// chose. Not a second name for a target a program holds: the move would fail,
-// and the second name, held too, could not be removed again.
+// chose; a second name the volume cannot make, a copy. A target a program
+// holds gets its second name too: the move over it then fails, and the name
+// goes with the failed run (RemoveKeptCopy), at once or at the restart.
 CSysResult KeepWhatTheTargetHolds(const CFilePlan& plan)
 {
     const char* target = plan.target.c_str();
-    if (plan.keptBy == KeepBy::SecondName && NothingHoldsAgainstRemoval(target) &&
-        LinkFileTo(target, plan.keptAs.c_str()))
+    if (plan.keptBy == KeepBy::SecondName && LinkFileTo(target, plan.keptAs.c_str()))
         return CSysResult();
     return CopyFileTo(target, plan.keptAs.c_str(), true);
 }
@@ -201,8 +201,8 @@ CFileResult PlaceFile(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
     if (steps.madeNormal)
         static_cast<void>(SetAttributesAt(target, targetAttributes));
     steps.madeNormal = false;
-    if (steps.kept && !steps.wayBackLeft && DeleteFileAt(plan.keptAs.c_str()))
-        steps.kept = false;
+    if (steps.kept && !steps.wayBackLeft)
+        static_cast<void>(RemoveKeptCopy(plan, steps));  // what stays keeps its claim
     return Failure(PutInPlaceStep(plan.mechanism), placed.Error());
 }
 
@@ -305,6 +305,23 @@ bool PutBackAtRestart(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
     case ReplaceMechanism::MoveAtRestart:
     case ReplaceMechanism::WininitRename: break;
     }
+    return false;
+}
+
+bool RemoveKeptCopy(const CFilePlan& plan, CFileSteps& steps)
+{
+    const char* kept = plan.keptAs.c_str();
+    if (DeleteFileAt(kept)) {
+        steps.kept = false;
+        return true;
+    }
+    // A second name shares the target's file, and so whatever holds it: a
+    // holder that writes to it changes the size and time the name is claimed
+    // by, and no sweep could prove the name this updater's again. The restart
+    // takes the name alone; the target keeps its bytes.
+    if (plan.keptBy == KeepBy::SecondName &&
+        MoveFileWithFlags(kept, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        steps.kept = false;
     return false;
 }
 

@@ -70,6 +70,11 @@ struct CFileSteps {
 // registered either, or the way the file was placed leaves nothing to register.
 [[nodiscard]] bool PutBackAtRestart(const CFilePlan& plan, CFileSteps& steps, CWininit& wininit);
 
+// What the target held is no longer wanted under the kept name: it goes now
+// (true), or, a second name that cannot go now, at the restart. steps.kept is
+// false once either is done; the claim of a name that stays is kept.
+[[nodiscard]] bool RemoveKeptCopy(const CFilePlan& plan, CFileSteps& steps);
+
 // Removes what StageFile made and no step put in place: the staging copy, and
 // the folder when nothing else is in it.
 void RemoveStaged(const CFilePlan& plan, CFileSteps& steps);

@@ -85,8 +85,7 @@ TEST_F(ReplaceFilesTest, NoFileIsTriedWhenTheStagingListCannotBeWritten)
 }
 
 // What a target replaced at once held is kept for putting back: on the NT
-// family under a second name of the same file, which writes no bytes; a target
-// a program holds gets no second name, which could not be removed again.
+// family under a second name of the same file, which writes no bytes.
 std::vector<std::string> g_operations;
 
 void RecordOperation(const char* operation, const char* path)
@@ -121,20 +120,35 @@ TEST_F(ReplaceFilesTest, OnNtWhatATargetHeldIsKeptUnderASecondName)
               linked);
     EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
 
-    // Held open without sharing, as by a running program: a copy is tried
-    // instead, which cannot read it either, and the run stops there.
+    // Held open without sharing, as by a running program: the second name is
+    // made, the move over the target fails, and the name, which the hold keeps
+    // from going now, goes at the restart. The target keeps its bytes.
     f.dir.Write("a.dll", "newer a");
-    std::vector<std::string> copied;
+    std::vector<std::string> held;
+    std::vector<std::string> pending;
     {
-        const vt::CKernelHandle held(CreateFileA(installed.File("a.dll").c_str(), GENERIC_READ, 0,
-                                                 nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(held.IsValid());
-        copied = OperationsOf(run, replaced);
+        const vt::CKernelHandle holder(CreateFileA(installed.File("a.dll").c_str(), GENERIC_READ,
+                                                   0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder.IsValid());
+        held = OperationsOf(run, replaced);
         EXPECT_FALSE(replaced);
     }
     EXPECT_EQ((std::vector<std::string>{"AppendToFile VtStaged.lst", "CopyFileA 0_a.dll",
-                                        "CopyFileA 1_a.dll", "DeleteFileA 0_a.dll"}),
-              copied);
+                                        "CreateHardLinkA 1_a.dll", "MoveFileExA a.dll",
+                                        "DeleteFileA 1_a.dll", "MoveFileExA 1_a.dll",
+                                        "DeleteFileA 0_a.dll"}),
+              held);
+    if (vt::CRegKey session =
+            vt::OpenRegKey(HKEY_LOCAL_MACHINE, vt_test::kSessionManager, KEY_QUERY_VALUE))
+        vt_test::ReadRegMultiText(session.Get(), "PendingFileRenameOperations", pending);
+    // A deletion: the name, then an empty text (the last, which the reading
+    // leaves out).
+    ASSERT_EQ(1u, pending.size());
+    EXPECT_TRUE(vt::SameFile(pending[0].substr(4), installed.File("1_a.dll"), f.context.rules))
+        << pending[0];
+    EXPECT_FALSE(vt::PathExists(installed.File("0_a.dll").c_str()));
+    EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
+    vt_test::Restart(f.context.windowsDir);
     EXPECT_FALSE(vt::PathExists(installed.File("1_a.dll").c_str()));
     EXPECT_EQ("new a", ReadFile(installed.File("a.dll")));
 }

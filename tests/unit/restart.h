@@ -66,9 +66,10 @@ inline void Restart(const std::string& windowsDir)
     if (vt::CRegKey session = vt::OpenRegKey(HKEY_LOCAL_MACHINE, kSessionManager, KEY_ALL_ACCESS)) {
         std::vector<std::string> operations;
         ReadRegMultiText(session.Get(), "PendingFileRenameOperations", operations);
-        for (size_t i = 0; i + 1 < operations.size(); i += 2) {
+        // A deletion last has its empty target read as no text at all.
+        for (size_t i = 0; i < operations.size(); i += 2) {
             std::string from = operations[i].substr(4);  // \??\ in front
-            std::string to = operations[i + 1];
+            std::string to = i + 1 < operations.size() ? operations[i + 1] : std::string();
             if (to.empty()) {
                 DeleteFileA(from.c_str());
                 continue;

@@ -16,6 +16,7 @@
 #include "platform/handles.h"
 #include "program/updater_program.h"
 #include "tests/unit/fixtures.h"
+#include "tests/unit/restart.h"
 #include "tests/unit/run_fixture.h"
 #include "tests/unit/scripted_host.h"
 
@@ -82,8 +83,14 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
     }
     EXPECT_EQ("old a", ReadFile(installed.File("a.dll")));
     EXPECT_EQ("old c", ReadFile(held));
-    for (const char* left : {"0_a.dll", "1_a.dll", "0_c.dll", "1_c.dll"})
+    for (const char* left : {"0_a.dll", "1_a.dll", "0_c.dll"})
         EXPECT_FALSE(vt::PathExists(installed.File(left).c_str())) << left;
+    // The second name of the held file could not go with its hold: the
+    // restart takes it, and only it.
+    EXPECT_TRUE(vt::PathExists(installed.File("1_c.dll").c_str()));
+    vt_test::Restart(f.context.windowsDir);
+    EXPECT_FALSE(vt::PathExists(installed.File("1_c.dll").c_str()));
+    EXPECT_EQ("old c", ReadFile(held));
 
     const std::vector<std::string> lines = Lines(ReadFile(f.dir.File("run.log")));
     ASSERT_GE(lines.size(), 2u);
