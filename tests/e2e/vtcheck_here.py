@@ -151,9 +151,9 @@ def main(argv):
         return NOT_RUN
     if args.keep:
         log(f"scripts/vtcheck: prefix kept: WINEPREFIX={runner.prefix} (logs in {runner.logs})")
-    if runner.failures:
-        for failure in runner.failures:
-            log("scripts/vtcheck: " + failure)
+    for failure in runner.failures:
+        log("scripts/vtcheck: " + failure)
+    if runner.vtcheck_code is None:
         return NOT_RUN
     if not args.keep:
         shutil.rmtree(runner.work, ignore_errors=True)
