@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Runs the sample update on the sample installed product, for people to watch.
 
-The bundled sample update (examples/sample-update) is laid out in a throwaway
-Wine prefix next to the sample product (examples/sample-product: its files
-mapped under drive C:, its registry imported), and the real program is run
-under its own X display. Every box the program shows is answered (Yes to the
+The bundled sample update (examples/sample-update), or the update folder
+given (--update), is laid out in a throwaway Wine prefix next to the sample
+product (examples/sample-product: its files mapped under drive C:, its
+registry imported), or the product given (--product: a folder laid out the
+same way, a registry file, or none), and the real program is run under its
+own X display. Every box the program shows is answered (Yes to the
 restart), the restart is performed, and the build version, the boxes and the
 changes on drive C are printed. The end-to-end runner does the work: this is
 one of its scenarios, built from the examples and reported in words instead of
@@ -27,7 +29,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from e2elib.common import EnvironmentProblem, ScenarioError, log, signed32  # noqa: E402
 from e2elib.formats import describe_bytes, read_ini  # noqa: E402
 from e2elib.runner import Runner  # noqa: E402
-from e2elib.sample import EXAMPLES, large_sample_scenario, sample_scenario  # noqa: E402
+from e2elib.sample import SAMPLE_PRODUCT, SAMPLE_UPDATE, built_copies, large_sample_scenario  # noqa: E402
+from e2elib.sample import described, sample_scenario  # noqa: E402
 from e2elib.scenario import Scenario  # noqa: E402
 
 # Where the program reads and marks the build version, in the order it looks.
@@ -137,7 +140,8 @@ class DemoRunner(Runner):
     def record_path(self):
         """Where [Control] LogFile puts the run record, as the program resolves
         it (a leading %WINDIR%, or the update folder); None without one."""
-        control = self.sc.control if isinstance(self.sc.control, str) else "\r\n".join(self.sc.control or [])
+        host = self.host_path(self.win_join(self.sc.folder, self.sc.control_name))
+        control = host.read_bytes().decode("cp1252", errors="replace") if host.is_file() else ""
         for line in control.splitlines():
             key, sep, value = line.partition("=")
             if sep and key.strip().lower() == "logfile" and value.strip():
@@ -251,6 +255,11 @@ def main(argv=None):
     parser.add_argument("--prefix-arch", choices=("win32", "win64"),
                         default=os.environ.get("VT_E2E_PREFIX_ARCH", "win64"),
                         help="a 32-bit Wine prefix or a 64-bit one (default: VT_E2E_PREFIX_ARCH, else win64)")
+    parser.add_argument("--update", default=str(SAMPLE_UPDATE),
+                        help="the update folder, its Vtrefresh.ini the control file (default: the sample's)")
+    parser.add_argument("--product", default=str(SAMPLE_PRODUCT),
+                        help="the installed product: a folder laid out like examples/sample-product, "
+                             "a registry file (.reg), or none (default: the sample product)")
     parser.add_argument("--keep", action="store_true", help="keep the prefix for a look afterwards")
     parser.add_argument("--large", action="store_true",
                         help="add 800 files of 1 MiB to the update: a run long enough to show "
@@ -263,10 +272,13 @@ def main(argv=None):
 
     try:
         make = large_sample_scenario if args.large else sample_scenario
-        scenario = Scenario("sample", make(args.personality))
+        product = None if args.product.lower() == "none" else Path(args.product)
+        scenario = Scenario("sample", make(args.personality, update=Path(args.update), product=product))
         runner = DemoRunner(args, scenario)
-        log(f"Sample update {EXAMPLES / 'sample-update'} on the sample product "
-               f"{EXAMPLES / 'sample-product'}, Windows personality {args.personality}")
+        what = described(Path(args.update), product)
+        log(f"{what[0].upper()}{what[1:]}, Windows personality {args.personality}")
+        for copy in built_copies(Path(args.update)):
+            log(f"The update's own {copy.name} is left out: the build's runs in its place")
         if scenario.generated is not None:
             g = scenario.generated
             log(f"With {g.count} more files of {g.size} bytes in {g.update_folder}, "

@@ -57,8 +57,10 @@ class Runner(ProgramRun, Checks):
         self.binaries = {
             "program": self.bin_dir / "Vtrefresh.exe",
             "real": self.bin_dir / "Vtswap.dll",
-            "fake": Path(args.fake_dll),
         }
+        # The test library, for the scenarios that load it (none of Vtcheck's by hand).
+        if getattr(args, "fake_dll", None):
+            self.binaries["fake"] = Path(args.fake_dll)
         for what, path in self.binaries.items():
             if not path.is_file():
                 raise EnvironmentProblem(f"missing {what} binary {path}")
