@@ -22,15 +22,16 @@ constexpr char kToolsKey[] = "Software\\Vantrel Tools";
 
 // [1] for every machine, [2] only on XP, into the folder a registry value
 // names, [3] only where a VT-420 is registered on a USB port.
-std::string Control()
+// hashes and sections: more of each.
+std::string Control(const std::string& hashes = "", const std::string& sections = "")
 {
     return "[Hashes]\r\nBin\\VtCore.dll=" + HexOf("core b") + "\r\nvtusb.sys=" + HexOf("usb b") +
-           "\r\nVtView.exe=" + HexOf("view b") + "\r\n"
+           "\r\nVtView.exe=" + HexOf("view b") + "\r\n" + hashes +
            "[1]\r\nMethod=path\r\npath=%APPDIR%\\Bin\r\nAvailableVer=4.0.1.*,3\r\nFile=Bin\\VtCore.dll\r\n"
            "[2]\r\nMethod=registry\r\nregistry=HKEY_LOCAL_MACHINE," + std::string(kToolsKey) +
            ",Folder\r\nOS=XP\r\nAvailableVer=4.0.1.*,3\r\nFile=vtusb.sys\r\n"
            "[3]\r\nMethod=path\r\npath=%APPDIR%\r\nMDL=VT-420\r\nPort=USB\r\nAvailableVer=4.0.1.*,3\r\n"
-           "File=VtView.exe\r\n";
+           "File=VtView.exe\r\n" + sections;
 }
 
 void DeleteKey(CheckFixture& f, const std::string& key)
@@ -215,6 +216,37 @@ TEST(VtcheckScriptFactsTest, ARegistryValueIsComparedWhereThePlansReadIt)
             << windows.fact;
         EXPECT_NE(std::string::npos, script.text.find("(Get-WindowsFact) @('" + std::string(windows.fact) + "')"));
     }
+}
+
+// Where the update replaces the About file, the Release it brings is the
+// version after the run: the script written before it still answers there.
+TEST(VtcheckScriptFactsTest, WhereTheUpdateReplacesTheAboutFileItsReleaseCountsToo)
+{
+    CheckFixture f;
+    WriterMachine(f);
+    const std::string about = "[Version]\r\nRelease=4011\r\n";
+    f.dir.Write("VtAbout.ini", about);
+    const std::string control = f.dir.Write(
+        "Vtrefresh.ini", Control("VtAbout.ini=" + HexOf(about) + "\r\n",
+                                 "[4]\r\nMethod=path\r\npath=%APPDIR%\r\nAvailableVer=4.0.1.*\r\n"
+                                 "File=VtAbout.ini\r\n"));
+    vt::CRunContext checked;
+    const vtcheck::CCheckReport report = f.CheckFile(control, kXp.code, kXp.nt, &checked);
+    vtcheck::CScriptFolders folders;
+    folders.version = kXp.record;
+    const vtcheck::CDetectionScript script = vtcheck::WriteDetectionScript(checked, report, folders);
+    ASSERT_TRUE(script.written) << script.why;
+    EXPECT_NE(std::string::npos, script.text.find("VtAbout.ini') @('=4010', '=4011')")) << script.text;
+
+    // The run leaves the update's About file, its letter stamped.
+    Install(f, true, true);
+    f.product.Write("VtAbout.ini", "[Version]\r\nRelease=4011b\r\n");
+    vt::CRunContext here;
+    const vtcheck::CDetection detect = vtcheck::Detect(here, f.CheckFile(control, kXp.code, kXp.nt, &here));
+    EXPECT_TRUE(detect.unchanged) << detect.line;
+    const vt_test::FactsAnswer facts =
+        vt_test::CheckFacts(script.text, vt_test::ScriptMachine{f.Root(), kXp.fact});
+    EXPECT_FALSE(facts.differ) << ::testing::PrintToString(facts.differing);
 }
 
 } // namespace

@@ -72,8 +72,6 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
 {
     if (!report.readable)
         return Refused("the control file cannot be read: " + report.error);
-    const CRecordedReads reads(vt::MachineReads(context));
-    RecordPlanReads(context, reads);
     const CUpdateFiles update = FilesOfTheUpdate(report);
     if (update.failing != nullptr)
         return Refused("[" + update.failing->section +
@@ -136,6 +134,8 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
     if (letter != '\0')
         text += LetterTestFunctions();
     text += kFactFunctions;
+    const CRecordedReads reads(vt::MachineReads(context));
+    RecordPlanReads(context, reads);
     text += FactsCheck(FactsOfThePlan(context, report, reads, folders.version, aboutAfter));
     text += "\r\n$inPlace = $true\r\ntry {\r\n";
     if (usesApp) {
