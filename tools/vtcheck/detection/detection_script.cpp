@@ -9,11 +9,16 @@
 #include "common/about_release.h"
 #include "common/product_keys.h"
 #include "common/version_letter.h"
+#include "engine/control/entry_section.h"
 #include "engine/decide/plan.h"
+#include "engine/decide/section_plan.h"
+#include "engine/machine/machine_facts.h"
 #include "platform/files.h"
 #include "platform/fs_redirection.h"
 #include "platform/sha256.h"
+#include "tools/vtcheck/detection/recorded_reads.h"
 #include "tools/vtcheck/detection/script_expressions.h"
+#include "tools/vtcheck/detection/script_facts.h"
 #include "tools/vtcheck/detection/script_functions.h"
 #include "tools/vtcheck/detection/update_files.h"
 
@@ -37,6 +42,19 @@ CDetectionScript Refused(std::string why)
     return script;
 }
 
+// The entry sections planned again as the run plans them, with what the plans
+// read of the registry kept (Vtcheck's own warnings read more).
+void RecordPlanReads(const vt::CRunContext& checked, const CRecordedReads& reads)
+{
+    vt::CRunContext context = checked;
+    context.machineReads = &reads;
+    const vt::CMachineFacts machine = vt::ReadMachineFacts(context.machineRoot);
+    vt::CRunPlanner planner(context, machine);
+    context.control.VisitEntrySections([&](const std::string& section) {
+        planner.Plan(vt::ReadEntrySection(context.control, section, context.rules), context.control);
+    });
+}
+
 } // namespace
 
 CScriptFolders ThisMachinesFolders()
@@ -45,6 +63,7 @@ CScriptFolders ThisMachinesFolders()
     folders.windows = ReadFolder(GetWindowsDirectoryA);
     const vt::CFsRedirection redirection = vt::ReadFsRedirection();
     folders.system32 = redirection.active ? redirection.wow64Dir : ReadFolder(GetSystemDirectoryA);
+    folders.version = ThisWindowsRecord();
     return folders;
 }
 
@@ -68,6 +87,7 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
     const std::string aboutFile = vt::LetterAboutFile(context.machineRoot, context.rules);
     const char letter = report.control.settings.letter;
     std::string tests;
+    std::string aboutAfter;  // the Release the update's About file leaves
     bool usesApp = false;
     for (const vt::CFilePlan* planned : update.files) {
         const vt::CFilePlan& file = *planned;
@@ -86,6 +106,7 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
         if (!aboutFile.empty() && vt::SameFile(file.target, aboutFile, context.rules) &&
             vt::ReadWholeFile(file.source.c_str(), vt::kAboutMaxSize, about) &&
             vt::ReleaseLetterPlace(about, at)) {
+            aboutAfter = vt::ReleaseText(about);
             tests += "    $inPlace = $inPlace -and (Test-AboutFile " + where + " " + size + " " + hash +
                      " " + std::to_string(at) + ")\r\n";
         } else {
@@ -105,11 +126,17 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
                            : std::string()) +
            ",\r\n# and nothing otherwise; it exits 0 either way. Files replaced at the restart\r\n"
            "# count once the restart has been made. The files are those of " + update.sections +
-           ",\r\n# the entry sections that apply on the machine it was written on.\r\n\r\n";
+           ",\r\n# the entry sections that apply on the machine it was written on. On a machine\r\n"
+           "# where a value that plan rests on differs, it says so on standard error, prints\r\n"
+           "# nothing and exits " + std::to_string(kFactsDifferExitCode) + ".\r\n\r\n";
     text += kScriptPrologue;
     text += SystemPathFunction();
     if (letter != '\0')
         text += LetterTestFunctions();
+    text += kFactFunctions;
+    const CRecordedReads reads(vt::MachineReads(context));
+    RecordPlanReads(context, reads);
+    text += FactsCheck(FactsOfThePlan(context, report, reads, folders.version, aboutAfter));
     text += "\r\n$inPlace = $true\r\ntry {\r\n";
     if (usesApp) {
         const std::string valueName =

@@ -58,11 +58,7 @@ const char kScriptPrologue[] =
     "    [Array]::Copy($bytes, 0, $kept, 0, $At)\r\n"
     "    [Array]::Copy($bytes, $At + $added, $kept, $At, $Size - $At)\r\n"
     "    return (Get-Sha256 $kept) -eq $Sha256\r\n"
-    "}\r\n";
-
-namespace {
-
-constexpr char kLetterTest[] =
+    "}\r\n"
     "\r\n"
     "# A name as the updater compares it: ASCII letters in either case, no other\r\n"
     "# character folded.\r\n"
@@ -98,7 +94,11 @@ constexpr char kLetterTest[] =
     "        return $value\r\n"
     "    }\r\n"
     "    return $null\r\n"
-    "}\r\n"
+    "}\r\n";
+
+namespace {
+
+constexpr char kLetterTest[] =
     "\r\n"
     "function Test-Letter([string]$Letter, [string]$AboutFile) {\r\n"
     "    $version = $null\r\n"
