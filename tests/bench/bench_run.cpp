@@ -4,8 +4,10 @@
 //   how the time per section grows;
 // - replacing N files at once (Reboot 0) against a bare loop that does only
 //   what any staged replacement must (one CopyFileA beside each target, one
-//   MoveFileExA over it), alternating in one run over the same files, each
-//   round's ratio from a pair run back to back;
+//   MoveFileExA over it) and the safe floor, the least a replacement that can
+//   be put back must do (the same, the old content kept under a second name
+//   until the end), taking turns in one run over the same files, each round's
+//   ratios from runs back to back;
 // - the same with every file's SHA-256 in [Hashes], so that the library hashes
 //   each source before the first copy and each staging copy before it is used;
 // - SHA-256 over 64 MiB, in memory and from a file (the file read from the
@@ -102,6 +104,25 @@ bool BareLoop(const std::string& from, const std::string& to)
     return ok;
 }
 
+// The least a replacement that can be put back must do: the same, with what
+// each target held kept under a second name until the end, then deleted.
+bool FloorLoop(const std::string& from, const std::string& to)
+{
+    bool ok = true;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string source = from + "\\" + Name(i);
+        const std::string staging = to + "\\0_" + Name(i);
+        const std::string kept = to + "\\1_" + Name(i);
+        const std::string target = to + "\\" + Name(i);
+        ok = CopyFileA(source.c_str(), staging.c_str(), TRUE) != FALSE &&
+             CreateHardLinkA(kept.c_str(), target.c_str(), nullptr) != FALSE &&
+             MoveFileExA(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE && ok;
+    }
+    for (int i = 0; i < kFiles; ++i)
+        ok = DeleteFileA((to + "\\1_" + Name(i)).c_str()) != FALSE && ok;
+    return ok;
+}
+
 // Everything written so far goes to the disk, outside the timed part: without
 // it, whoever runs second would also pay for writing back what the first left
 // in the cache, at the first call that waits for the disk.
@@ -171,52 +192,76 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
     if (length > 0 && length < sizeof windows)
         written.emplace_back(windows, length);  // where the library keeps its staging list
 
-    // Both replace the same files, present with the same sizes, from a disk with
-    // nothing left to write; which goes first alternates from round to round. A
-    // first pair, not counted, leaves each with what an earlier update of its
-    // own leaves (the library: its list of staging names).
-    std::printf("Replacing %d files of %zu KiB at once%s, alternating, %d rounds after one not "
+    // The library's run on the same control file with its section applying
+    // nowhere: what a run costs but for its files, taken off each round.
+    const std::string empty = dir.Write(prefix + "update\\Empty.ini",
+                                        "[Control]\r\nReboot=0\r\n" + hashes +
+                                            "[1]\r\nMethod=path\r\npath=" + destination +
+                                            "\r\nOS=ALL\r\nAvailableVer=9*\r\nFile=" + items +
+                                            "\r\n");
+
+    // The three replace the same files, present with the same sizes, from a
+    // disk with nothing left to write; which goes first turns from round to
+    // round. A first round, not counted, leaves each with what an earlier
+    // update of its own leaves (the library: its list of staging names).
+    std::printf("Replacing %d files of %zu KiB at once%s, the library (its empty run taken "
+                "off), the bare loop and the safe floor in turn, %d rounds after one not "
                 "counted\n",
                 kFiles, kFileBytes / 1024, hashed ? ", every one hashed in [Hashes]" : "",
                 kRounds);
-    std::vector<double> library;
-    std::vector<double> bare;
-    std::vector<double> ratios;
+    enum { kLibrary, kBare, kFloor, kSides };
+    const char* const names[kSides] = {"library", "bare loop", "safe floor"};
+    std::vector<double> times[kSides];
+    std::vector<double> overBare;
+    std::vector<double> overFloor;
     for (int round = 0; round <= kRounds; ++round) {
-        double libraryMs = 0;
-        double bareMs = 0;
+        double ms[kSides] = {0, 0, 0};
         int result = 0;
-        bool ok = false;
-        for (int turn = 0; turn < 2; ++turn) {
+        bool ok = true;
+        for (int turn = 0; turn < kSides; ++turn) {
+            const int side = (round + turn) % kSides;
             Settle(written);
-            const bool libraryTurn = (round + turn) % 2 == 0;
-            const double start = Seconds();
-            if (libraryTurn)
+            double start = Seconds();
+            if (side == kLibrary) {
+                // What the empty run costs is measured just before: the same
+                // process, the same cache.
+                static_cast<void>(RunLibrary(machineRoot, empty));
+                const double emptyMs = 1000.0 * (Seconds() - start);
+                Settle(written);
+                start = Seconds();
                 result = RunLibrary(machineRoot, ini);
-            else
-                ok = BareLoop(update, destination);
-            (libraryTurn ? libraryMs : bareMs) = 1000.0 * (Seconds() - start);
+                ms[side] = 1000.0 * (Seconds() - start) - emptyMs;
+            } else {
+                ok = (side == kBare ? BareLoop(update, destination)
+                                    : FloorLoop(update, destination)) &&
+                     ok;
+                ms[side] = 1000.0 * (Seconds() - start);
+            }
         }
         if (round == 0)
             continue;
-        library.push_back(libraryMs);
-        bare.push_back(bareMs);
-        ratios.push_back(libraryMs / bareMs);
-        std::printf("  round %d (%s first): library %7.1f ms (result %d), bare loop %7.1f ms "
-                    "(%s), ratio %.2f\n",
-                    round, round % 2 == 0 ? "library" : "bare loop", libraryMs, result, bareMs,
-                    ok ? "ok" : "failed", ratios.back());
+        for (int side = 0; side < kSides; ++side)
+            times[side].push_back(ms[side]);
+        overBare.push_back(ms[kLibrary] / ms[kBare]);
+        overFloor.push_back(ms[kLibrary] / ms[kFloor]);
+        std::printf("  round %d (%s first): library %7.1f ms (result %d), bare loop %7.1f ms, "
+                    "safe floor %7.1f ms (%s); library / floor %.2f\n",
+                    round, names[round % kSides], ms[kLibrary], result, ms[kBare], ms[kFloor],
+                    ok ? "ok" : "failed", overFloor.back());
     }
-    const Spread lib = SpreadOf(library);
-    const Spread loop = SpreadOf(bare);
-    const Spread ratio = SpreadOf(ratios);
-    std::printf("library:   median %.1f ms (%.1f us/file), %.1f to %.1f\n", lib.median,
-                1000.0 * lib.median / kFiles, lib.min, lib.max);
-    std::printf("bare loop: median %.1f ms (%.1f us/file), %.1f to %.1f\n", loop.median,
-                1000.0 * loop.median / kFiles, loop.min, loop.max);
-    std::printf("ratio library / bare loop, round by round: median %.2f, %.2f to %.2f "
-                "(goal: at most %s)\n\n",
-                ratio.median, ratio.min, ratio.max, hashed ? "3" : "1.15");
+    for (int side = 0; side < kSides; ++side) {
+        const Spread spread = SpreadOf(times[side]);
+        std::printf("%-11s median %.1f ms (%.1f us/file), %.1f to %.1f\n", names[side],
+                    spread.median, 1000.0 * spread.median / kFiles, spread.min, spread.max);
+    }
+    const Spread bareRatio = SpreadOf(overBare);
+    const Spread floorRatio = SpreadOf(overFloor);
+    std::printf("library / bare loop, round by round: median %.2f, %.2f to %.2f%s\n",
+                bareRatio.median, bareRatio.min, bareRatio.max,
+                hashed ? " (goal: at most 1.6 with SHA instructions)" : "");
+    std::printf("library / safe floor, round by round: median %.2f, %.2f to %.2f%s\n\n",
+                floorRatio.median, floorRatio.min, floorRatio.max,
+                hashed ? "" : " (goal: at most 1.10)");
 }
 
 void Hashing(const vt_test::TempDir& dir)

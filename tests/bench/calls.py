@@ -117,9 +117,11 @@ def main(argv):
              ("library, Reboot=0", ["library"], 0), ("library, Reboot=1", ["library"], 1)]
     box = Prefix(prefix, exe)
     try:
-        # The prefix's first programs pay for what it sets up once: not counted.
-        box.run(["make", folder, "1", "0"])
-        box.run(["bare", folder, "1"])
+        # The prefix's first programs pay for what it sets up once, and the
+        # server's first requests for a new process too: not counted.
+        for _ in range(2):
+            box.run(["make", folder, "1", "0"])
+            box.requests(["bare", folder, "1"])
         print("Server requests and kernel32 calls per file, each kind's empty run subtracted")
         print(f"{'kind':<20} {'files':>6} {'requests':>9} {'per file':>9} {'calls':>9} "
               f"{'per file':>9}")

@@ -91,20 +91,26 @@ int Make(const std::string& folder, int files, int reboot)
     Clear(folder);
     const std::string fresh(kFileBytes, 'n');
     const std::string old(kFileBytes, 'o');
-    std::string items;
     for (int i = 0; i < files; ++i) {
         if (!WriteWhole(folder + "\\update\\" + Name(i), fresh) ||
             !WriteWhole(folder + "\\installed\\" + Name(i), old))
             return 1;
-        items += (i > 0 ? "," : "") + Name(i);
     }
-    // An empty run reads the same control file, whose section then applies
-    // nowhere: everything a run does but for its files.
-    const std::string control = "[Control]\r\nReboot=" + std::to_string(reboot) +
-                                "\r\n[1]\r\nMethod=path\r\npath=" + folder +
-                                "\\installed\r\nOS=ALL\r\nAvailableVer=" +
-                                (files == 0 ? "9*" : "3.1*") + "\r\nFile=" +
-                                (files == 0 ? std::string("none.bin") : items) + "\r\n";
+    // A File list is read into 4,095 characters: a section for every 200
+    // files. An empty run reads a section that applies nowhere: everything a
+    // run does but for its files.
+    std::string control = "[Control]\r\nReboot=" + std::to_string(reboot) + "\r\n";
+    constexpr int kPerSection = 200;
+    for (int first = 0, section = 1; first < files || section == 1; first += kPerSection) {
+        std::string items;
+        for (int i = first; i < files && i < first + kPerSection; ++i)
+            items += (i > first ? "," : "") + Name(i);
+        control += "[" + std::to_string(section++) + "]\r\nMethod=path\r\npath=" + folder +
+                   "\\installed\r\nOS=ALL\r\nAvailableVer=" + (files == 0 ? "9*" : "3.1*") +
+                   "\r\nFile=" + (files == 0 ? std::string("none.bin") : items) + "\r\n";
+        if (files == 0)
+            break;
+    }
     HKEY root = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kMachineKey) + "\\" + vt::kGen2VersionKey)
                                                .c_str(),
