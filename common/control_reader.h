@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/control_file.h"
+
 namespace vt {
 
 class CControlIndex;
@@ -47,6 +49,16 @@ public:
     // digits up to the first that is not one, wrapped to 32 bits. defaultValue
     // when the key is absent or empty.
     int ReadInt(const std::string& section, const char* key, int defaultValue) const;
+
+    // A key of [Control], read by its name in the list of them.
+    CControlValue Read(ControlKey key, const char* defaultValue, size_t size) const
+    {
+        return Read(kControlSection, ControlKeyName(key), defaultValue, size);
+    }
+    int ReadInt(ControlKey key, int defaultValue) const
+    {
+        return ReadInt(kControlSection, ControlKeyName(key), defaultValue);
+    }
 
     // The buffer a number is read with, terminating zero included: a longer
     // value is cut, as it is for the profile functions.
