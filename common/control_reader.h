@@ -74,6 +74,8 @@ public:
     // Every name=value line of section, in the file's order, duplicate names
     // included; the blanks around a name or value are gone, quotes are kept.
     std::vector<std::pair<std::string, std::string>> Lines(const std::string& section) const;
+    // The names of those lines alone, as cheap to read as the section's values.
+    std::vector<std::string> KeyNames(const std::string& section) const;
 
     // True when the section has a non-empty Method: the list of entry sections
     // ends at the first number without one.

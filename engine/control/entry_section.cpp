@@ -1,5 +1,7 @@
 #include "engine/control/entry_section.h"
 
+#include <iterator>
+
 #include "common/control_file.h"
 #include "common/lists.h"
 
@@ -70,6 +72,7 @@ std::vector<std::string> DestinationKeys(const CDestinationSpec& spec)
 std::vector<std::string> EntrySectionKeys(const CDestinationSpec& spec)
 {
     std::vector<std::string> keys = DestinationKeys(spec);
+    keys.reserve(keys.size() + std::size(kListKeys));
     for (const CListKey& list : kListKeys)
         keys.push_back(list.key);
     return keys;

@@ -1,7 +1,5 @@
 #include "engine/control/unknown_keys.h"
 
-#include <set>
-
 #include "common/control_file.h"
 #include "common/nearest_name.h"
 #include "common/profile_lines.h"
@@ -10,21 +8,59 @@
 
 namespace vt {
 
+namespace {
+
+bool IsAscii(const std::string& text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char FoldAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether the profile functions take a and b for one key name. Two names of
+// ASCII alone compare by their bytes, letters folded, as in Unicode; any other
+// is turned into Unicode as they turn it (a trail byte is never a letter).
+bool SameKey(const std::string& a, const std::string& b)
+{
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (FoldAscii(a[i]) != FoldAscii(b[i]))
+                return false;
+        }
+        return true;
+    }
+    return profile::FoldedName(a.c_str()) == profile::FoldedName(b.c_str());
+}
+
+bool AmongKeys(const std::string& key, const std::vector<std::string>& keys)
+{
+    for (const std::string& known : keys) {
+        if (SameKey(key, known))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<CUnknownKey> UnknownKeys(const CControlReader& control, const std::string& section,
                                      const std::vector<std::string>& known)
 {
-    std::set<std::wstring> knownFolded;
-    for (const std::string& key : known)
-        knownFolded.insert(profile::FoldedName(key.c_str()));
     std::vector<CUnknownKey> unknown;
-    std::set<std::wstring> told;
-    for (const auto& line : control.Lines(section)) {
-        const std::string& key = line.first;
-        if (key.empty() || key[0] == ';')
+    std::vector<std::string> told;
+    for (const std::string& key : control.KeyNames(section)) {
+        if (key.empty() || key[0] == ';' || AmongKeys(key, known) || AmongKeys(key, told))
             continue;
-        const std::wstring folded = profile::FoldedName(key.c_str());
-        if (knownFolded.count(folded) != 0 || !told.insert(folded).second)
-            continue;
+        told.push_back(key);
         unknown.push_back(CUnknownKey{key, NearestName(key, known)});
     }
     return unknown;

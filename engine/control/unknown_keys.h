@@ -18,7 +18,8 @@ struct CUnknownKey {
 
 // The names of section's lines that none of known names, compared as the
 // profile functions compare keys (ASCII letters without regard to case), each
-// once, in the file's order; a comment (';') is no key.
+// once, in the file's order. The profile functions know no comments, but a line
+// that begins with ';' is one to whoever wrote it: no key of its author's.
 std::vector<CUnknownKey> UnknownKeys(const CControlReader& control, const std::string& section,
                                      const std::vector<std::string>& known);
 

@@ -110,15 +110,19 @@ void CheckUnknownKeys(const vt::CControlReader& control, const CCheckReport& rep
             list.Add(WarningKind::UnknownKey, section,
                      Bracket(section) + " " + vt::UnknownKeyText(key));
     };
-    // The profile functions read the first section of a name alone.
-    std::set<std::string> seen;
+    if (referenced.empty())
+        return;
+    // Named as the file spells them; the profile functions read the first
+    // section of a name alone. Only the few referenced are kept, whatever the
+    // number of sections.
+    std::set<std::string> told;
     control.VisitSectionNames([&](const std::string& name) {
         const std::string folded = rules.FoldAsciiUpper(name);
-        if (!seen.insert(folded).second)
+        if (referenced.count(folded) == 0 || !told.insert(folded).second)
             return;
         if (!rules.EqualNoCase(name.c_str(), vt::kControlSection) &&
             !rules.EqualNoCase(name.c_str(), vt::kHashesSection) &&
-            !IsEntrySectionRead(name, report.sections.size()) && referenced.count(folded) != 0)
+            !IsEntrySectionRead(name, report.sections.size()))
             tell(name, vt::UnknownReferencedKeys(control, name));
     });
 }
