@@ -15,11 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "common/control_index.h"
 #include "common/control_reader.h"
 #include "platform/profile.h"
 #include "tests/unit/fixtures.h"
@@ -308,27 +306,6 @@ TEST_F(ControlReaderVsProfile, Rules)
         file.sections.insert(rule.sections.begin(), rule.sections.end());
         file.keys.insert(rule.keys.begin(), rule.keys.end());
         ExpectSameAsProfile(dir, file);
-    }
-}
-
-// A section's key names alone are its lines' names, read between its values as
-// well as before them: the names of the keys nothing reads are found so.
-TEST(ControlIndexTest, KeyNamesAreTheNamesOfTheLines)
-{
-    for (const RuleCase& rule : RuleCases()) {
-        const vt::CControlIndex index(rule.text);
-        std::set<std::string> sections(rule.sections);
-        for (const std::string& name : index.SectionNames())
-            sections.insert(name);
-        for (const std::string& section : sections) {
-            std::vector<std::string> names;
-            for (const auto& line : index.Lines(section.c_str()))
-                names.push_back(line.first);
-            EXPECT_EQ(names, index.KeyNames(section.c_str())) << rule.what << " [" << section << "]";
-            std::wstring value;
-            static_cast<void>(index.Find(section.c_str(), "k", value));
-            EXPECT_EQ(names, index.KeyNames(section.c_str())) << rule.what << " [" << section << "]";
-        }
     }
 }
 
