@@ -6,15 +6,30 @@
 namespace vt {
 
 constexpr const char kControlSection[] = "Control";
-constexpr const char kKeyTitle[] = "Title";
-constexpr const char kKeyDllName[] = "DllName";
-constexpr const char kKeyVersionAddChar[] = "VersionAddChar";
-constexpr const char kKeyReboot[] = "Reboot";
+// The keys of [Control]. Every reader of [Control] names its key by this list
+// (CControlReader::Read with a ControlKey), so that the keys the updater reads
+// there are the ones it lists, and a key of [Control] it does not list is read
+// by nothing (Vtcheck warns of it).
+enum class ControlKey {
+    Title,
+    DllName,
+    VersionAddChar,
+    Reboot,
+    LogFile,
+    RequireHashes,  // non-zero: every file an update copies must have its hash in [Hashes]
+};
+constexpr const char* kControlKeys[] = {"Title",  "DllName", "VersionAddChar",
+                                        "Reboot", "LogFile", "RequireHashes"};
+constexpr size_t kControlKeyCount = sizeof kControlKeys / sizeof kControlKeys[0];
+static_assert(kControlKeyCount == static_cast<size_t>(ControlKey::RequireHashes) + 1,
+              "a name for every key of [Control]");
+constexpr const char* ControlKeyName(ControlKey key)
+{
+    return kControlKeys[static_cast<size_t>(key)];
+}
 // Reboot when the key is absent or empty: replacements wait for the restart.
 constexpr int kDefaultReboot = 1;
 constexpr const char kDefaultDllName[] = "Vtswap.dll";
-// Non-zero: every file an update copies must have its hash in [Hashes].
-constexpr const char kKeyRequireHashes[] = "RequireHashes";
 
 // The SHA-256 of each source, keyed by the item as File lists it.
 constexpr const char kHashesSection[] = "Hashes";

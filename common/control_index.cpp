@@ -160,7 +160,7 @@ void CControlIndex::VisitKeys(size_t section, Visit visit) const
     }
 }
 
-const CControlIndex::CKeyLine* CControlIndex::FindKey(const char* section, const char* key) const
+const CControlIndex::CLastSection& CControlIndex::LastSection(const char* section) const
 {
     const std::string asked = section != nullptr ? section : "";
     if (!m_last.valid || m_last.asked != asked || section == nullptr) {
@@ -177,7 +177,12 @@ const CControlIndex::CKeyLine* CControlIndex::FindKey(const char* section, const
         m_last.asked = asked;
         m_last.valid = section != nullptr;
     }
-    if (!m_last.found)
+    return m_last;
+}
+
+const CControlIndex::CKeyLine* CControlIndex::FindKey(const char* section, const char* key) const
+{
+    if (!LastSection(section).found)
         return nullptr;
     const std::wstring name = FoldedName(key);
     for (const CKeyLine& line : m_last.keys) {
@@ -255,6 +260,30 @@ std::vector<std::pair<std::string, std::string>> CControlIndex::AllLines(const c
             AddLines(s, lines);
     }
     return lines;
+}
+
+std::vector<std::string> CControlIndex::KeyNames(const char* section) const
+{
+    std::vector<std::string> names;
+    // The section's keys are read just before or after: its lines are turned
+    // into Unicode once for both.
+    const std::vector<CKeyLine>& keys = LastSection(section).keys;
+    names.reserve(keys.size());
+    for (const CKeyLine& line : keys) {
+        const wchar_t* name = line.text.data() + line.name.begin;
+        // ASCII is itself in every ANSI code page: most names need no call.
+        bool ascii = true;
+        for (size_t i = 0; i < line.name.length && ascii; ++i)
+            ascii = name[i] < 0x80;
+        if (!ascii) {
+            names.push_back(ToAnsi(name, line.name.length));
+            continue;
+        }
+        names.emplace_back(line.name.length, '\0');
+        for (size_t i = 0; i < line.name.length; ++i)
+            names.back()[i] = static_cast<char>(name[i]);
+    }
+    return names;
 }
 
 std::vector<std::pair<std::string, std::string>> CControlIndex::Lines(const char* section) const

@@ -70,6 +70,8 @@ public:
     // kept); a line without '=' has an empty value. Empty when there is no such
     // section.
     std::vector<std::pair<std::string, std::string>> Lines(const char* section) const;
+    // The names of those lines alone.
+    std::vector<std::string> KeyNames(const char* section) const;
 
 private:
     struct CSpan {
@@ -106,6 +108,9 @@ private:
     size_t FirstSection(const std::wstring& folded) const;
     template <typename Visit>
     void VisitKeys(size_t section, Visit visit) const;
+    struct CLastSection;
+    // m_last, made for section when it was made for another.
+    const CLastSection& LastSection(const char* section) const;
     const CKeyLine* FindKey(const char* section, const char* key) const;
     void AddLines(size_t section, std::vector<std::pair<std::string, std::string>>& lines) const;
 

@@ -190,6 +190,16 @@ std::vector<std::pair<std::string, std::string>> CControlReader::Lines(
     return lines;
 }
 
+std::vector<std::string> CControlReader::KeyNames(const std::string& section) const
+{
+    if (const CControlIndex* index = Index())
+        return index->KeyNames(section.c_str());
+    std::vector<std::string> names;
+    for (const auto& line : Lines(section))
+        names.push_back(line.first);
+    return names;
+}
+
 bool CControlReader::HasMethod(const std::string& section) const
 {
     return !Read(section, kKeyMethod, "", kMethodSize).text.empty();

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/control_file.h"
+
 namespace vt {
 
 class CControlIndex;
@@ -48,6 +50,16 @@ public:
     // when the key is absent or empty.
     int ReadInt(const std::string& section, const char* key, int defaultValue) const;
 
+    // A key of [Control], read by its name in the list of them.
+    CControlValue Read(ControlKey key, const char* defaultValue, size_t size) const
+    {
+        return Read(kControlSection, ControlKeyName(key), defaultValue, size);
+    }
+    int ReadInt(ControlKey key, int defaultValue) const
+    {
+        return ReadInt(kControlSection, ControlKeyName(key), defaultValue);
+    }
+
     // The buffer a number is read with, terminating zero included: a longer
     // value is cut, as it is for the profile functions.
     static constexpr size_t kNumberSize = 30;
@@ -62,6 +74,8 @@ public:
     // Every name=value line of section, in the file's order, duplicate names
     // included; the blanks around a name or value are gone, quotes are kept.
     std::vector<std::pair<std::string, std::string>> Lines(const std::string& section) const;
+    // The names of those lines alone, as cheap to read as the section's values.
+    std::vector<std::string> KeyNames(const std::string& section) const;
 
     // True when the section has a non-empty Method: the list of entry sections
     // ends at the first number without one.

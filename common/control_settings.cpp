@@ -22,19 +22,19 @@ CControlSettings ReadControlSettings(const CControlReader& control, const char* 
 {
     CControlSettings settings;
     // A cut title only changes what is shown.
-    settings.title = control.Read(kControlSection, kKeyTitle, "", kValueSize).text;
+    settings.title = control.Read(ControlKey::Title, "", kValueSize).text;
 
-    settings.dllName = control.Read(kControlSection, kKeyDllName, kDefaultDllName, kValueSize).text;
+    settings.dllName = control.Read(ControlKey::DllName, kDefaultDllName, kValueSize).text;
     if (!settings.dllName.empty()) {
         char path[kLibraryPathSize] = {};
         if (ResolveLibraryPath(settings.dllName.c_str(), programPath, path, sizeof path, rules))
             settings.libraryPath = path;
     }
 
-    settings.reboot = control.ReadInt(kControlSection, kKeyReboot, kDefaultReboot);
+    settings.reboot = control.ReadInt(ControlKey::Reboot, kDefaultReboot);
 
     settings.versionAddChar =
-        control.Read(kControlSection, kKeyVersionAddChar, "", kLetterValueSize).text;
+        control.Read(ControlKey::VersionAddChar, "", kLetterValueSize).text;
     settings.letter = VersionLetter(settings.versionAddChar.c_str(), rules);
     settings.logFile = LogFilePath(control, rules);
     return settings;

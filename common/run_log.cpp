@@ -143,7 +143,7 @@ std::string LogFilePath(const CControlReader& control, const CCharRules& rules)
         return switched.size() < MAX_PATH ? switched : std::string();
     if (control.File().empty())
         return std::string();
-    const CControlValue value = control.Read(kControlSection, kKeyLogFile, "", kValueSize);
+    const CControlValue value = control.Read(ControlKey::LogFile, "", kValueSize);
     if (value.text.empty() || !value.fits)
         return std::string();
     return ResolveLogFilePath(value.text, FolderOf(control.File(), rules), rules);

@@ -11,7 +11,6 @@
 
 namespace vt {
 
-constexpr const char kKeyLogFile[] = "LogFile";
 // Past this size the record is renamed aside before a run adds to it.
 constexpr DWORD kLogRollSize = 1024 * 1024;
 // The words every run's block begins with: a file that begins otherwise is not

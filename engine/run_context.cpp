@@ -37,7 +37,7 @@ bool MakeRunContext(const char* controlFile, const std::string& defaultDir,
         context.controlFile = defaultDir + "\\" + path;
     }
     context.control = CControlReader(context.controlFile);
-    context.reboot = context.control.ReadInt(kControlSection, kKeyReboot, kDefaultReboot);
+    context.reboot = context.control.ReadInt(ControlKey::Reboot, kDefaultReboot);
 
     context.redirection =
         environment.redirection ? *environment.redirection : ReadFsRedirection();

@@ -1,6 +1,10 @@
 #include "program/command_line.h"
 
+#include <iterator>
 #include <vector>
+
+#include "common/nearest_name.h"
+#include "common/quote.h"
 
 namespace vt {
 
@@ -65,6 +69,24 @@ bool IsSwitch(const std::string& word)
     return false;
 }
 
+// Why word is not understood: a switch without its file, a switch or a word
+// of no switch, and the switch it most likely meant, with its own '/' or '-'.
+std::string ProblemOf(const std::string& word)
+{
+    if (word.empty())
+        return "an empty word (\"\") is not a switch";
+    if (IsSwitch(word))
+        return Quote(word) + " needs a file name after it";
+    const bool marked = word[0] == '/' || word[0] == '-';
+    const std::vector<std::string> names(std::begin(kSwitchNames), std::end(kSwitchNames));
+    const std::string nearest = NearestName(marked ? word.substr(1) : word, names);
+    const std::string meant =
+        nearest.empty() ? std::string()
+                        : " (did you mean " + Quote(std::string(1, marked ? word[0] : '/') + nearest) +
+                              "?)";
+    return (marked ? "unknown switch " + Quote(word) : Quote(word) + " is not a switch") + meant;
+}
+
 } // namespace
 
 CRunSwitches ParseRunSwitches(const char* arguments)
@@ -86,11 +108,14 @@ CRunSwitches ParseRunSwitches(const char* arguments)
             switches.logFile = words[++i];
         } else if (switches.notUnderstood.empty()) {
             switches.notUnderstood = word.empty() ? std::string("\"\"") : word;
+            switches.problem = ProblemOf(word);
         }
     }
     // Asking for both restarts is a contradiction, not a choice to guess.
-    if (switches.noRestart && switches.forceRestart && switches.notUnderstood.empty())
+    if (switches.noRestart && switches.forceRestart && switches.notUnderstood.empty()) {
         switches.notUnderstood = "/norestart with /forcerestart";
+        switches.problem = "/norestart with /forcerestart: the restart cannot be both left and made";
+    }
     return switches;
 }
 

@@ -14,6 +14,9 @@ struct CRunSwitches {
     std::string logFile;        // /log FILE: the run record goes there
     // The first word not understood (empty: all were); the run then changes nothing.
     std::string notUnderstood;
+    // What is wrong with it, in words, with the switch it most likely meant:
+    // 'unknown switch "/quite" (did you mean "/quiet"?)'.
+    std::string problem;
 };
 
 // The switches of the command line's arguments (the program's name already

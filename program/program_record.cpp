@@ -1,6 +1,7 @@
 #include "program/program_record.h"
 
 #include "common/control_text.h"
+#include "common/exit_codes.h"
 #include "common/quote.h"
 #include "common/run_log.h"
 #include "platform/files.h"
@@ -121,6 +122,12 @@ void CProgramRecord::NotShown(const std::string& text)
 void CProgramRecord::Letter(int result, char letter, LetterStamp stamp)
 {
     Note("letter: " + LetterText(result, letter, stamp));
+}
+
+void CProgramRecord::ExitCode(int code)
+{
+    const std::string meaning = ExitCodeMeaning(code);
+    Note("exit code: " + std::to_string(code) + (meaning.empty() ? std::string() : " (" + meaning + ")"));
 }
 
 void CProgramRecord::AboutCopies(char letter, const std::vector<CAboutCopy>& copies)

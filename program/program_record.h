@@ -38,6 +38,8 @@ public:
     // A message a quiet run does not show.
     void NotShown(const std::string& text);
     void Letter(int result, char letter, LetterStamp stamp);
+    // The program's exit code and what it means: the record's last line.
+    void ExitCode(int code);
     // The About file's copies that the next restart puts in place.
     void AboutCopies(char letter, const std::vector<CAboutCopy>& copies);
 

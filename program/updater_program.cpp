@@ -22,7 +22,11 @@ namespace vt {
 
 int CUpdaterProgram::ShowText(UINT id, UINT style)
 {
-    const std::string text = m_host.LoadText(id);
+    return ShowBox(m_host.LoadText(id), style);
+}
+
+int CUpdaterProgram::ShowBox(const std::string& text, UINT style)
+{
     if (m_switches.quiet) {
         m_record.NotShown(text);
         return 0;
@@ -42,25 +46,74 @@ int CUpdaterProgram::Run(const CRunSwitches& switches)
         m_switches.noRestart = !m_switches.forceRestart;
     }
     m_title = m_host.LoadText(IDS_TITLE);
-    if (!m_switches.notUnderstood.empty() || m_switches.usage) {
+    if (!m_switches.notUnderstood.empty())
+        return RefuseCommandLine();
+    if (m_switches.usage) {
         if (!m_switches.quiet)
             m_host.ShowMessage(m_host.LoadText(IDS_USAGE).c_str(), m_title.c_str(), MB_OK);
-        return m_switches.usage && m_switches.notUnderstood.empty() ? kExitDone
-                                                                     : kExitBadCommandLine;
+        return kExitDone;
     }
     if (!m_host.AcquireSingleInstance())
         return kExitAlreadyRunning;
-    std::string logFile;
-    if (!m_switches.logFile.empty()) {
-        // Whatever the library's current folder, the one the tool meant.
-        logFile = FullPath(m_switches.logFile);
-        if (logFile.empty())
-            logFile = m_switches.logFile;
-    }
-    HandSwitchesToLibrary(m_switches.quiet, logFile);
+    HandSwitchesToLibrary(m_switches.quiet, SwitchedLogFile());
     const int code = RunUpdate();
+    m_record.ExitCode(code);
     m_record.Finish();
     return code;
+}
+
+std::string CUpdaterProgram::SwitchedLogFile() const
+{
+    if (m_switches.logFile.empty())
+        return std::string();
+    // Whatever the library's current folder, the one the tool meant.
+    const std::string logFile = FullPath(m_switches.logFile);
+    return logFile.empty() ? m_switches.logFile : logFile;
+}
+
+int CUpdaterProgram::RefuseCommandLine()
+{
+    // A tool that runs the program unattended sees no box: the record, where
+    // there is one, says which word it did not understand. Only a record that
+    // can be written as it stands is written (no folder is made for it, and
+    // nothing stops for want of it), and none while another copy runs, whose
+    // block it would break into.
+    if (m_host.AcquireSingleInstance()) {
+        HandSwitchesToLibrary(m_switches.quiet, SwitchedLogFile());
+        char controlFile[kControlPathSize] = {};
+        char program[kControlPathSize] = {};
+        if (m_host.GetProgramPath(program, static_cast<DWORD>(sizeof program)) &&
+            MakeControlFilePath(program, controlFile, sizeof controlFile)) {
+            const CCharRules rules;
+            CControlSettings settings;
+            CRecordGuard ownFiles(rules);
+            ReadControl(program, controlFile, rules, settings, ownFiles);
+            if (StartRecord(program, controlFile, settings, ownFiles, rules) == ERROR_SUCCESS)
+                m_record.Note("stopped: the command line is not understood: " +
+                              m_switches.problem);
+        }
+    }
+    ShowBox("Vtrefresh: " + m_switches.problem + "\n\n" + m_host.LoadText(IDS_USAGE), MB_OK);
+    m_record.ExitCode(kExitBadCommandLine);
+    m_record.Finish();
+    return kExitBadCommandLine;
+}
+
+void CUpdaterProgram::ReadControl(const char* program, const char* controlFile,
+                                  const CCharRules& rules, CControlSettings& settings,
+                                  CRecordGuard& ownFiles)
+{
+    // The program's reading of the control file ends here, before the
+    // library reads it: a large control file is not held twice.
+    const CControlReader controlValues(controlFile);
+    settings = ReadControlSettings(controlValues, program, rules);
+    // The update's own files, read once and only when a record is asked for.
+    if (!settings.logFile.empty() || !m_switches.logFile.empty())
+        ownFiles = UpdateFilesGuard(controlValues, program,
+                                    settings.libraryPath.empty()
+                                        ? std::string()
+                                        : LibraryFileLoaded(settings.libraryPath, rules),
+                                    SystemWindowsFolder(rules), HKEY_LOCAL_MACHINE, rules);
 }
 
 int CUpdaterProgram::RunUpdate()
@@ -79,25 +132,12 @@ int CUpdaterProgram::RunUpdate()
     const CCharRules rules;
     CControlSettings settings;
     CRecordGuard ownFiles(rules);
-    {
-        // The program's reading of the control file ends here, before the
-        // library reads it: a large control file is not held twice.
-        const CControlReader controlValues(controlFile);
-        settings = ReadControlSettings(controlValues, program, rules);
-        // The record /log asks for is the administrator's only window on a run no
-        // one watches: without it, nothing is changed.
-        // The update's own files, read once and only when a record is asked for.
-        if (!settings.logFile.empty() || !m_switches.logFile.empty())
-            ownFiles = UpdateFilesGuard(controlValues, program,
-                                        settings.libraryPath.empty()
-                                            ? std::string()
-                                            : LibraryFileLoaded(settings.libraryPath, rules),
-                                        SystemWindowsFolder(rules), HKEY_LOCAL_MACHINE, rules);
-    }
+    ReadControl(program, controlFile, rules, settings, ownFiles);
     if (!settings.title.empty())
         m_title = settings.title;
-    // The record /log asks for is proved before anything is changed: its head
-    // is written and flushed, or the run stops with nothing done.
+    // The record /log asks for is the administrator's only window on a run no
+    // one watches: it is proved before anything is changed, its head written
+    // and flushed, or the run stops with nothing done.
     std::vector<std::string> madeFolders;
     const std::string recordProblem = SwitchedRecordProblem(settings, ownFiles, rules, madeFolders);
     if (!recordProblem.empty())

@@ -31,6 +31,15 @@ public:
 
 private:
     int RunUpdate();
+    // A command line not understood: the box names the word, and so does the
+    // record, where there is one; nothing is changed.
+    int RefuseCommandLine();
+    // /log's file as a full path; empty without /log.
+    std::string SwitchedLogFile() const;
+    // The program's reading of the control file: [Control], and the update's
+    // own files when a record is asked for.
+    void ReadControl(const char* program, const char* controlFile, const CCharRules& rules,
+                     CControlSettings& settings, CRecordGuard& ownFiles);
     // An update that waits for a restart, as the switches ask: the exit code.
     int FinishWithRestart(bool ntFlag);
     // A failed update whose files in use the next restart puts back as they
@@ -55,6 +64,7 @@ private:
     int RecordUnwritable(const std::string& problem, const std::vector<std::string>& madeFolders);
     // Shows a text of the string table; the record keeps it with the answer.
     int ShowText(UINT id, UINT style);
+    int ShowBox(const std::string& text, UINT style);
 
     IUpdaterHost& m_host;
     CRunSwitches m_switches;

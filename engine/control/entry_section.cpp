@@ -1,5 +1,7 @@
 #include "engine/control/entry_section.h"
 
+#include <iterator>
+
 #include "common/control_file.h"
 #include "common/lists.h"
 
@@ -38,19 +40,54 @@ CDestinationSpec ReadDestinationSpec(const CControlReader& control, const std::s
     return spec;
 }
 
+namespace {
+
+// The lists of an entry section, each read by its key, in the order they are read.
+struct CListKey {
+    const char* key;
+    const char* defaultValue;
+    size_t size;
+    size_t itemSize;
+    CListValue CEntrySection::*value;
+};
+const CListKey kListKeys[] = {
+    {kKeyOs, "ALL", kListSize, kOsItemSize, &CEntrySection::os},
+    {kKeyAvailableVer, "", kListSize, kVersionItemSize, &CEntrySection::availableVer},
+    {kKeyPort, "", kListSize, kNameItemSize, &CEntrySection::port},
+    {kKeyMdl, "", kListSize, kNameItemSize, &CEntrySection::mdl},
+    {kKeyModel, "", kListSize, kNameItemSize, &CEntrySection::model},
+    {kKeyFile, "", kFileListSize, kNameItemSize, &CEntrySection::file},
+};
+
+} // namespace
+
+std::vector<std::string> DestinationKeys(const CDestinationSpec& spec)
+{
+    std::vector<std::string> keys{kKeyMethod};
+    if (!spec.method.empty())
+        keys.push_back(spec.method);
+    return keys;
+}
+
+std::vector<std::string> EntrySectionKeys(const CDestinationSpec& spec)
+{
+    std::vector<std::string> keys = DestinationKeys(spec);
+    keys.reserve(keys.size() + std::size(kListKeys));
+    for (const CListKey& list : kListKeys)
+        keys.push_back(list.key);
+    return keys;
+}
+
 CEntrySection ReadEntrySection(const CControlReader& control, const std::string& section,
                                const CCharRules& rules)
 {
     CEntrySection entry;
     entry.name = section;
     entry.destination = ReadDestinationSpec(control, section);
-    entry.os = ReadList(control, section, kKeyOs, "ALL", kListSize, kOsItemSize, rules);
-    entry.availableVer =
-        ReadList(control, section, kKeyAvailableVer, "", kListSize, kVersionItemSize, rules);
-    entry.port = ReadList(control, section, kKeyPort, "", kListSize, kNameItemSize, rules);
-    entry.mdl = ReadList(control, section, kKeyMdl, "", kListSize, kNameItemSize, rules);
-    entry.model = ReadList(control, section, kKeyModel, "", kListSize, kNameItemSize, rules);
-    entry.file = ReadList(control, section, kKeyFile, "", kFileListSize, kNameItemSize, rules);
+    for (const CListKey& list : kListKeys)
+        entry.*list.value = ReadList(control, section, list.key, list.defaultValue, list.size,
+                                     list.itemSize, rules);
+    entry.unknownKeys = UnknownKeys(control, section, EntrySectionKeys(entry.destination));
     return entry;
 }
 

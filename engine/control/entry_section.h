@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/control_reader.h"
+#include "engine/control/unknown_keys.h"
 #include "platform/mbcs.h"
 
 namespace vt {
@@ -36,7 +37,14 @@ struct CEntrySection {
     CListValue mdl;
     CListValue model;
     CListValue file;
+    // The keys of the section that its reading asks for none of.
+    std::vector<CUnknownKey> unknownKeys;
 };
+
+// The keys a destination is read by: Method, and the key it names when it names one.
+std::vector<std::string> DestinationKeys(const CDestinationSpec& spec);
+// The keys ReadEntrySection reads a section by, whose destination is spec.
+std::vector<std::string> EntrySectionKeys(const CDestinationSpec& spec);
 
 CDestinationSpec ReadDestinationSpec(const CControlReader& control, const std::string& section);
 CEntrySection ReadEntrySection(const CControlReader& control, const std::string& section,

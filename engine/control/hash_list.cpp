@@ -67,7 +67,7 @@ CHashList ReadHashList(const CControlReader& control, const CCharRules& rules)
 {
     CHashList list = HashListOfLines(control.Lines(kHashesSection), rules);
     const CControlValue required =
-        control.Read(kControlSection, kKeyRequireHashes, "", kRequireHashesSize);
+        control.Read(ControlKey::RequireHashes, "", kRequireHashesSize);
     list.SetRequired(!required.fits || RequireHashesValue(required.text));
     return list;
 }

@@ -13,9 +13,11 @@ CSectionPlans::CSectionPlans(std::vector<CSectionPlan> plans)
 void CSectionPlans::Add(CSectionPlan plan)
 {
     // Entry sections are [1], [2], ... in order, so a skipped one's name is
-    // its place; a plan named otherwise is kept whole.
+    // its place; a plan named otherwise is kept whole, and so is one with keys
+    // nothing reads, which the record names below it.
     const bool byReason = plan.Outcome() == SectionOutcome::Skipped &&
                           plan.section == std::to_string(m_slots.size() + 1) &&
+                          plan.entry.unknownKeys.empty() &&
                           m_reasonOrder.size() < kSkippedBit;
     if (!byReason) {
         m_slots.push_back(static_cast<uint32_t>(m_whole.size()));

@@ -2,7 +2,8 @@
 // decided before the first copy. A control file may hold a section for each
 // model and system a tool knows of, most of them skipped on any one machine: a
 // skipped section keeps only why (one text for every section skipped for the
-// same reason), the others their whole plan.
+// same reason), the others their whole plan (and so does a skipped one with
+// keys nothing reads, which the record names).
 #pragma once
 
 #include <cstddef>

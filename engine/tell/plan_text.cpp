@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/quote.h"
+#include "engine/control/unknown_keys.h"
 #include "engine/tell/outcome_text.h"
 #include "platform/system_error.h"
 
@@ -80,18 +81,32 @@ void AddFile(CTextLines& out, const CFilePlan& file)
 }
 
 // The section's head line and destination; false when nothing more follows.
-bool AddSectionHead(CTextLines& out, const CSectionPlan& plan)
+// Below a section's first line in the record: a key no reading asks for is
+// one its author meant to be read, whose value the run never saw. Vtcheck
+// tells them among its warnings.
+void AddUnknownKeys(CTextLines& out, const CSectionPlan& plan, bool unknownKeys)
+{
+    if (!unknownKeys)
+        return;
+    for (const CUnknownKey& unknown : plan.entry.unknownKeys)
+        out.Add(2, UnknownKeyText(unknown));
+}
+
+bool AddSectionHead(CTextLines& out, const CSectionPlan& plan, bool unknownKeys = false)
 {
     const std::string where = "[" + plan.section + "]";
     if (!plan.unreadable.empty()) {
         out.Add(1, where + " cannot be read: " + plan.unreadable);
+        AddUnknownKeys(out, plan, unknownKeys);
         return false;
     }
     if (!plan.applies) {
         out.Add(1, where + " skipped: " + plan.whySkipped);
+        AddUnknownKeys(out, plan, unknownKeys);
         return false;
     }
     out.Add(1, where + " applies");
+    AddUnknownKeys(out, plan, unknownKeys);
     out.Add(2, "destination: " + (plan.destinationFound ? plan.destination : std::string("not found")));
     if (plan.destinationFound && plan.landingFolder != plan.destination)
         out.Add(3, "files land in: " + plan.landingFolder +
@@ -178,7 +193,7 @@ std::string SourceHashText(const CSourceHash& hash)
 void AddSectionRecord(CTextLines& out, const CSectionPlan& plan, const CSectionResult& result)
 {
     const bool failed = result.outcome == SectionOutcome::Failed;
-    if (!AddSectionHead(out, plan)) {
+    if (!AddSectionHead(out, plan, true)) {
         if (!plan.unreadable.empty())
             out.Add(2, failed ? "failed" : "applied");
         return;

@@ -70,8 +70,8 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
     const std::string at = "Method=path\r\npath=" + installed.Path() + "\r\n";
     const std::string ini = f.dir.Write(
         "u.ini", "[Control]\r\nReboot=0\r\nLogFile=run.log\r\n"
-                 "[1]\r\n" + at + "AvailableVer=3.1\r\nFile=a.dll\r\n"
-                 "[2]\r\n" + at + "AvailableVer=9\r\nFile=b.dll\r\n"
+                 "[1]\r\n" + at + "AvailableVer=3.1\r\nFile=a.dll\r\nFille=b.dll\r\n"
+                 "[2]\r\n" + at + "AvailableVer=9\r\nAvailableVersion=3.1\r\nFile=b.dll\r\n"
                  "[3]\r\n" + at + "AvailableVer=3.1\r\nFile=c.dll\r\n");
     int restart = -1;
     {
@@ -118,6 +118,21 @@ TEST(LibraryRecordTest, MixedSectionsAreRecordedAsTheyWentOnDisk)
         "  [3] applies",
         "      replaced: now",
     });
+    // A key nothing read, right below its section's first line, whether the
+    // section applied or not: the value its author meant was never seen.
+    for (const auto& below : std::vector<std::pair<std::string, std::string>>{
+             {"  [1] applies", "    key \"Fille\" is read by nothing (did you mean \"File\"?)"},
+             {"  [2] skipped: ", "    key \"AvailableVersion\" is read by nothing (did you mean "
+                                 "\"AvailableVer\"?)"}}) {
+        const auto head = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(below.first, 0) == 0;
+        });
+        ASSERT_TRUE(head != lines.end() && head + 1 != lines.end()) << below.first;
+        EXPECT_EQ(below.second, *(head + 1));
+    }
+    EXPECT_EQ(2, std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                  return l.find("is read by nothing") != std::string::npos;
+              }));
     const auto outcome = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("      outcome: failed at ", 0) == 0;
     });
@@ -247,30 +262,36 @@ TEST_F(ProgramRecordTest, HeadAndOutcomeOfEachWayARunEnds)
     const std::string restartBox = "  message: \"" + vt::OneLine(kRestartNow) + "\"";
     const std::string cannotBox = "  message: \"" + vt::OneLine(kCannotRestart) + "\"";
     const std::string notStamped = "  letter: B not stamped: no build version of the product can be read";
+    // The record's last line before its end: the code a distribution tool acts on.
+    const std::string doneCode = "  exit code: 0 (done, or nothing to update; no restart waits)";
+    const std::string pendingCode = "  exit code: 3010 (done; replacements wait for a restart not made)";
+    const std::string failedCode = "  exit code: 1603 (the update failed)";
     const Case cases[] = {
         {"failed", 2, 0, {}, true,
          {"  library returned: 2, restart flag 0",
           "  letter: B not stamped: the update was not applied in full", "  restart: not offered",
-          "  message: \"ERROR! Update incomplete.\"", "  answer: OK"}},
+          "  message: \"ERROR! Update incomplete.\"", "  answer: OK", failedCode}},
         {"nothing", 0, 0, {}, true,
          {"  library returned: 0, restart flag 0",
           "  letter: B not stamped: the update was not applied in full", "  restart: not offered",
-          std::string("  message: \"") + kNothing + "\"", "  answer: OK"}},
+          std::string("  message: \"") + kNothing + "\"", "  answer: OK", doneCode}},
         {"done, no restart", 1, 0, {}, true,
          {"  library returned: 1, restart flag 0", notStamped, "  restart: not needed (Reboot=0)",
-          std::string("  message: \"") + kDone + "\"", "  answer: OK"}},
+          std::string("  message: \"") + kDone + "\"", "  answer: OK", doneCode}},
         {"restart refused", 1, 1, {IDYES}, false,
          {"  library returned: 1, restart flag 1", notStamped, restartBox, "  answer: Yes",
-          "  restart: requested, refused", cannotBox, "  answer: OK"}},
+          "  restart: requested, refused", cannotBox, "  answer: OK", pendingCode}},
         {"restart accepted", 1, 1, {IDYES}, true,
          {"  library returned: 1, restart flag 1", notStamped, restartBox, "  answer: Yes",
-          "  restart: requested, accepted"}},
+          "  restart: requested, accepted",
+          "  exit code: 1641 (done; the restart was requested and accepted)"}},
         {"restart declined", 1, 1, {IDNO}, true,
          {"  library returned: 1, restart flag 1", notStamped, restartBox, "  answer: No",
-          "  restart: declined", std::string("  message: \"") + kLater + "\"", "  answer: OK"}},
+          "  restart: declined", std::string("  message: \"") + kLater + "\"", "  answer: OK",
+          pendingCode}},
         {"no right to change the machine", 1, 1, {}, true,
          {"  stopped: no right to change the machine's settings",
-          "  message: \"ERROR! Update incomplete.\"", "  answer: OK"},
+          "  message: \"ERROR! Update incomplete.\"", "  answer: OK", failedCode},
          false},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include "program/command_line.h"
 #include "common/exit_codes.h"
 #include "program/messages.h"
+#include "program/program_record.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/scripted_host.h"
 
@@ -63,6 +64,35 @@ TEST(RunSwitchesTest, TheWordsOfACommandLine)
         EXPECT_EQ(c.notUnderstood, s.notUnderstood) << c.line;
     }
     EXPECT_TRUE(vt::ParseRunSwitches(nullptr).notUnderstood.empty());
+}
+
+// What the usage box and the record say of the first word not understood: the
+// switch it most likely meant, with the '/' or '-' it was typed with.
+TEST(RunSwitchesTest, AWordNotUnderstoodIsNamedWithTheNearestSwitch)
+{
+    const struct {
+        const char* line;
+        const char* problem;
+    } cases[] = {
+        {"/quite", "unknown switch \"/quite\" (did you mean \"/quiet\"?)"},
+        {"/QUEIT /norestart", "unknown switch \"/QUEIT\" (did you mean \"/quiet\"?)"},
+        {"-norestar", "unknown switch \"-norestar\" (did you mean \"-norestart\"?)"},
+        {"/forcereboot", "unknown switch \"/forcereboot\" (did you mean \"/forcerestart\"?)"},
+        {"/reboot", "unknown switch \"/reboot\""},
+        {"/lg x.log", "unknown switch \"/lg\" (did you mean \"/log\"?)"},
+        {"/passive", "unknown switch \"/passive\""},
+        {"/q", "unknown switch \"/q\""},
+        {"quiet", "\"quiet\" is not a switch (did you mean \"/quiet\"?)"},
+        {"/quiet setup.ini", "\"setup.ini\" is not a switch"},
+        {"/log", "\"/log\" needs a file name after it"},
+        {"/log /quiet", "\"/log\" needs a file name after it"},
+        {"\"\"", "an empty word (\"\") is not a switch"},
+        {"/norestart /forcerestart",
+         "/norestart with /forcerestart: the restart cannot be both left and made"},
+        {"/quiet /norestart /log x.log", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.problem, vt::ParseRunSwitches(c.line).problem) << c.line;
 }
 
 class UnattendedRunTest : public ScriptedProgramTest {
@@ -131,7 +161,10 @@ TEST_F(UnattendedRunTest, EachOutcomeHasItsExitCode)
             // The usage box, and nothing run.
             EXPECT_EQ(switches.find("/quiet") == std::string::npos ? 1u : 0u, boxes.size());
             if (!boxes.empty()) {
-                EXPECT_EQ(host.LoadText(IDS_USAGE), boxes[0].text);
+                EXPECT_EQ(switches == "/?" ? host.LoadText(IDS_USAGE)
+                                           : "Vtrefresh: unknown switch \"/passive\"\n\n" +
+                                                 host.LoadText(IDS_USAGE),
+                          boxes[0].text);
             }
             EXPECT_TRUE(host.libraryCalls.empty());
         } else {
@@ -139,6 +172,61 @@ TEST_F(UnattendedRunTest, EachOutcomeHasItsExitCode)
         }
         EXPECT_EQ(c.restartRequests, host.restartRequests);
         EXPECT_EQ(c.code, exitCode);
+    }
+}
+
+// A tool that runs the program unattended sees no box: the record says which
+// word stopped the run, and the code it ends with. Nothing else is done.
+TEST_F(UnattendedRunTest, ACommandLineNotUnderstoodIsInTheRecord)
+{
+    const std::string usage = host.LoadText(IDS_USAGE);
+    const std::string box = "Vtrefresh: unknown switch \"/quite\" (did you mean \"/quiet\"?)";
+    const std::string stopped =
+        "  stopped: the command line is not understood: unknown switch \"/quite\" (did you mean "
+        "\"/quiet\"?)";
+    const std::string code = "  exit code: 1639 (a command line it does not understand)";
+    const struct {
+        const char* what;
+        const char* switches;
+        bool firstCopy;
+        std::vector<std::string> outcome;  // empty: no record
+    } cases[] = {
+        {"shown", "/quite", true,
+         {stopped, "  message: \"" + vt::OneLine(box + "\n\n" + usage) + "\"", "  answer: OK", code}},
+        {"quiet", "/quiet /quite", true,
+         {stopped,
+          "  message (not shown: no window in this run): \"" + vt::OneLine(box + "\n\n" + usage) +
+              "\"",
+          code}},
+        // Its block would break into the other copy's.
+        {"another copy runs", "/quiet /quite", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        host.firstCopy = c.firstCopy;
+        DeleteFileA(dir.File("run.log").c_str());
+        WriteControl("[Control]\r\nLogFile=run.log\r\n[1]\r\nMethod=path\r\npath=x\r\n");
+        const std::vector<Box> boxes = Run(vt::ParseRunSwitches(c.switches));
+        EXPECT_EQ(vt::kExitBadCommandLine, exitCode);
+        EXPECT_TRUE(host.libraryCalls.empty());
+        if (std::string(c.switches).find("/quiet") == std::string::npos) {
+            EXPECT_EQ((std::vector<Box>{{box + "\n\n" + usage, kTitle, MB_OK}}), boxes);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        if (c.outcome.empty()) {
+            EXPECT_FALSE(vt::PathExists(dir.File("run.log").c_str()));
+            continue;
+        }
+        const std::string record = vt_test::ReadFile(dir.File("run.log"));
+        const std::string head = "\r\noutcome\r\n";
+        const size_t outcome = record.find(head);
+        ASSERT_NE(std::string::npos, outcome) << record;
+        std::string want;
+        for (const std::string& line : c.outcome)
+            want += line + "\r\n";
+        EXPECT_EQ(want + "end of run\r\n\r\n", record.substr(outcome + head.size())) << record;
     }
 }
 

@@ -71,7 +71,7 @@ TEST(VtcheckJsonTest, TheDocumentCarriesTheVerdictAndEscapesWhatTheMachineHolds)
     f.product.Write("sub\\a.dll", "old");
     const vtcheck::CCheckReport report = f.Check(
         "[1]\nMethod=registry\nregistry=HKEY_LOCAL_MACHINE,Software\\VtDest,Folder\n"
-        "AvailableVer=3\nFile=a.dll, \"quoted\"\"name\"\n");
+        "AvailableVer=3\nFile=a.dll, \"quoted\"\"name\"\nFiles=b.dll\n");
     const std::string text = vtcheck::RenderJson(report, 1252);
     for (char c : text)
         ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "byte " << static_cast<int>(c);
@@ -80,7 +80,9 @@ TEST(VtcheckJsonTest, TheDocumentCarriesTheVerdictAndEscapesWhatTheMachineHolds)
                                "\"mechanism\": \"move-at-restart\"",
                                "\"problemKind\": \"source-missing\"", "\\\\sub\\\\a.dll\"",
                                "\"item\": \"quoted\\\"\\\"name\\\"\"",
-                               "\"kind\": \"missing-file\""})
+                               "\"kind\": \"missing-file\"", "\"kind\": \"unknown-key\"",
+                               "\"text\": \"[1] key \\\"Files\\\" is read by nothing (did you mean "
+                               "\\\"File\\\"?)\""})
         EXPECT_NE(std::string::npos, text.find(member)) << member << "\nin\n" << text;
 }
 

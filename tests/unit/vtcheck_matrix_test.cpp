@@ -185,6 +185,11 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
          head + "[1]\nMethod=path\npath=%APPDIR%\nOS=W2K, XP\nAvailableVer=4*\nFile=a.dll\n",
          {{"xp", "g3-40", "R 1"}, {"2k", "g3-40", "."}},
          "os-item"},
+        {"a key nothing reads, in a section and in [Control]: the section applies as without it",
+         "[Control]\nRebot=0\n[1]\nMethod=path\npath=%APPDIR%\nAvailableVer=4*\nFile=a.dll\n"
+         "Fille=b.dll\n",
+         {{"xp", "g3-40", "R 1"}},
+         "unknown-key unknown-key"},
         // The run checks every source it copies before the first copy.
         {"a source that fails its [Hashes] check fails every machine the section applies on",
          head + "[Hashes]\na.dll=" + std::string(64, '0') +
@@ -214,6 +219,17 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
                 << vtcheck::RenderMatrixText(matrix);
         EXPECT_EQ(c.findings, Kinds(matrix)) << c.what << "\n" << vtcheck::RenderMatrixText(matrix);
     }
+}
+
+TEST(VtcheckMatrixTest, AKeyNothingReadsIsTheSameFindingAsVtchecksWarning)
+{
+    MatrixFixture f;
+    const vtcheck::CMatrix matrix = f.Matrix(
+        "[1]\nMethod=path\npath=%APPDIR%\nAvailableVersion=4*\nAvailableVer=4*\nFile=a.dll\n");
+    ASSERT_EQ("unknown-key", Kinds(matrix)) << vtcheck::RenderMatrixText(matrix);
+    EXPECT_EQ("[1] key \"AvailableVersion\" is read by nothing (did you mean \"AvailableVer\"?)",
+              matrix.findings[0].text);
+    EXPECT_EQ(std::vector<std::string>{"1"}, matrix.findings[0].sections);
 }
 
 TEST(VtcheckMatrixTest, FindingsSayWhatAndWhere)

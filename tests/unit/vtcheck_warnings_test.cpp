@@ -202,4 +202,67 @@ TEST(VtcheckWarningsTest, AFaultReachedThroughAReferenceIsToldOnceForTheSectionH
     EXPECT_EQ("3", report.warnings[0].section);
 }
 
+// A key no reading asks for is named, with the key it most likely meant. The
+// keys an entry section is read by include the one its Method names, and a
+// section only a destination refers to is read for Method and that key alone.
+TEST(VtcheckWarningsTest, AKeyNothingReadsIsNamedWithTheNearestKnownOne)
+{
+    const std::string files = "File=a.dll\n";
+    const struct {
+        const char* what;
+        std::string control;
+        std::vector<std::string> unknown;  // the unknown-key warnings, in order
+    } cases[] = {
+        {"a misspelt entry-section key",
+         "[1]\nMethod=path\npath=DEST\nAvailableVersion=3\n" + files,
+         {"[1] key \"AvailableVersion\" is read by nothing (did you mean \"AvailableVer\"?)"}},
+        {"a misspelt [Control] key", "[Control]\nRebot=0\n[1]\n" + std::string(kGood) + files,
+         {"[Control] key \"Rebot\" is read by nothing (did you mean \"Reboot\"?)"}},
+        {"the key Method names, misspelt",
+         "[1]\nMethod=path\npth=DEST\nAvailableVer=3\n" + files,
+         {"[1] key \"pth\" is read by nothing (did you mean \"path\"?)"}},
+        {"Method names another key: path is read by nothing",
+         "[1]\nMethod=registry\nregistry=HKEY_LOCAL_MACHINE,Software\\Absent,Folder\n"
+         "path=DEST\nAvailableVer=3\n" + files,
+         {"[1] key \"path\" is read by nothing"}},
+        {"a section only a reference reads: Method and its key alone",
+         "[1]\nMethod=path\npath=%dest%\nAvailableVer=3\n" + files +
+             "[dest]\nMethod=path\npath=DEST\nOS=XP\nMethd=path\n",
+         {"[dest] key \"OS\" is read by nothing",
+          "[dest] key \"Methd\" is read by nothing (did you mean \"Method\"?)"}},
+        {"a numbered section a reference reads past the list's end",
+         "[1]\nMethod=path\npath=%5%\nAvailableVer=3\n" + files +
+             "[5]\nMethod=path\npath=DEST\nFile=b.dll\n",
+         {"[5] key \"File\" is read by nothing"}},
+        {"a correct file", "[Control]\nTitle=t\nDllName=Vtswap.dll\nVersionAddChar=a\nReboot=1\n"
+                           "LogFile=run.log\nRequireHashes=0\n[1]\nMethod=path\npath=DEST\n"
+                           "OS=ALL\nAvailableVer=3\nPort=\nMDL=\nModel=\n" + files,
+         {}},
+        {"keys in another case, and a comment",
+         "[CONTROL]\nreboot=1\n[1]\nMETHOD=Path\nPATH=DEST\navailablever=3\n; old: File=b.dll\n"
+         "file=a.dll\n",
+         {}},
+        {"told once however often the line is", "[1]\n" + std::string(kGood) + files +
+                                                   "Fille=b.dll\nFILLE=c.dll\n",
+         {"[1] key \"Fille\" is read by nothing (did you mean \"File\"?)"}},
+        {"a section never read has its own warning alone", "[Contol]\nRebot=0\n[1]\n" +
+                                                               std::string(kGood) + files,
+         {}},
+        {"[Hashes] holds items, not keys",
+         "[Hashes]\na.dll=" + std::string(64, '0') + "\n[1]\n" + std::string(kGood) + files, {}},
+    };
+    for (const auto& c : cases) {
+        CheckFixture f;
+        f.dir.Write("a.dll", "new");
+        const vtcheck::CCheckReport report = f.Check(WithDest(c.control, f.product.Path()));
+        ASSERT_TRUE(report.readable) << c.what;
+        std::vector<std::string> unknown;
+        for (const vtcheck::CWarning& warning : report.warnings) {
+            if (warning.kind == WarningKind::UnknownKey)
+                unknown.push_back(warning.text);
+        }
+        EXPECT_EQ(c.unknown, unknown) << c.what << "\n" << Texts(report);
+    }
+}
+
 } // namespace

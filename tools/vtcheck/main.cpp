@@ -19,6 +19,7 @@
 #include "tools/vtcheck/hashes/write_hashes.h"
 #include "tools/vtcheck/matrix/matrix.h"
 #include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/options.h"
 #include "tools/vtcheck/report/json_output.h"
 #include "tools/vtcheck/report/report_builder.h"
 #include "tools/vtcheck/report/text_output.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         } else if (argv[i][0] == '-' || controlFile != nullptr) {
+            std::fputs((vtcheck::CommandLineProblem(argv[i], controlFile != nullptr) + "\n").c_str(),
+                       stderr);
             std::fputs(kUsage, stderr);
             return 2;
         } else {

@@ -25,7 +25,14 @@ class Checks:
             else:
                 differs = [f for f in ("text", "caption", "style") if getattr(got, f) != exp[f]]
                 if got.truncated:
-                    differs.append("text cut short by the trace")
+                    # The trace shows a long text's beginning alone: what it shows
+                    # must begin the text expected, whose whole the run record
+                    # keeps (its message: line) for the scenario to check.
+                    if (got.text is not None and len(got.text) < len(exp["text"])
+                            and exp["text"].startswith(got.text)):
+                        differs = [f for f in differs if f != "text"]
+                    else:
+                        differs.append("text cut short by the trace")
             ok = ok and not differs
             exp_s = ("(none)" if exp is None else
                      f"text={json.dumps(exp['text'], ensure_ascii=False)} "

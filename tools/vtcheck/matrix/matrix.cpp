@@ -145,7 +145,7 @@ CMatrix BuildMatrix(const vt::CRunContext& context)
         matrix.machines = MachineKinds(false);
         matrix.cells.resize(matrix.machines.size() * stateCount);
     }
-    matrix.findings = FindFindings(matrix, context.rules);
+    matrix.findings = FindFindings(matrix, context.control, context.rules);
     return matrix;
 }
 

@@ -87,9 +87,9 @@ struct CMatrixCell {
 
 // OsItem: a value of a section that holds on every machine, told by Vtcheck
 // as the warning of the same name.
-enum class FindingKind { DeadSection, Gap, Conflict, OsItem };
+enum class FindingKind { DeadSection, Gap, Conflict, OsItem, UnknownKey };
 
-// "dead-section", "gap", "conflict", "os-item"
+// "dead-section", "gap", "conflict", "os-item", "unknown-key"
 const char* FindingKindName(FindingKind kind);
 
 struct CMatrixFinding {

@@ -57,15 +57,18 @@ std::string DeadReason(const vt::CEntrySection& entry, const vt::CCharRules& rul
 }
 
 // What Vtcheck tells of a section on any machine, the matrix tells of it too.
-void FindEveryMachine(const CMatrix& matrix, const vt::CCharRules& rules,
-                      std::vector<CMatrixFinding>& findings)
+void FindEveryMachine(const CMatrix& matrix, const vt::CControlReader& control,
+                      const vt::CCharRules& rules, std::vector<CMatrixFinding>& findings)
 {
     CWarningList list;
+    CheckControlKeys(control, list);
     for (const CMatrixSection& section : matrix.sections)
         CheckEveryMachine(section.entry, rules, list);
     for (const CWarning& warning : list.Take()) {
         if (warning.kind == WarningKind::OsItem)
             findings.push_back({FindingKind::OsItem, warning.text, {warning.section}, {}});
+        else if (warning.kind == WarningKind::UnknownKey)
+            findings.push_back({FindingKind::UnknownKey, warning.text, {warning.section}, {}});
     }
 }
 
@@ -252,14 +255,16 @@ const char* FindingKindName(FindingKind kind)
     case FindingKind::Gap: return "gap";
     case FindingKind::Conflict: return "conflict";
     case FindingKind::OsItem: return "os-item";
+    case FindingKind::UnknownKey: return "unknown-key";
     }
     return "";
 }
 
-std::vector<CMatrixFinding> FindFindings(CMatrix& matrix, const vt::CCharRules& rules)
+std::vector<CMatrixFinding> FindFindings(CMatrix& matrix, const vt::CControlReader& control,
+                                         const vt::CCharRules& rules)
 {
     std::vector<CMatrixFinding> findings;
-    FindEveryMachine(matrix, rules, findings);
+    FindEveryMachine(matrix, control, rules, findings);
     FindDead(matrix, rules, findings);
     FindOsGaps(matrix, findings);
     FindVersionGaps(matrix, findings);

@@ -6,12 +6,15 @@
 
 #include <vector>
 
+#include "common/control_reader.h"
 #include "platform/mbcs.h"
 #include "tools/vtcheck/matrix/matrix.h"
 
 namespace vtcheck {
 
 // Marks the dead sections and the gap cells of matrix, and lists every finding.
-std::vector<CMatrixFinding> FindFindings(CMatrix& matrix, const vt::CCharRules& rules);
+// control: the file matrix was built from, whose [Control] holds on every machine.
+std::vector<CMatrixFinding> FindFindings(CMatrix& matrix, const vt::CControlReader& control,
+                                         const vt::CCharRules& rules);
 
 } // namespace vtcheck

@@ -7,6 +7,7 @@
 
 #include "common/control_file.h"
 #include "common/quote.h"
+#include "engine/control/unknown_keys.h"
 #include "engine/decide/replaced_again.h"
 #include "tools/vtcheck/report/warning_checks.h"
 #include "tools/vtcheck/section_names.h"
@@ -96,6 +97,33 @@ void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& repor
                      where + " is never read: the list of entry sections ends at " +
                          Bracket(report.endsAt) + ", the first number without Method");
         }
+    });
+}
+
+void CheckUnknownKeys(const vt::CControlReader& control, const CCheckReport& report,
+                      const std::set<std::string>& referenced, const vt::CCharRules& rules,
+                      CWarningList& list)
+{
+    const auto tell = [&list](const std::string& section,
+                              const std::vector<vt::CUnknownKey>& unknown) {
+        for (const vt::CUnknownKey& key : unknown)
+            list.Add(WarningKind::UnknownKey, section,
+                     Bracket(section) + " " + vt::UnknownKeyText(key));
+    };
+    if (referenced.empty())
+        return;
+    // Named as the file spells them; the profile functions read the first
+    // section of a name alone. Only the few referenced are kept, whatever the
+    // number of sections.
+    std::set<std::string> told;
+    control.VisitSectionNames([&](const std::string& name) {
+        const std::string folded = rules.FoldAsciiUpper(name);
+        if (referenced.count(folded) == 0 || !told.insert(folded).second)
+            return;
+        if (!rules.EqualNoCase(name.c_str(), vt::kControlSection) &&
+            !rules.EqualNoCase(name.c_str(), vt::kHashesSection) &&
+            !IsEntrySectionRead(name, report.sections.size()))
+            tell(name, vt::UnknownReferencedKeys(control, name));
     });
 }
 

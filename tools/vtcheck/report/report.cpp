@@ -62,6 +62,7 @@ const char* WarningKindName(WarningKind kind)
     case WarningKind::HashMissing: return "hash-missing";
     case WarningKind::HashUnused: return "hash-unused";
     case WarningKind::DiskSpace: return "disk-space";
+    case WarningKind::UnknownKey: return "unknown-key";
     }
     return "";
 }

@@ -54,6 +54,7 @@ enum class WarningKind {
     HashMissing,           // RequireHashes is set and an item has no hash
     HashUnused,            // a line of [Hashes] names no item of any entry section
     DiskSpace,             // a volume has less room than the copies need, or its room is not known
+    UnknownKey,            // a key no reading of its section asks for: a misspelt key, as a rule
 };
 
 const char* WarningKindName(WarningKind kind);

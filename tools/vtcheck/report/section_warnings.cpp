@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/control_file.h"
 #include "common/quote.h"
+#include "engine/control/unknown_keys.h"
 #include "engine/decide/replaced_again.h"
 #include "engine/decide/os_match.h"
 #include "engine/tell/outcome_text.h"
@@ -21,11 +23,10 @@ void CheckLists(const vt::CSectionPlan& plan, const vt::CCharRules& rules, CWarn
                                                         ": the section fails");
     if (!entry.availableVer.present)
         list.Add(WarningKind::NoAvailableVer, section, where + " has no AvailableVer: it never applies");
-    if (!entry.os.present) {
+    // An empty OS has no items: the others hold on every machine all the same.
+    if (!entry.os.present)
         list.Add(WarningKind::OsItem, section,
                  where + " OS is present but empty: it names no system, so the section never applies");
-        return;
-    }
     CheckEveryMachine(entry, rules, list);
 }
 
@@ -38,6 +39,16 @@ void CheckEveryMachine(const vt::CEntrySection& entry, const vt::CCharRules& rul
                      Bracket(entry.name) + " OS item " + vt::Quote(item) +
                          " names no system (ALL, 95, 98, ME, NT, 2K, XP)");
     }
+    for (const vt::CUnknownKey& unknown : entry.unknownKeys)
+        list.Add(WarningKind::UnknownKey, entry.name,
+                 Bracket(entry.name) + " " + vt::UnknownKeyText(unknown));
+}
+
+void CheckControlKeys(const vt::CControlReader& control, CWarningList& list)
+{
+    for (const vt::CUnknownKey& unknown : vt::UnknownControlKeys(control))
+        list.Add(WarningKind::UnknownKey, vt::kControlSection,
+                 Bracket(vt::kControlSection) + " " + vt::UnknownKeyText(unknown));
 }
 
 void CheckTrace(const vt::CControlReader& control, const std::string& section,

@@ -35,6 +35,8 @@ void CheckLists(const vt::CSectionPlan& plan, const vt::CCharRules& rules, CWarn
 // matrix shows: the matrix tells them as findings of their own.
 void CheckEveryMachine(const vt::CEntrySection& entry, const vt::CCharRules& rules,
                        CWarningList& list);
+// The keys of [Control] that nothing reads: on every machine too.
+void CheckControlKeys(const vt::CControlReader& control, CWarningList& list);
 void CheckTrace(const vt::CControlReader& control, const std::string& section,
                 const vt::CDestinationTrace& trace, const vt::CCharRules& rules,
                 CWarningList& list);
@@ -52,6 +54,12 @@ void CheckSameTargets(const vt::CSectionPlans& plans, const vt::CCharRules& rule
 void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& report,
                     const std::set<std::string>& referenced, const vt::CCharRules& rules,
                     CWarningList& list);
+// The keys that no reading asks for in each section that only a destination
+// refers to (an entry section's are CheckEveryMachine's, [Control]'s
+// CheckControlKeys'); a section never read has none read, and is not looked into.
+void CheckUnknownKeys(const vt::CControlReader& control, const CCheckReport& report,
+                      const std::set<std::string>& referenced, const vt::CCharRules& rules,
+                      CWarningList& list);
 
 // Against [Hashes] (hash_warnings.cpp).
 // A source that fails its check against [Hashes], in a section that applies.

@@ -48,6 +48,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
 {
     CWarningList list;
     CheckControlSettings(report.control, list);
+    CheckControlKeys(control, list);
 
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
     const std::string& library = report.control.settings.libraryPath;
@@ -105,6 +106,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
 
     CheckSameTargets(report.sections, context.rules, sameTargets);
     CheckNeverRead(control, report, referenced, context.rules, list);
+    CheckUnknownKeys(control, report, referenced, context.rules, list);
     for (const std::vector<CWarning>* told : {&ownWarnings, &sameTargets}) {
         for (const CWarning& warning : *told)
             list.Add(warning.kind, warning.section, warning.text);
