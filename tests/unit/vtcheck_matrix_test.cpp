@@ -11,6 +11,7 @@
 #include "tests/unit/run_fixture.h"
 #include "tools/vtcheck/matrix/matrix.h"
 #include "tools/vtcheck/matrix/matrix_output.h"
+#include "tools/vtcheck/report/report_builder.h"
 #include "tools/vtcheck/matrix/matrix_states.h"
 
 namespace {
