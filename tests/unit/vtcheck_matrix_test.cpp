@@ -191,6 +191,11 @@ TEST(VtcheckMatrixTest, CellsAndFindingsOfControlFiles)
          "Fille=b.dll\n",
          {{"xp", "g3-40", "R 1"}},
          "unknown-key unknown-key"},
+        {"a key nothing reads in a section only a destination refers to",
+         head + "[1]\nMethod=path\npath=%Dest%\\Vt\nAvailableVer=4*\nFile=a.dll\n"
+                "[Dest]\nMethod=path\npath=C:\\Dest\nOS=XP\n",
+         {{"xp", "g3-40", "R 1"}},
+         "unknown-key"},
         // The run checks every source it copies before the first copy.
         {"a source that fails its [Hashes] check fails every machine the section applies on",
          head + "[Hashes]\na.dll=" + std::string(64, '0') +

@@ -65,6 +65,8 @@ struct CCellSection {
     std::string why;     // the reason it fails, when it does
     std::string landsIn; // where its files land when that is not the folder named
     bool registryRead = false;  // its destination was read from the (described) registry
+    // The sections its destination refers to (%N%), folded.
+    std::vector<std::string> references;
 };
 
 // A target that two sections of one machine write with different files: the

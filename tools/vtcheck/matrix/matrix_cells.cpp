@@ -112,6 +112,10 @@ CMatrixCell PlanCell(const CCellMachine& cellMachine, const std::vector<size_t>&
         if (kind.wow64)
             section.landsIn = LandsIn(plan, machine);
         section.registryRead = plan.destinationTrace.registryRead;
+        for (const vt::CMacroUse& use : plan.destinationTrace.macros) {
+            if (use.kind == vt::MacroKind::SectionReference)
+                section.references.push_back(rules.FoldAsciiUpper(use.name));
+        }
         cell.sections.push_back(section);
     }
     FindOverwrites(plans, applying, rules, cell);

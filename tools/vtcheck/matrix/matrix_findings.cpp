@@ -64,6 +64,14 @@ void FindEveryMachine(const CMatrix& matrix, const vt::CControlReader& control,
     CheckControlKeys(control, list);
     for (const CMatrixSection& section : matrix.sections)
         CheckEveryMachine(section.entry, rules, list);
+    // A section only a destination refers to is read wherever that
+    // destination is resolved.
+    std::set<std::string> referenced;
+    for (const CMatrixCell& cell : matrix.cells) {
+        for (const CCellSection& section : cell.sections)
+            referenced.insert(section.references.begin(), section.references.end());
+    }
+    CheckUnknownKeys(control, matrix.sections.size(), referenced, rules, list);
     for (const CWarning& warning : list.Take()) {
         if (warning.kind == WarningKind::OsItem)
             findings.push_back({FindingKind::OsItem, warning.text, {warning.section}, {}});

@@ -100,7 +100,7 @@ void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& repor
     });
 }
 
-void CheckUnknownKeys(const vt::CControlReader& control, const CCheckReport& report,
+void CheckUnknownKeys(const vt::CControlReader& control, size_t entrySections,
                       const std::set<std::string>& referenced, const vt::CCharRules& rules,
                       CWarningList& list)
 {
@@ -122,7 +122,7 @@ void CheckUnknownKeys(const vt::CControlReader& control, const CCheckReport& rep
             return;
         if (!rules.EqualNoCase(name.c_str(), vt::kControlSection) &&
             !rules.EqualNoCase(name.c_str(), vt::kHashesSection) &&
-            !IsEntrySectionRead(name, report.sections.size()))
+            !IsEntrySectionRead(name, entrySections))
             tell(name, vt::UnknownReferencedKeys(control, name));
     });
 }

@@ -57,7 +57,7 @@ void CheckNeverRead(const vt::CControlReader& control, const CCheckReport& repor
 // The keys that no reading asks for in each section that only a destination
 // refers to (an entry section's are CheckEveryMachine's, [Control]'s
 // CheckControlKeys'); a section never read has none read, and is not looked into.
-void CheckUnknownKeys(const vt::CControlReader& control, const CCheckReport& report,
+void CheckUnknownKeys(const vt::CControlReader& control, size_t entrySections,
                       const std::set<std::string>& referenced, const vt::CCharRules& rules,
                       CWarningList& list);
 

@@ -106,7 +106,7 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
 
     CheckSameTargets(report.sections, context.rules, sameTargets);
     CheckNeverRead(control, report, referenced, context.rules, list);
-    CheckUnknownKeys(control, report, referenced, context.rules, list);
+    CheckUnknownKeys(control, report.sections.size(), referenced, context.rules, list);
     for (const std::vector<CWarning>* told : {&ownWarnings, &sameTargets}) {
         for (const CWarning& warning : *told)
             list.Add(warning.kind, warning.section, warning.text);
