@@ -117,9 +117,9 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
     const std::string& title = report.control.settings.title;
     CDetectionScript script;
     std::string& text = script.text;
-    text = "# Detection rule of the update \"" + (title.empty() ? std::string("Update") : title) +
+    text = "# Detection rule of the update \"" + CommentText(title.empty() ? std::string("Update") : title) +
            "\", for the script rules of software-distribution tools.\r\n"
-           "# Written by Vtcheck --detection-script from " + report.controlFile + ".\r\n"
+           "# Written by Vtcheck --detection-script from " + CommentText(report.controlFile) + ".\r\n"
            "# It prints one line when every file the update replaces has the size and\r\n"
            "# SHA-256 that the update's [Hashes] gives" +
            (letter != '\0' ? std::string(", and the build version carries its letter ") + letter

@@ -36,6 +36,14 @@ std::string Literal(const std::string& text)
     return hex + "')";
 }
 
+std::string CommentText(const std::string& text)
+{
+    std::string comment;
+    for (unsigned char c : text)
+        comment += c < 0x20 || c > 0x7e ? '?' : static_cast<char>(c);
+    return comment;
+}
+
 bool Below(const std::string& path, const std::string& folder, const vt::CCharRules& rules,
            std::string& rest)
 {

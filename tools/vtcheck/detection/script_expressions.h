@@ -14,6 +14,12 @@ namespace vtcheck {
 // plain ASCII, else its bytes through the running machine's ANSI code page.
 std::string Literal(const std::string& text);
 
+// text for a comment of the script: printable ASCII as it is, any other byte
+// as '?'. The script stays ASCII, so it reads alike in every code page and
+// whatever encoding a tool takes it in; its strings give such text exactly,
+// by its bytes (Literal).
+std::string CommentText(const std::string& text);
+
 // The rest of path below folder (without its separator), when path is in it.
 bool Below(const std::string& path, const std::string& folder, const vt::CCharRules& rules,
            std::string& rest);
