@@ -110,12 +110,14 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
         RestampTarget(plans, recordPath, context.rules);
     record.Begin(context, machine);
 
-    // Every source is checked, and the room every copy needs is costed, before
-    // the first copy: one that fails, and the run copies nothing at all, rather
-    // than leave the product half updated.
+    // The room every copy needs is costed, and every value of [Hashes] judged,
+    // before the first copy: one that fails, and the run copies nothing at all,
+    // rather than leave the product half updated. The sources themselves are
+    // checked as their staging copies, all before the first target changes.
     const CHashList hashList = ReadHashList(control, context.rules);
     CSourceHashes hashes(context.rules);
-    const CPlannedRun planned = DecidePlans(plans, context, hashList, hashes, Room::Costed);
+    const CPlannedRun planned =
+        DecidePlans(plans, context, hashList, hashes, Room::Costed, HashRead::StagingCopies);
     const std::vector<CVolumeCost>& volumes = planned.volumes;
     const CRunDecision& decision = planned.decision;
     if (!decision.copies) {

@@ -236,7 +236,8 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     if (failed != nullptr) {
         FailRun(files, run, failed, FailedStep::Undone);
         Undo(files, context, list, wininit, {}, run);
-        run.undone = RunUndone::CopyFailed;
+        run.undone = failed->failedStep == FailedStep::StagingCheck ? RunUndone::HashFailed
+                                                                    : RunUndone::CopyFailed;
         return run;
     }
     for (CRunFile& file : files) {

@@ -13,7 +13,8 @@ namespace {
 CFileResult CheckStagingCopy(const CFilePlan& plan)
 {
     CFileResult result;
-    if (plan.hash.status != HashStatus::Matches)
+    // Every file whose hash is known is checked, whether or not its source was.
+    if (plan.hash.status != HashStatus::Matches && plan.hash.status != HashStatus::Listed)
         return result;
     Sha256Digest actual{};
     DWORD error = 0;

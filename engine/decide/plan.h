@@ -74,6 +74,9 @@ enum class HashStatus {
     Unreadable,  // its source cannot be read to be hashed
     Malformed,   // the value [Hashes] gives is not 64 hexadecimal digits
     Conflicting, // [Hashes] names it more than once, with different values
+    // [Hashes] gives it a hash, which the run checks its staging copy against:
+    // a run reads each source once, to copy it.
+    Listed,
 };
 
 struct CSourceHash {

@@ -27,6 +27,7 @@ struct CPlannedRun {
 // The files' problems of a failed check go into plans; hashes reads each
 // source at most once, however many runs it decides.
 [[nodiscard]] CPlannedRun DecidePlans(CSectionPlans& plans, const CRunContext& context,
-                                      const CHashList& list, CSourceHashes& hashes, Room room);
+                                      const CHashList& list, CSourceHashes& hashes, Room room,
+                                      HashRead read = HashRead::Sources);
 
 } // namespace vt

@@ -74,6 +74,7 @@ enum class RunUndone {
     StagingList,        // the copies could not be claimed: none was made
     CopyFailed,         // a copy failed: every copy made was removed
     ReplacementFailed,  // a replacement failed: every one made was taken back
+    HashFailed,         // a staging copy failed its check against [Hashes]: every copy made was removed
 };
 
 // What carrying out a run's plans came to.

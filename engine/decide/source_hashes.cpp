@@ -63,7 +63,8 @@ const CSourceHashes::CHashed* CSourceHashes::Find(const std::string& path) const
     return found == m_hashes.end() ? nullptr : &found->second;
 }
 
-bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashes& hashes)
+bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashes& hashes,
+                         HashRead read)
 {
     if (!plan.FilesWillBeTried())
         return true;
@@ -71,8 +72,12 @@ bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashe
     for (CFilePlan& file : plan.files) {
         if (!file.WillBeTried())
             continue;
-        if (ApplyListing(file, list))
-            Compare(file, hashes.Hash(file.source));
+        if (ApplyListing(file, list)) {
+            if (read == HashRead::Sources)
+                Compare(file, hashes.Hash(file.source));
+            else
+                file.hash.status = HashStatus::Listed;
+        }
         if (file.hash.Failed()) {
             file.problem = FileProblem::HashFailed;
             ok = false;
@@ -82,13 +87,13 @@ bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashe
 }
 
 bool CheckSourcesBeforeCopy(CSectionPlans& plans, const CHashList& list,
-                            CSourceHashes& hashes)
+                            CSourceHashes& hashes, HashRead read)
 {
     bool ok = true;
     // A skipped section copies nothing.
     for (size_t i = 0; i < plans.size(); ++i) {
         if (CSectionPlan* plan = plans.Whole(i))
-            ok = CheckSectionSources(*plan, list, hashes) && ok;
+            ok = CheckSectionSources(*plan, list, hashes, read) && ok;
     }
     return ok;
 }

@@ -1,5 +1,5 @@
-// Checking the sources an update will copy against [Hashes], all of them before
-// the first copy: one damaged file anywhere and nothing is copied, so that a
+// Checking the files an update will copy against [Hashes] before the first
+// target changes: one damaged file anywhere and nothing is replaced, so that a
 // damaged update never leaves a product half old, half new.
 #pragma once
 
@@ -42,14 +42,21 @@ private:
     std::unordered_map<std::string, CHashed> m_hashes;
 };
 
+// What is read to check a file against its hash: its source (Vtcheck, the
+// matrix, --detect, which make no copy), or nothing before the copy, whose
+// staging copy the run checks (every copy is made and checked before the
+// first target changes, so a damaged source still changes nothing).
+enum class HashRead { Sources, StagingCopies };
+
 // Checks every file of plan that will be tried against list, hashing each
-// source not read before. A file without a hash where hashes are required gets
-// a problem; so does one whose check fails. False when a check failed: then
-// nothing of the run may be copied.
-bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashes& hashes);
+// source not read before where read says so. A file without a hash where
+// hashes are required gets a problem; so does one whose check fails. False
+// when a check failed: then nothing of the run may be copied.
+bool CheckSectionSources(CSectionPlan& plan, const CHashList& list, CSourceHashes& hashes,
+                         HashRead read = HashRead::Sources);
 
 // The same for every plan of a run, before its first copy.
 bool CheckSourcesBeforeCopy(CSectionPlans& plans, const CHashList& list,
-                            CSourceHashes& hashes);
+                            CSourceHashes& hashes, HashRead read = HashRead::Sources);
 
 } // namespace vt

@@ -178,7 +178,8 @@ std::string RunStopText(RunStop stop, const std::vector<CVolumeCost>& volumes)
     switch (stop) {
     case RunStop::None: return "";
     case RunStop::SourceFailsHash:
-        return "a source of the update fails its check against [Hashes]: nothing was copied";
+        return "a source of the update fails its check against [Hashes]: nothing is replaced, "
+               "and every copy is removed";
     case RunStop::PlanFails: return "a section that applies cannot succeed: nothing was copied";
     case RunStop::ShortOfSpace: break;
     }
@@ -200,6 +201,7 @@ std::string RunUndoneText(const CRunResult& run)
     case RunUndone::PlanFails: return RunStopText(RunStop::PlanFails, {});
     case RunUndone::StagingList: return "the staging list cannot be written: nothing was copied";
     case RunUndone::CopyFailed: return "a copy failed: every copy the run made was removed";
+    case RunUndone::HashFailed: return RunStopText(RunStop::SourceFailsHash, {});
     case RunUndone::ReplacementFailed: break;
     }
     std::string text = "a replacement failed";

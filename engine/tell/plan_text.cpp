@@ -186,6 +186,8 @@ std::string SourceHashText(const CSourceHash& hash)
     case HashStatus::Malformed:
         return "[Hashes] gives " + Quote(hash.listed) + ", not 64 hexadecimal digits";
     case HashStatus::Conflicting: return "[Hashes] names it more than once, with different values";
+    case HashStatus::Listed:
+        return "expected " + Sha256Hex(hash.expected) + ", checked on its staging copy";
     }
     return "";
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/product_keys.h"
+#include "engine/act/staging_list.h"
 #include "engine/control/hash_list.h"
 #include "engine/decide/source_hashes.h"
 #include "engine/update_run.h"
@@ -183,12 +184,15 @@ protected:
 
     std::string Record() const { return ReadFile(f.dir.File("run.log")); }
 
-    bool Unchanged() const
+    // No target changed, no copy is left, and none is claimed; copied says
+    // whether the run got as far as its copies, whose claims it wrote.
+    bool Unchanged(bool copied = false) const
     {
+        const bool listed = vt::PathExists(f.windows.File("VtStaged.lst").c_str());
         return ReadFile(first.File("a.dll")) == "old a" && ReadFile(second.File("b.dll")) == "old b" &&
                !vt::PathExists(first.File("0_a.dll").c_str()) &&
-               !vt::PathExists(second.File("0_b.dll").c_str()) &&
-               !vt::PathExists(f.windows.File("VtStaged.lst").c_str()) &&
+               !vt::PathExists(second.File("0_b.dll").c_str()) && listed == copied &&
+               vt::CStagingList(f.context).Read(f.context.rules).empty() &&
                !vt::PathExists(f.windows.File("wininit.ini").c_str());
     }
 
@@ -205,20 +209,46 @@ TEST_F(HashedRun, SourcesThatMatchAreCopied)
     EXPECT_EQ(1, Run(Control(aLine + bLine)));
     EXPECT_EQ("new a", ReadFile(first.File("a.dll")));
     EXPECT_EQ("new b", ReadFile(second.File("b.dll")));
-    EXPECT_NE(std::string::npos, Record().find("hash: matches " + HexOf("new a")));
+    // The run reads each source once, to copy it: its staging copy is checked.
+    EXPECT_NE(std::string::npos,
+              Record().find("hash: expected " + HexOf("new a") + ", checked on its staging copy"));
 }
 
-// One source that fails its check, in any section: nothing of any section is
-// copied, staged or listed, and the record names the file and both hashes.
-TEST_F(HashedRun, OneSourceThatFailsItsCheckCopiesNothingAnywhere)
+// One source that fails its check, in any section: its staging copy fails, and
+// nothing of any section is replaced; every copy is removed, and the record
+// names the file and both hashes.
+TEST_F(HashedRun, OneSourceThatFailsItsCheckReplacesNothingAnywhere)
 {
     const std::string wrong = HexOf("damaged");
     struct Case { const char* what; std::string hashes; std::string recordLine; };
     const Case cases[] = {
         {"the second section's source differs", aLine + "Bin\\b.dll=" + wrong + "\r\n",
-         "hash: does not match: expected " + wrong + ", actual " + HexOf("new b")},
+         "its SHA-256 is " + HexOf("new b") + ", expected " + wrong},
         {"the first section's source differs", "a.dll=" + wrong + "\r\n" + bLine,
-         "hash: does not match: expected " + wrong + ", actual " + HexOf("new a")},
+         "its SHA-256 is " + HexOf("new a") + ", expected " + wrong},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(2, Run(Control(c.hashes))) << c.what;
+        EXPECT_EQ(0, restart) << c.what;
+        EXPECT_TRUE(Unchanged(true)) << c.what;
+        const std::string record = Record();
+        EXPECT_NE(std::string::npos, record.find(c.recordLine)) << c.what << "\n" << record;
+        EXPECT_NE(std::string::npos,
+                  record.find("nothing changed: a source of the update fails its check against "
+                              "[Hashes]: nothing is replaced, and every copy is removed"))
+            << c.what << "\n" << record;
+        DeleteFileA(f.dir.File("run.log").c_str());
+        DeleteFileA(f.windows.File("VtStaged.lst").c_str());
+    }
+}
+
+// A hash the run can judge without reading a source stops it before its first
+// copy: nothing of any section is copied, staged or listed.
+TEST_F(HashedRun, AHashThatIsNoHashCopiesNothingAnywhere)
+{
+    const std::string wrong = HexOf("damaged");
+    struct Case { const char* what; std::string hashes; std::string recordLine; };
+    const Case cases[] = {
         {"a hash that is no hash", aLine + "Bin\\b.dll=" + wrong.substr(2) + "\r\n",
          "hash: [Hashes] gives \"" + wrong.substr(2) + "\", not 64 hexadecimal digits"},
         {"two hashes for one item", aLine + bLine + "BIN\\b.dll=" + wrong + "\r\n",
@@ -238,16 +268,17 @@ TEST_F(HashedRun, OneSourceThatFailsItsCheckCopiesNothingAnywhere)
     }
 }
 
-TEST_F(HashedRun, ASourceThatCannotBeReadCopiesNothing)
+TEST_F(HashedRun, ASourceThatCannotBeReadReplacesNothing)
 {
-    // Held open by another without sharing: it cannot be read to be hashed.
+    // Held open by another without sharing: it cannot be read to be copied.
     vt::CKernelHandle held(CreateFileA(f.dir.File("Bin\\b.dll").c_str(), GENERIC_READ, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held.IsValid());
     EXPECT_EQ(2, Run(Control(aLine + bLine)));
-    EXPECT_TRUE(Unchanged());
+    EXPECT_TRUE(Unchanged(true));
     EXPECT_NE(std::string::npos,
-              Record().find("hash: expected " + HexOf("new b") + ", the source cannot be read: error 32"));
+              Record().find("nothing changed: a copy failed: every copy the run made was removed"))
+        << Record();
 }
 
 TEST_F(HashedRun, ItemsWithoutAHashAreCopiedUncheckedUnlessHashesAreRequired)
@@ -331,6 +362,24 @@ TEST(SourceHashesTest, EachSourceIsReadOncePerRunHoweverManySectionsCopyIt)
         for (const vt::CFilePlan& file : plan.files)
             EXPECT_EQ(vt::HashStatus::Matches, file.hash.status) << file.item;
     }
+}
+
+// The run reads no source before its copies: each file's hash is what its
+// staging copy is checked against.
+TEST(SourceHashesTest, TheRunReadsNoSourceToCheckIt)
+{
+    RunFixture f;
+    TempDir installed;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.dir.Write("a.dll", "new a");
+    f.Control("[Hashes]\r\nA.DLL=" + HexOf("damaged") + "\r\n[1]\r\nMethod=path\r\npath=" +
+              installed.Path() + "\r\nAvailableVer=3\r\nFile=a.dll\r\n");
+    vt::CSectionPlans plans(std::vector<vt::CSectionPlan>{f.PlanSection("1")});
+    const vt::CHashList list = vt::ReadHashList(f.Reader(), f.context.rules);
+    vt::CSourceHashes hashes(f.context.rules);
+    EXPECT_TRUE(vt::CheckSourcesBeforeCopy(plans, list, hashes, vt::HashRead::StagingCopies));
+    EXPECT_EQ(0u, hashes.ReadCount());
+    EXPECT_EQ(vt::HashStatus::Listed, plans.Whole(0)->files[0].hash.status);
 }
 
 } // namespace

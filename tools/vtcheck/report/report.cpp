@@ -117,6 +117,7 @@ const char* HashStatusName(vt::HashStatus status)
     case vt::HashStatus::Unreadable: return "unreadable";
     case vt::HashStatus::Malformed: return "malformed";
     case vt::HashStatus::Conflicting: return "conflicting";
+    case vt::HashStatus::Listed: return "listed";
     }
     return "";
 }
