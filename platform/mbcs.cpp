@@ -111,4 +111,13 @@ bool CCharRules::StartsWithNoCase(const char* text, const char* prefix) const
     return true;
 }
 
+bool IsAscii(const std::string& text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace vt

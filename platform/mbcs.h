@@ -43,4 +43,7 @@ private:
     UINT m_codePage;
 };
 
+// Whether every byte of text is below 0x80: it reads alike in every code page.
+bool IsAscii(const std::string& text);
+
 } // namespace vt

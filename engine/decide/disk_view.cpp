@@ -9,19 +9,6 @@ std::string CDiskView::Key(const std::string& path) const
     return m_rules.FoldAsciiUpper(path);
 }
 
-namespace {
-
-bool IsAscii(const std::string& text)
-{
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void CDiskView::ListFolder(const std::string& folder) const
 {
     m_now->ListFolder(folder);
