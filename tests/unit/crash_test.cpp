@@ -85,8 +85,18 @@ bool RunKilledAfter(int stopAfter, const RunFixture& f, const std::string& ini, 
     startup.hStdOutput = nowhere.Get();
     startup.hStdError = nowhere.Get();
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    // On a loaded machine Wine now and then fails to start a process with
+    // ERROR_INTERNAL_ERROR, which says nothing of the run the child is to be
+    // killed in: it is tried again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(500);
+        started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+    }
     for (const char* name :
          {kStopAfterVariable, kControlVariable, kWindowsVariable, kNtVariable, kRootVariable})
         SetEnvironmentVariableA(name, nullptr);
