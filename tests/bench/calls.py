@@ -64,14 +64,16 @@ class Prefix:
         self.proc.wait(timeout=60)
         self.log.close()
 
-    def run(self, args, program=None, relay=False):
+    def run(self, args, program=None, relay=False, timeout=600):
         """Runs the program to its end. Its output goes to files: whatever it
-        starts in the prefix inherits pipes and would hold them open."""
+        starts in the prefix inherits pipes and would hold them open. A run
+        that is timed waits with no limit: with one, the wait polls, and the
+        time of the process comes in steps of 50 ms."""
         env = dict(self.env, WINEDEBUG="+relay") if relay else self.env
         command = [self.loader, program] if program else [self.loader, str(self.exe)]
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             done = subprocess.run(command + args, env=env, stdout=out, stderr=err,
-                                  stdin=subprocess.DEVNULL, timeout=600)
+                                  stdin=subprocess.DEVNULL, timeout=timeout)
             out.seek(0)
             err.seek(0)
             done.stdout, done.stderr = out.read(), err.read()

@@ -131,10 +131,10 @@ def check_replaced(work):
     return wrong
 
 
-def run_tool(box, tool, folder, full):
+def run_tool(box, tool, full):
     args = tool.full if full else tool.empty
     program = tool.program[full] if tool.program else None
-    return box.run(args, program=program)
+    return box.run(args, program=program, timeout=None)
 
 
 def undo(box, tool, full):
@@ -145,7 +145,7 @@ def undo(box, tool, full):
 def timed(box, tool, folder, work, full):
     lay_out(box, folder, full)
     start = time.monotonic()
-    done = run_tool(box, tool, folder, full)
+    done = run_tool(box, tool, full)
     seconds = time.monotonic() - start
     wrong = check_replaced(work) if full else []
     undo(box, tool, full)
