@@ -66,7 +66,7 @@ def wix_source(product, sources):
 """
 
 
-def build(command, what, cwd=None):
+def package(command, what, cwd=None):
     done = subprocess.run(command, capture_output=True, text=True, cwd=cwd)
     if done.returncode != 0:
         raise RuntimeError(f"{what}: exit {done.returncode}: {done.stderr[-600:]}")
@@ -92,12 +92,12 @@ def tools(folder, work):
     for files, label in ((sources, "full"), ([], "empty")):
         script = host / f"peer-{label}.nsi"
         script.write_text(nsis_script(host / f"peer-{label}.exe", installed, files))
-        build(["makensis", "-V1", str(script)], f"makensis {script}")
+        package(["makensis", "-V1", str(script)], f"makensis {script}")
         wxs = host / f"peer-{label}.wxs"
         product = ("6a1f3c58-2e4b-4d7a-8c90-" if files else "6a1f3c58-2e4b-4d7a-8c91-") + "0" * 12
         # wixl takes sources by paths relative to where it runs.
         wxs.write_text(wix_source(product, [str(Path(f).relative_to(host)) for f in files]))
-        build(["wixl", "-o", f"peer-{label}.msi", wxs.name], f"wixl {wxs}", cwd=host)
+        package(["wixl", "-o", f"peer-{label}.msi", wxs.name], f"wixl {wxs}", cwd=host)
     msi = {k: wine_path(host / f"peer-{k}.msi") for k in ("full", "empty")}
     target = "INSTALLDIR=" + installed + "\\"
     return [
