@@ -73,8 +73,9 @@ def package(command, what, cwd=None):
 
 
 class Tool:
-    """One tool's full run and empty run, each with what must be laid out
-    before it and what must be undone after it (neither timed nor counted)."""
+    """One tool's full run and empty run: the arguments of each, the program
+    (by run) when it is not vt_calls, and what must be undone after each
+    (neither timed nor counted)."""
 
     def __init__(self, label, full, empty, program=None, undo_full=None, undo_empty=None):
         self.label = label
