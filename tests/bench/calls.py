@@ -32,9 +32,10 @@ def wine_path(path):
 
 
 class Prefix:
-    """The bench's prefix, its server in the foreground printing each request."""
+    """The bench's prefix, its server in the foreground printing each request
+    (or, not counting, printing nothing: for runs that are timed)."""
 
-    def __init__(self, prefix, exe):
+    def __init__(self, prefix, exe, counting=True):
         self.prefix = prefix
         self.exe = exe
         self.loader = subprocess.run([str(ROOT / "scripts/wine-loader"), str(exe)],
@@ -46,7 +47,8 @@ class Prefix:
         self.log_path = Path(prefix).parent / (Path(prefix).name + "-requests.log")
         self.stop()
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([self.server, "-f", "-d1", "-p"], env=self.env,
+        self.proc = subprocess.Popen([self.server, "-f"] + (["-d1"] if counting else []) + ["-p"],
+                                     env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=self.log)
         time.sleep(1)
         # Only kernel32's calls are traced: every file step of a run is one.
@@ -62,14 +64,16 @@ class Prefix:
         self.proc.wait(timeout=60)
         self.log.close()
 
-    def run(self, args, program=None, relay=False):
+    def run(self, args, program=None, relay=False, timeout=600):
         """Runs the program to its end. Its output goes to files: whatever it
-        starts in the prefix inherits pipes and would hold them open."""
+        starts in the prefix inherits pipes and would hold them open. A run
+        that is timed waits with no limit: with one, the wait polls, and the
+        time of the process comes in steps of 50 ms."""
         env = dict(self.env, WINEDEBUG="+relay") if relay else self.env
         command = [self.loader, program] if program else [self.loader, str(self.exe)]
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             done = subprocess.run(command + args, env=env, stdout=out, stderr=err,
-                                  stdin=subprocess.DEVNULL, timeout=600)
+                                  stdin=subprocess.DEVNULL, timeout=timeout)
             out.seek(0)
             err.seek(0)
             done.stdout, done.stderr = out.read(), err.read()
@@ -88,9 +92,9 @@ class Prefix:
                 return now
             size = now
 
-    def requests(self, args):
+    def requests(self, args, program=None):
         start = self.settled_size()
-        self.run(args)
+        self.run(args, program)
         end = self.settled_size()
         with open(self.log_path, "rb") as log:
             log.seek(start)

@@ -3,8 +3,10 @@
 // it counts, under a Wine server that prints each request and, a second time,
 // with the relay trace of kernel32.
 //
-//   vt_calls make FOLDER FILES REBOOT   update\ and installed\ under FOLDER:
-//                                       FILES old targets and new sources, a
+//   vt_calls make FOLDER FILES REBOOT [KIB]
+//                                       update\ and installed\ under FOLDER:
+//                                       FILES old targets and new sources of
+//                                       KIB KiB each (64 unless given), a
 //                                       control file with that Reboot; no
 //                                       pending restart work, no staging list
 //   vt_calls bare FOLDER FILES          a copy beside each target, a move over it
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr size_t kFileBytes = 64 * 1024;
+constexpr size_t kDefaultKib = 64;
 constexpr char kMachineKey[] = "Software\\VtBench\\Calls";
 
 std::string Name(int i)
@@ -83,15 +85,23 @@ void Clear(const std::string& folder)
     }
 }
 
-int Make(const std::string& folder, int files, int reboot)
+int Make(const std::string& folder, int files, int reboot, size_t bytes)
 {
     CreateDirectoryA(folder.c_str(), nullptr);
     CreateDirectoryA((folder + "\\update").c_str(), nullptr);
     CreateDirectoryA((folder + "\\installed").c_str(), nullptr);
     Clear(folder);
-    const std::string fresh(kFileBytes, 'n');
-    const std::string old(kFileBytes, 'o');
+    const std::string old(bytes, 'o');
     for (int i = 0; i < files; ++i) {
+        // New bytes of each file's own that do not compress, so that an
+        // installer that packs them (and keeps one copy of equal files)
+        // carries and unpacks as many bytes as it writes. The first is 'n'.
+        std::string fresh(bytes, 'n');
+        unsigned state = static_cast<unsigned>(i) + 1;
+        for (size_t at = 1; at < fresh.size(); ++at) {
+            state = state * 1103515245u + 12345u;
+            fresh[at] = static_cast<char>(state >> 24);
+        }
         if (!WriteWhole(folder + "\\update\\" + Name(i), fresh) ||
             !WriteWhole(folder + "\\installed\\" + Name(i), old))
             return 1;
@@ -161,14 +171,15 @@ int Library(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "make") == 0)
-        return Make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        return Make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                    1024 * (argc >= 6 ? std::strtoul(argv[5], nullptr, 10) : kDefaultKib));
     if (argc >= 4 && std::strcmp(argv[1], "bare") == 0)
         return Loop(argv[2], std::atoi(argv[3]), false);
     if (argc >= 4 && std::strcmp(argv[1], "floor") == 0)
         return Loop(argv[2], std::atoi(argv[3]), true);
     if (argc >= 3 && std::strcmp(argv[1], "library") == 0)
         return Library(argv[2]);
-    std::fputs("usage: vt_calls make FOLDER FILES REBOOT | bare|floor FOLDER FILES | library "
+    std::fputs("usage: vt_calls make FOLDER FILES REBOOT [KIB] | bare|floor FOLDER FILES | library "
                "FOLDER\n",
                stderr);
     return 2;
