@@ -524,6 +524,27 @@ DWORD FailAsTold(const char* operation, const char* path)
     return 0;
 }
 
+// The plan of files into dest, carried out with the failures of fail; results
+// gets each file's result. The seam is let go before it returns.
+struct CFailedRun {
+    vt::CSectionPlan plan;
+    std::vector<vt::CFileResult> results;
+    bool done = false;
+};
+
+CFailedRun ReplaceFailingAsTold(vt_test::RunFixture& f, const std::string& dest,
+                                const std::string& files, std::vector<CFailAt> fail)
+{
+    g_fail = std::move(fail);
+    vt::SetFileOperationFailure(FailAsTold);
+    f.Control("[1]\r\nFile=" + files + "\r\n");
+    CFailedRun run;
+    run.plan = f.PlannedInto(dest);
+    run.done = vt::ReplaceFiles(run.plan, f.context, &run.results);
+    vt::SetFileOperationFailure(nullptr);
+    return run;
+}
+
 } // namespace putBackFails
 
 class PutBackTest : public ReplaceFilesTest, public testing::WithParamInterface<bool> {};
@@ -544,13 +565,9 @@ TEST_P(PutBackTest, APutBackThatFailsIsLeftToTheRestart)
     // On the NT family a target is replaced by a move over it, and put back by
     // a move of what it held; elsewhere each takes a delete of the target first.
     const char* step = nt ? "MoveFileExA" : "DeleteFileA";
-    putBackFails::g_fail = {{step, b, 1, ERROR_SHARING_VIOLATION}, {step, a, 2, ERROR_SHARING_VIOLATION}};
-    vt::SetFileOperationFailure(putBackFails::FailAsTold);
-    f.Control("[1]\r\nFile=a.dll, b.dll\r\n");
-    const vt::CSectionPlan plan = f.PlannedInto(dest);
-    std::vector<vt::CFileResult> results;
-    const bool done = vt::ReplaceFiles(plan, f.context, &results);
-    vt::SetFileOperationFailure(nullptr);
+    const auto [plan, results, done] = putBackFails::ReplaceFailingAsTold(
+        f, dest, "a.dll, b.dll",
+        {{step, b, 1, ERROR_SHARING_VIOLATION}, {step, a, 2, ERROR_SHARING_VIOLATION}});
 
     EXPECT_FALSE(done);
     ASSERT_EQ(2u, results.size());
@@ -610,13 +627,8 @@ TEST_F(WayBackTest, ALineNotWithdrawnAfterTheSwapKeepsTheWayBack)
     f.dir.Write("a.dll", "new a");
     const std::string a = installed.Write("a.dll", "old a");
     // The first write lays the way back, the second would withdraw it.
-    putBackFails::g_fail = {{"WritePrivateProfileStringA", wininit, 2, ERROR_DISK_FULL}};
-    vt::SetFileOperationFailure(putBackFails::FailAsTold);
-    f.Control("[1]\r\nFile=a.dll\r\n");
-    const vt::CSectionPlan plan = f.PlannedInto(dest);
-    std::vector<vt::CFileResult> results;
-    const bool done = vt::ReplaceFiles(plan, f.context, &results);
-    vt::SetFileOperationFailure(nullptr);
+    const auto [plan, results, done] = putBackFails::ReplaceFailingAsTold(
+        f, dest, "a.dll", {{"WritePrivateProfileStringA", wininit, 2, ERROR_DISK_FULL}});
 
     EXPECT_FALSE(done);
     ASSERT_EQ(1u, results.size());
@@ -651,14 +663,10 @@ TEST_F(WayBackTest, APutBackThatCannotGiveBackAnEarlierLineIsNotDone)
     // a.dll is swapped (its way back laid, then withdrawn), b.dll's swap fails
     // at its delete (its way back laid and withdrawn); a.dll's put-back lays
     // its way back, swaps, and its sixth write, the earlier line, fails.
-    putBackFails::g_fail = {{"DeleteFileA", b, 1, ERROR_SHARING_VIOLATION},
-                            {"WritePrivateProfileStringA", wininit, 6, ERROR_DISK_FULL}};
-    vt::SetFileOperationFailure(putBackFails::FailAsTold);
-    f.Control("[1]\r\nFile=a.dll, b.dll\r\n");
-    const vt::CSectionPlan plan = f.PlannedInto(dest);
-    std::vector<vt::CFileResult> results;
-    const bool done = vt::ReplaceFiles(plan, f.context, &results);
-    vt::SetFileOperationFailure(nullptr);
+    const auto [plan, results, done] = putBackFails::ReplaceFailingAsTold(
+        f, dest, "a.dll, b.dll",
+        {{"DeleteFileA", b, 1, ERROR_SHARING_VIOLATION},
+         {"WritePrivateProfileStringA", wininit, 6, ERROR_DISK_FULL}});
 
     EXPECT_FALSE(done);
     ASSERT_EQ(2u, results.size());
@@ -676,14 +684,9 @@ TEST_F(ReplaceFilesTest, AFolderThatCannotBeMadeFailsItsFileBeforeTheCopy)
 {
     f.dir.Write("a.dll", "new a");
     dest = installed.File("Made");
-    putBackFails::g_fail = {{"CreateDirectoryA", dest, 1, ERROR_ACCESS_DENIED}};
-    vt::SetFileOperationFailure(putBackFails::FailAsTold);
-    f.Control("[1]\r\nFile=a.dll\r\n");
-    const vt::CSectionPlan plan = f.PlannedInto(dest);
+    const auto [plan, results, done] = putBackFails::ReplaceFailingAsTold(
+        f, dest, "a.dll", {{"CreateDirectoryA", dest, 1, ERROR_ACCESS_DENIED}});
     ASSERT_EQ(vt::FolderState::WillBeMade, plan.files.at(0).folderState);
-    std::vector<vt::CFileResult> results;
-    const bool done = vt::ReplaceFiles(plan, f.context, &results);
-    vt::SetFileOperationFailure(nullptr);
 
     EXPECT_FALSE(done);
     ASSERT_EQ(1u, results.size());
