@@ -120,18 +120,33 @@ typedef BOOLEAN(WINAPI* EnableRedirectionFn)(BOOLEAN enable);
 // one thread).
 bool g_realFileSystem = false;
 
+// The system's calls that switch the redirection, looked up once: a view is
+// made around every window call of a run, and kernel32 stays loaded for the
+// life of the process. Null where the system has no WOW64.
+struct CRedirectionCalls {
+    DisableRedirectionFn disable;
+    RevertRedirectionFn revert;
+    EnableRedirectionFn enable;
+};
+
+const CRedirectionCalls& RedirectionCalls()
+{
+    static const CRedirectionCalls calls{
+        Kernel32Function<DisableRedirectionFn>("Wow64DisableWow64FsRedirection"),
+        Kernel32Function<RevertRedirectionFn>("Wow64RevertWow64FsRedirection"),
+        Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection")};
+    return calls;
+}
+
 } // namespace
 
 CFileSystemView::CFileSystemView(bool real) : m_real(real)
 {
-    if (real) {
-        const auto disable =
-            Kernel32Function<DisableRedirectionFn>("Wow64DisableWow64FsRedirection");
-        m_changed = !g_realFileSystem && disable != nullptr && disable(&m_old);
-    } else {
-        const auto enable = Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection");
-        m_changed = g_realFileSystem && enable != nullptr && enable(TRUE);
-    }
+    const CRedirectionCalls& calls = RedirectionCalls();
+    if (real)
+        m_changed = !g_realFileSystem && calls.disable != nullptr && calls.disable(&m_old);
+    else
+        m_changed = g_realFileSystem && calls.enable != nullptr && calls.enable(TRUE);
     if (m_changed)
         g_realFileSystem = real;
 }
@@ -140,12 +155,12 @@ CFileSystemView::~CFileSystemView()
 {
     if (!m_changed)
         return;
+    const CRedirectionCalls& calls = RedirectionCalls();
     if (m_real) {
-        if (const auto revert = Kernel32Function<RevertRedirectionFn>("Wow64RevertWow64FsRedirection"))
-            revert(m_old);
-    } else if (const auto enable =
-                   Kernel32Function<EnableRedirectionFn>("Wow64EnableWow64FsRedirection")) {
-        enable(FALSE);
+        if (calls.revert != nullptr)
+            calls.revert(m_old);
+    } else if (calls.enable != nullptr) {
+        calls.enable(FALSE);
     }
     g_realFileSystem = !m_real;
 }

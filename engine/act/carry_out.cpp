@@ -1,6 +1,7 @@
 #include "engine/act/carry_out.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "engine/act/replace_files.h"
 #include "engine/act/staging_list.h"
@@ -118,20 +119,16 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
     // The moves this run registered go in one write; every other entry stays.
     // Moves that cannot be withdrawn find their copies gone at the restart, and
     // the copies' claims stay, so that the next sweep withdraws them.
-    const bool withdrawn = withdraw.empty() || WithdrawRestartWork(withdraw, context);
-    const auto movesStay = [&](const std::string& staging) {
-        if (withdrawn)
-            return false;
-        for (const CPendingMovePair& move : withdraw) {
-            if (move.source == staging)
-                return true;
-        }
-        return false;
-    };
+    // The moves' sources are the plans' staging names, spelt as the plans spell them.
+    std::unordered_set<std::string> stillMoved;  // copies a move still names
+    if (!withdraw.empty() && !WithdrawRestartWork(withdraw, context)) {
+        for (const CPendingMovePair& move : withdraw)
+            stillMoved.insert(move.source);
+    }
     for (auto it = files.rbegin(); it != files.rend(); ++it)
         RemoveStaged(*it->file, it->steps);
     for (const CRunFile& file : files) {
-        if (!file.steps.copied && !movesStay(file.file->staging))
+        if (!file.steps.copied && stillMoved.count(file.file->staging) == 0)
             spent.push_back(file.file->staging);
         if (!file.file->keptAs.empty() && !PathExists(file.file->keptAs.c_str()))
             spent.push_back(file.file->keptAs);

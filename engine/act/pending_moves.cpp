@@ -18,17 +18,17 @@ CPendingMoves::CPendingMoves(const CRunContext& context, const std::vector<std::
 {
     if (!context.ntPlatform)
         return;
+    // The run's own targets count whether or not an earlier run's value is there.
     std::vector<std::string> targets = twice;
-    m_targets = CFileSet(targets, m_rules);
     const CRegKey session = OpenSessionManager(KEY_QUERY_VALUE);
     CDelayedMoves value;
-    if (!session || !ReadDelayedMoves(session.Get(), kPendingMovesValueW, value))
-        return;
-    for (const CPendingMove& move : ParsePendingMoves(value.bytes)) {
-        const CPendingPath source = PendingMovePath(move.source, false, m_rules.CodePage());
-        const CPendingPath target = PendingMovePath(move.target, true, m_rules.CodePage());
-        if (!move.target.empty() && source.exact && m_ours.Holds(source.path) && target.exact)
-            targets.push_back(target.path);
+    if (session && ReadDelayedMoves(session.Get(), kPendingMovesValueW, value)) {
+        for (const CPendingMove& move : ParsePendingMoves(value.bytes)) {
+            const CPendingPath source = PendingMovePath(move.source, false, m_rules.CodePage());
+            const CPendingPath target = PendingMovePath(move.target, true, m_rules.CodePage());
+            if (!move.target.empty() && source.exact && m_ours.Holds(source.path) && target.exact)
+                targets.push_back(target.path);
+        }
     }
     m_targets = CFileSet(targets, m_rules);
 }

@@ -6,10 +6,6 @@
 
 namespace vt {
 
-namespace {
-
-} // namespace
-
 CFileResult CheckStagingCopy(const CFilePlan& plan)
 {
     CFileResult result;
