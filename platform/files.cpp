@@ -146,6 +146,30 @@ bool SameFile(const std::string& a, const std::string& b, const CCharRules& rule
     return !a.empty() && !b.empty() && CFileSet({b}, rules).Holds(a);
 }
 
+namespace {
+
+// Asks for no access, so that a file another program holds without sharing
+// can still be told.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    const CKernelHandle file(CreateFileA(path.c_str(), 0,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.IsValid() && GetFileInformationByHandle(file.Get(), &info) != FALSE;
+}
+
+} // namespace
+
+bool SameFileObject(const std::string& a, const std::string& b)
+{
+    BY_HANDLE_FILE_INFORMATION first = {};
+    BY_HANDLE_FILE_INFORMATION second = {};
+    return FileIdentity(a, first) && FileIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
 bool IsInFolder(const std::string& path, const std::string& folder, const CCharRules& rules)
 {
     if (folder.empty())

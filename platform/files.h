@@ -63,6 +63,10 @@ std::string NormalFolder(const std::string& folder, const CCharRules& rules);
 // installers store short forms). Many paths against one another: CFileSet.
 bool SameFile(const std::string& a, const std::string& b, const CCharRules& rules);
 
+// Whether a and b are two names of one file, both there: the same volume and
+// the same file on it, as a second name (a hard link) and its file are.
+bool SameFileObject(const std::string& a, const std::string& b);
+
 // Whether path is folder itself or lies anywhere below it, each folder above
 // path compared with folder as SameFile compares them.
 bool IsInFolder(const std::string& path, const std::string& folder, const CCharRules& rules);

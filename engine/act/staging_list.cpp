@@ -12,15 +12,28 @@ namespace {
 
 // Removes a file that answers to its claim. A copy of a read-only source that
 // a stop caught before it was made writable is read-only still: it is ours all
-// the same, and made writable to go.
-bool RemoveClaimed(const char* path)
+// the same, and made writable to go. A kept second name of a read-only target
+// shares the target's attributes: the target has them back once the name is
+// gone.
+bool RemoveClaimed(const CStagingClaim& claim)
 {
+    const char* path = claim.path.c_str();
     if (DeleteFileAt(path))
         return true;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
         return false;
-    return SetAttributesAt(path, attributes & ~FILE_ATTRIBUTE_READONLY) && DeleteFileAt(path);
+    const bool sharedWithTarget = !claim.target.empty() && SameFileObject(claim.path, claim.target);
+    if (!SetAttributesAt(path, attributes & ~FILE_ATTRIBUTE_READONLY))
+        return false;
+    const bool removed = static_cast<bool>(DeleteFileAt(path));
+    // The file is given back the attributes it had, under the name it still
+    // has; a failure there leaves it writable, its bytes whole.
+    if (!removed)
+        static_cast<void>(SetAttributesAt(path, attributes));
+    else if (sharedWithTarget)
+        static_cast<void>(SetAttributesAt(claim.target.c_str(), attributes));
+    return removed;
 }
 
 } // namespace
@@ -101,7 +114,7 @@ void CarryOutSweep(const CSweepPlan& plan, const CRunContext& context)
         kept.insert(kept.end(), plan.withdrawnWith.begin(), plan.withdrawnWith.end());
     for (const CStagingClaim& claim : plan.toRemove) {
         // One in use stays listed, for a later run.
-        if (!RemoveClaimed(claim.path.c_str()))
+        if (!RemoveClaimed(claim))
             kept.push_back(claim);
     }
     // A list that cannot be written anew stays as it was: it names every file

@@ -697,3 +697,32 @@ TEST_F(ReplaceFilesTest, AFolderThatCannotBeMadeFailsItsFileBeforeTheCopy)
 }
 
 } // namespace
+
+namespace {
+
+// A read-only target a program holds: its second name shares its file, and so
+// its read-only attribute, and cannot go with the failed run. Whether the
+// restart takes the name or the next sweep does, the target ends as it was:
+// its bytes, and read-only.
+TEST_F(ReplaceFilesTest, AHeldReadOnlyTargetStaysReadOnlyWhenItsSecondNameGoes)
+{
+    f.dir.Write("a.dll", "new a");
+    const std::string target = installed.Write("a.dll", "old a");
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY);
+    {
+        const vt::CKernelHandle holder(CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder.IsValid());
+        EXPECT_FALSE(Replace("a.dll"));
+        // While the restart is to delete it, no sweep touches it.
+        vt::SweepStagingLeftovers(f.context);
+        EXPECT_TRUE(vt::PathExists(installed.File("1_a.dll").c_str()));
+    }
+    vt_test::Restart(f.context.windowsDir);
+    vt::SweepStagingLeftovers(f.context);
+    EXPECT_FALSE(vt::PathExists(installed.File("1_a.dll").c_str()));
+    EXPECT_NE(0u, GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ("old a", ReadFile(target));
+}
+
+} // namespace
