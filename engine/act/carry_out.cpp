@@ -87,6 +87,15 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
     std::vector<CStagingClaim> oldContent;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         const bool placed = it->steps.placed;
+        // A swap that could not be finished left its way back: what the target
+        // held waits under the kept name, claimed, with the line that puts it
+        // back at the next start, which the run must then ask for.
+        if (it->steps.wayBackLeft) {
+            ++run.notPutBack;
+            ++run.putBackAtRestart;
+            it->result->putBack = PutBack::AtRestart;
+            continue;
+        }
         if (PutBackFile(*it->file, it->steps, wininit, withdraw)) {
             if (placed)
                 ++run.putBack;

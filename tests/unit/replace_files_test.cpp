@@ -7,6 +7,7 @@
 #include "common/staging_claims.h"
 #include "engine/act/carry_out.h"
 #include "engine/act/staging_list.h"
+#include "engine/update_run.h"
 #include "engine/decide/disk_view.h"
 #include "engine/decide/file_plan.h"
 #include "engine/decide/sweep_plan.h"
@@ -723,6 +724,39 @@ TEST_F(ReplaceFilesTest, AHeldReadOnlyTargetStaysReadOnlyWhenItsSecondNameGoes)
     EXPECT_FALSE(vt::PathExists(installed.File("1_a.dll").c_str()));
     EXPECT_NE(0u, GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ("old a", ReadFile(target));
+}
+
+} // namespace
+
+namespace {
+
+// On 98 a swap whose Wininit.ini line cannot be given its value after the
+// move leaves the new file in place and the line that puts the old one back at
+// the next start: the run asks for that restart, which leaves the target as
+// it was.
+TEST(WayBackRunTest, ASwapWhoseLineStaysAsksForTheRestart)
+{
+    RunFixture f;
+    TempDir installed;
+    f.Reg(vt::kGen2VersionKey, "", "3.10");
+    f.dir.Write("a.dll", "new a");
+    const std::string a = installed.Write("a.dll", "old a");
+    const std::string ini = f.dir.Write(
+        "u.ini", "[Control]\r\nReboot=0\r\n[1]\r\nMethod=path\r\npath=" + installed.Path() +
+                     "\r\nAvailableVer=3\r\nFile=a.dll\r\n");
+    vt::CRunEnvironment environment = f.Environment();
+    environment.versionQuery = vt_test::Windows98;
+    // The first write lays the way back, the second would withdraw it.
+    putBackFails::g_fail = {
+        {"WritePrivateProfileStringA", f.windows.File("Wininit.ini"), 2, ERROR_DISK_FULL}};
+    vt::SetFileOperationFailure(putBackFails::FailAsTold);
+    int restart = -1;
+    const int result = vt::CUpdateLibrary(environment).SetUpdateFiles(ini.c_str(), "t", &restart);
+    vt::SetFileOperationFailure(nullptr);
+    EXPECT_EQ(2, result);
+    EXPECT_EQ(1, restart);
+    vt_test::Restart(f.windows.Path());
+    EXPECT_EQ("old a", ReadFile(a));
 }
 
 } // namespace
