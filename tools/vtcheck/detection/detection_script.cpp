@@ -9,14 +9,10 @@
 #include "common/about_release.h"
 #include "common/product_keys.h"
 #include "common/version_letter.h"
-#include "engine/control/entry_section.h"
 #include "engine/decide/plan.h"
-#include "engine/decide/section_plan.h"
-#include "engine/machine/machine_facts.h"
 #include "platform/files.h"
 #include "platform/fs_redirection.h"
 #include "platform/sha256.h"
-#include "tools/vtcheck/detection/recorded_reads.h"
 #include "tools/vtcheck/detection/script_expressions.h"
 #include "tools/vtcheck/detection/script_facts.h"
 #include "tools/vtcheck/detection/script_functions.h"
@@ -40,19 +36,6 @@ CDetectionScript Refused(std::string why)
     CDetectionScript script;
     script.why = std::move(why);
     return script;
-}
-
-// The entry sections planned again as the run plans them, with what the plans
-// read of the registry kept (Vtcheck's own warnings read more).
-void RecordPlanReads(const vt::CRunContext& checked, const CRecordedReads& reads)
-{
-    vt::CRunContext context = checked;
-    context.machineReads = &reads;
-    const vt::CMachineFacts machine = vt::ReadMachineFacts(context.machineRoot);
-    vt::CRunPlanner planner(context, machine);
-    context.control.VisitEntrySections([&](const std::string& section) {
-        planner.Plan(vt::ReadEntrySection(context.control, section, context.rules), context.control);
-    });
 }
 
 } // namespace
@@ -134,9 +117,7 @@ CDetectionScript WriteDetectionScript(const vt::CRunContext& context, const CChe
     if (letter != '\0')
         text += LetterTestFunctions();
     text += kFactFunctions;
-    const CRecordedReads reads(vt::MachineReads(context));
-    RecordPlanReads(context, reads);
-    text += FactsCheck(FactsOfThePlan(context, report, reads, folders.version, aboutAfter));
+    text += FactsCheck(FactsOfThePlan(context, report, folders.version, aboutAfter));
     text += "\r\n$inPlace = $true\r\ntry {\r\n";
     if (usesApp) {
         const std::string valueName =

@@ -117,7 +117,7 @@ std::string ReleaseFact(const std::string& release)
 }
 
 std::vector<CScriptFact> FactsOfThePlan(const vt::CRunContext& context, const CCheckReport& report,
-                                        const CRecordedReads& reads, const CWindowsRecord& windows,
+                                        const CWindowsRecord& windows,
                                         const std::string& aboutAfter)
 {
     std::vector<CScriptFact> facts;
@@ -152,7 +152,7 @@ std::vector<CScriptFact> FactsOfThePlan(const vt::CRunContext& context, const CC
     if (AnyDeviceCondition(context))
         AddDeviceFacts(facts, machine);
 
-    for (const CRegistryRead& read : reads.RegistryReads()) {
+    for (const CRegistryRead& read : report.planReads) {
         const std::string root = RootName(read.root, context);
         Add(facts, "the registry value " + root + "\\" + read.subkey + " '" + read.value + "'",
             "Get-RegFact '" + root + "' " + Literal(read.subkey) + " " + Literal(read.value) + " " +

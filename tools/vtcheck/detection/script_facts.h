@@ -37,11 +37,11 @@ struct CScriptFact {
     std::vector<std::string> written;
 };
 
-// The facts of report's plans, made in context with reads recorded.
+// The facts of report's plans, made in context.
 // aboutAfter: the Release the update's own About file leaves, when the About
 // file is one of its targets (empty otherwise): after the run it is the fact.
 [[nodiscard]] std::vector<CScriptFact> FactsOfThePlan(const vt::CRunContext& context, const CCheckReport& report,
-                                        const CRecordedReads& reads, const CWindowsRecord& windows,
+                                        const CWindowsRecord& windows,
                                         const std::string& aboutAfter);
 
 // The Release as the facts compare it: at most what the planner reads, without

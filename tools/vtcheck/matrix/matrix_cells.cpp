@@ -86,13 +86,9 @@ CMatrixCell PlanCell(const CCellMachine& cellMachine, const std::vector<size_t>&
     vt::CRunPlanner planner(machine, facts, std::make_shared<vt::CDiskNow>(rules, described),
                             vt::NoPendingRestart(rules));
     vt::CSectionPlans plans;
-    for (size_t s : applying) {
-        // A value cut by its buffer fails the section before any check.
-        const vt::CCheckVerdict verdict = vt::FindCutValue(entries[s]).empty()
-                                              ? checks.Passed(cellMachine.product, s)
-                                              : vt::CCheckVerdict();
-        plans.Add(planner.Plan(entries[s], context.control, verdict));
-    }
+    // The planner sets the verdict aside where a value is cut by its buffer.
+    for (size_t s : applying)
+        plans.Add(planner.Plan(entries[s], context.control, checks.Passed(cellMachine.product, s)));
     vt::MarkReplacedAgain(plans, rules);
     const vt::CPlannedRun run = vt::DecidePlans(plans, machine, list, hashes, vt::Room::Unknown);
 

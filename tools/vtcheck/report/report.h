@@ -14,6 +14,7 @@
 #include "engine/decide/space_cost.h"
 #include "engine/decide/sweep_plan.h"
 #include "engine/machine/machine_description.h"
+#include "tools/vtcheck/detection/recorded_reads.h"
 
 namespace vtcheck {
 
@@ -79,6 +80,9 @@ struct CCheckReport {
     // The entry sections in the order the library takes them: a skipped one
     // kept by its reason, as the run keeps it.
     vt::CSectionPlans sections;
+    // Each registry value the plans read, once, in the order first asked for:
+    // the facts a detection script compares (Vtcheck's own warnings read more).
+    std::vector<CRegistryRead> planReads;
     std::string endsAt;  // the first section number without Method
     int result = 0;  // what SetUpdateFiles would return: 0, 1 or 2
     int restartFlag = 0;

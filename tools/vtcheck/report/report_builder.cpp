@@ -77,12 +77,17 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     const vt::CMachineFacts machine = vt::ReadMachineFacts(context.machineRoot);
     report.machine = vt::DescribeMachine(context, machine);
     report.sweep = vt::PlanSweep(context);
-    // Planned as the run plans them: each on the disk the sections before it leave.
-    vt::CRunPlanner planner(context, machine);
+    // Planned as the run plans them: each on the disk the sections before it
+    // leave, through a machine that keeps what the plans read of the registry.
+    const CRecordedReads reads(vt::MachineReads(context));
+    vt::CRunContext recording = context;
+    recording.machineReads = &reads;
+    vt::CRunPlanner planner(recording, machine);
     report.endsAt = control.VisitEntrySections([&](const std::string& section) {
         const vt::CEntrySection entry = vt::ReadEntrySection(control, section, context.rules);
         report.sections.Add(planner.Plan(entry, control));
     });
+    report.planReads = reads.RegistryReads();
     vt::MarkReplacedAgain(report.sections, context.rules);
     // The sources checked as the run checks them before its first copy.
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);

@@ -75,14 +75,11 @@ std::vector<CWarning> FindWarnings(const vt::CControlReader& control,
     std::vector<CWarning> hashMissing;
     std::set<std::string> items;
     for (size_t i = 0; i < report.sections.size(); ++i) {
-        // A skipped section is kept by its reason alone: read again for its values.
-        const vt::CSectionPlan* whole = report.sections.Whole(i);
-        const std::string name = report.sections.Name(i);
-        const vt::CSectionPlan plan =
-            whole != nullptr
-                ? *whole
-                : vt::PlanSection(vt::ReadEntrySection(control, name, context.rules), control,
-                                  context, machine);
+        // A skipped section is kept by its reason alone: read again for its
+        // values, and skipped for the reason the checks gave it.
+        vt::CSectionPlan plan = report.sections.At(i);
+        if (report.sections.Whole(i) == nullptr)
+            plan.entry = vt::ReadEntrySection(control, plan.section, context.rules);
         const vt::CSectionPlan whatIf = PlanAsIfApplied(plan, control, context, machine, restart, now);
         for (const vt::CMacroUse& use : whatIf.destinationTrace.macros) {
             if (use.kind == vt::MacroKind::SectionReference)
