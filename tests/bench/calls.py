@@ -23,6 +23,8 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from e2elib.wine import wine_loader_for, wineserver_for  # noqa: E402
 REQUEST = re.compile(rb"^[0-9a-f]{4,8}: [a-z_0-9]+\((?! *\) = )", re.M)
 KERNEL32_CALL = re.compile(rb"Call KERNEL32\.", re.I)
 
@@ -38,10 +40,8 @@ class Prefix:
     def __init__(self, prefix, exe, counting=True):
         self.prefix = prefix
         self.exe = exe
-        self.loader = subprocess.run([str(ROOT / "scripts/wine-loader"), str(exe)],
-                                     capture_output=True, text=True, check=True).stdout.strip()
-        self.server = subprocess.run([str(ROOT / "scripts/wine-server"), str(prefix)],
-                                     capture_output=True, text=True, check=True).stdout.strip()
+        self.loader = wine_loader_for(exe)
+        self.server = wineserver_for(prefix)
         self.env = dict(os.environ, WINEPREFIX=str(prefix), WINESERVER=self.server,
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.log_path = Path(prefix).parent / (Path(prefix).name + "-requests.log")
