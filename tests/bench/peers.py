@@ -135,7 +135,7 @@ def check_replaced(work):
 def run_tool(box, tool, full):
     args = tool.full if full else tool.empty
     program = tool.program[full] if tool.program else None
-    return box.run(args, program=program, timeout=None)
+    return box.run(args, program=program)
 
 
 def undo(box, tool, full):
