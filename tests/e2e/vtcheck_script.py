@@ -18,10 +18,12 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from e2elib.common import REPO  # noqa: E402
+from e2elib.sample import SAMPLE_PRODUCT, SAMPLE_UPDATE  # noqa: E402
+
 SCRIPT = REPO / "scripts" / "vtcheck"
-SAMPLE_UPDATE = REPO / "examples" / "sample-update"
-SAMPLE_PRODUCT = REPO / "examples" / "sample-product"
 
 # A product of the second generation still on 3.1: the registry alone
 # describes it (version and folder), and only the sample's section for 3.x
