@@ -132,8 +132,9 @@ def main(argv):
     build, prefix = Path(argv[1]), Path(argv[2])
     counts = [int(n) for n in argv[3:]] or [10, 100, 400]
     exe = build / "tests" / "vt_calls.exe"
-    folder = wine_path(Path(prefix).parent / (Path(prefix).name + "-calls"))
-    Path(prefix).parent.joinpath(Path(prefix).name + "-calls").mkdir(exist_ok=True)
+    work = prefix.parent / (prefix.name + "-calls")
+    work.mkdir(exist_ok=True)
+    folder = wine_path(work)
     kinds = [("bare loop", ["bare"], 0), ("safe floor", ["floor"], 0),
              ("library, Reboot=0", ["library"], 0), ("library, Reboot=1", ["library"], 1)]
     box = Prefix(prefix, exe)
