@@ -82,8 +82,7 @@ int CUpdaterProgram::RefuseCommandLine()
         HandSwitchesToLibrary(m_switches.quiet, SwitchedLogFile());
         char controlFile[kControlPathSize] = {};
         char program[kControlPathSize] = {};
-        if (m_host.GetProgramPath(program, static_cast<DWORD>(sizeof program)) &&
-            MakeControlFilePath(program, controlFile, sizeof controlFile)) {
+        if (NameProgramFiles(program, controlFile)) {
             const CCharRules rules;
             CControlSettings settings;
             CRecordGuard ownFiles(rules);
@@ -97,6 +96,13 @@ int CUpdaterProgram::RefuseCommandLine()
     m_record.ExitCode(kExitBadCommandLine);
     m_record.Finish();
     return kExitBadCommandLine;
+}
+
+bool CUpdaterProgram::NameProgramFiles(char (&program)[kControlPathSize],
+                                       char (&controlFile)[kControlPathSize])
+{
+    return m_host.GetProgramPath(program, static_cast<DWORD>(sizeof program)) &&
+           MakeControlFilePath(program, controlFile, sizeof controlFile);
 }
 
 void CUpdaterProgram::ReadControl(const char* program, const char* controlFile,
@@ -126,8 +132,7 @@ int CUpdaterProgram::RunUpdate()
     // size: a path the program can name, the library can too.
     char controlFile[kControlPathSize] = {};
     char program[kControlPathSize] = {};
-    const bool named = m_host.GetProgramPath(program, static_cast<DWORD>(sizeof program)) &&
-                       MakeControlFilePath(program, controlFile, sizeof controlFile);
+    const bool named = NameProgramFiles(program, controlFile);
 
     const CCharRules rules;
     CControlSettings settings;

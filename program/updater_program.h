@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/control_file.h"
 #include "common/control_settings.h"
 #include "common/record_guard.h"
 #include "platform/mbcs.h"
@@ -36,6 +37,10 @@ private:
     int RefuseCommandLine();
     // /log's file as a full path; empty without /log.
     std::string SwitchedLogFile() const;
+    // The program's path and its control file's, each into its buffer; false
+    // when either does not fit.
+    [[nodiscard]] bool NameProgramFiles(char (&program)[kControlPathSize],
+                                        char (&controlFile)[kControlPathSize]);
     // The program's reading of the control file: [Control], and the update's
     // own files when a record is asked for.
     void ReadControl(const char* program, const char* controlFile, const CCharRules& rules,

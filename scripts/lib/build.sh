@@ -153,6 +153,13 @@ vt_build_tests()
     export VT_WINE
 }
 
+# The folder of the binaries the end-to-end tests run, as the test tree was
+# configured with it (vt_build_tests): the shipped ones, or their 64-bit twins.
+vt_e2e_bin_dir()
+{
+    sed -n 's/^VT_E2E_BIN_DIR:PATH=//p' "$VT_ROOT/build/tests/CMakeCache.txt"
+}
+
 # The kind of prefix a Wine loader makes: win32 for the 32-bit loader (Windows
 # 95 ... XP as they shipped), win64 for the 64-bit one.
 vt_prefix_kind()

@@ -90,23 +90,11 @@ std::string Name(int i)
     return name;
 }
 
-// What any staged replacement must do: a copy beside the target, a move over it.
-bool BareLoop(const std::string& from, const std::string& to)
-{
-    bool ok = true;
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string source = from + "\\" + Name(i);
-        const std::string staging = to + "\\0_" + Name(i);
-        const std::string target = to + "\\" + Name(i);
-        ok = CopyFileA(source.c_str(), staging.c_str(), TRUE) != FALSE &&
-             MoveFileExA(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE && ok;
-    }
-    return ok;
-}
-
-// The least a replacement that can be put back must do: the same, with what
-// each target held kept under a second name until the end, then deleted.
-bool FloorLoop(const std::string& from, const std::string& to)
+// What any staged replacement must do: a copy beside the target, a move over
+// it (the bare loop). With keep, the least a replacement that can be put back
+// must do (the safe floor): the same, with what each target held kept under a
+// second name until the end, then deleted.
+bool ReplaceLoop(const std::string& from, const std::string& to, bool keep)
 {
     bool ok = true;
     for (int i = 0; i < kFiles; ++i) {
@@ -115,10 +103,10 @@ bool FloorLoop(const std::string& from, const std::string& to)
         const std::string kept = to + "\\1_" + Name(i);
         const std::string target = to + "\\" + Name(i);
         ok = CopyFileA(source.c_str(), staging.c_str(), TRUE) != FALSE &&
-             CreateHardLinkA(kept.c_str(), target.c_str(), nullptr) != FALSE &&
+             (!keep || CreateHardLinkA(kept.c_str(), target.c_str(), nullptr) != FALSE) &&
              MoveFileExA(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE && ok;
     }
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; keep && i < kFiles; ++i)
         ok = DeleteFileA((to + "\\1_" + Name(i)).c_str()) != FALSE && ok;
     return ok;
 }
@@ -232,9 +220,7 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
                 result = RunLibrary(machineRoot, ini);
                 ms[side] = 1000.0 * (Seconds() - start) - emptyMs;
             } else {
-                ok = (side == kBare ? BareLoop(update, destination)
-                                    : FloorLoop(update, destination)) &&
-                     ok;
+                ok = ReplaceLoop(update, destination, side == kFloor) && ok;
                 ms[side] = 1000.0 * (Seconds() - start);
             }
         }

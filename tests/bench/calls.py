@@ -19,10 +19,16 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from e2elib.wine import wine_loader_for, wineserver_for  # noqa: E402
+
+# A run of the bench takes seconds; one that takes this long is stuck.
+RUN_LIMIT = 600
 REQUEST = re.compile(rb"^[0-9a-f]{4,8}: [a-z_0-9]+\((?! *\) = )", re.M)
 KERNEL32_CALL = re.compile(rb"Call KERNEL32\.", re.I)
 
@@ -38,10 +44,8 @@ class Prefix:
     def __init__(self, prefix, exe, counting=True):
         self.prefix = prefix
         self.exe = exe
-        self.loader = subprocess.run([str(ROOT / "scripts/wine-loader"), str(exe)],
-                                     capture_output=True, text=True, check=True).stdout.strip()
-        self.server = subprocess.run([str(ROOT / "scripts/wine-server"), str(prefix)],
-                                     capture_output=True, text=True, check=True).stdout.strip()
+        self.loader = wine_loader_for(exe)
+        self.server = wineserver_for(prefix)
         self.env = dict(os.environ, WINEPREFIX=str(prefix), WINESERVER=self.server,
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.log_path = Path(prefix).parent / (Path(prefix).name + "-requests.log")
@@ -56,27 +60,40 @@ class Prefix:
                   "/d", "kernel32", "/f"], program="reg")
 
     def stop(self):
-        subprocess.run([self.server, "-k"], env=self.env, capture_output=True)
-        subprocess.run([self.server, "-w"], env=self.env, capture_output=True)
+        subprocess.run([self.server, "-k"], env=self.env, capture_output=True, timeout=60)
+        subprocess.run([self.server, "-w"], env=self.env, capture_output=True, timeout=60)
 
     def close(self):
         self.stop()
         self.proc.wait(timeout=60)
         self.log.close()
 
-    def run(self, args, program=None, relay=False, timeout=600):
+    def run(self, args, program=None, relay=False):
         """Runs the program to its end. Its output goes to files: whatever it
-        starts in the prefix inherits pipes and would hold them open. A run
-        that is timed waits with no limit: with one, the wait polls, and the
-        time of the process comes in steps of 50 ms."""
+        starts in the prefix inherits pipes and would hold them open. The wait
+        blocks, and a watchdog ends a run stuck past RUN_LIMIT: a wait with a
+        timeout polls, and the time of a timed run would come in steps of 50 ms."""
         env = dict(self.env, WINEDEBUG="+relay") if relay else self.env
         command = [self.loader, program] if program else [self.loader, str(self.exe)]
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run(command + args, env=env, stdout=out, stderr=err,
-                                  stdin=subprocess.DEVNULL, timeout=timeout)
+            proc = subprocess.Popen(command + args, env=env, stdout=out, stderr=err,
+                                    stdin=subprocess.DEVNULL)
+            stuck = threading.Event()
+
+            def end_stuck():
+                stuck.set()
+                proc.kill()
+            watchdog = threading.Timer(RUN_LIMIT, end_stuck)
+            watchdog.start()
+            try:
+                code = proc.wait()
+            finally:
+                watchdog.cancel()
+            if stuck.is_set():
+                raise RuntimeError(f"{args}: did not end within {RUN_LIMIT}s")
             out.seek(0)
             err.seek(0)
-            done.stdout, done.stderr = out.read(), err.read()
+            done = subprocess.CompletedProcess(command + args, code, out.read(), err.read())
         if done.returncode != 0 and program is None:
             raise RuntimeError(f"{args}: exit {done.returncode}: {done.stdout[-400:]!r}")
         return done
@@ -115,8 +132,9 @@ def main(argv):
     build, prefix = Path(argv[1]), Path(argv[2])
     counts = [int(n) for n in argv[3:]] or [10, 100, 400]
     exe = build / "tests" / "vt_calls.exe"
-    folder = wine_path(Path(prefix).parent / (Path(prefix).name + "-calls"))
-    Path(prefix).parent.joinpath(Path(prefix).name + "-calls").mkdir(exist_ok=True)
+    work = prefix.parent / (prefix.name + "-calls")
+    work.mkdir(exist_ok=True)
+    folder = wine_path(work)
     kinds = [("bare loop", ["bare"], 0), ("safe floor", ["floor"], 0),
              ("library, Reboot=0", ["library"], 0), ("library, Reboot=1", ["library"], 1)]
     box = Prefix(prefix, exe)

@@ -29,6 +29,8 @@
 #include "common/restart_names.h"
 #include "common/staging_claims.h"
 #include "engine/update_run.h"
+#include "platform/handles.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -44,16 +46,14 @@ std::string Name(int i)
 
 bool WriteWhole(const std::string& path, const std::string& bytes)
 {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const vt::CKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) != FALSE &&
-                    written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) != FALSE &&
+           written == bytes.size();
 }
 
 // Whatever an earlier counted run left: its files, the staging list, the
@@ -63,25 +63,21 @@ void Clear(const std::string& folder)
     for (const char* sub : {"\\update\\", "\\installed\\"}) {
         WIN32_FIND_DATAA data;
         const std::string pattern = folder + sub + "*";
-        const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            continue;
-        do {
+        const vt::CFindHandle find(FindFirstFileA(pattern.c_str(), &data));
+        for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
                 DeleteFileA((folder + sub + data.cFileName).c_str());
-        } while (FindNextFileA(find, &data) != FALSE);
-        FindClose(find);
+        }
     }
     char windows[MAX_PATH];
     const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
     if (length > 0 && length < sizeof windows)
         DeleteFileA((std::string(windows, length) + "\\" + vt::kStagingListFileName).c_str());
-    HKEY session = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, vt::kSessionManagerKey, 0, KEY_ALL_ACCESS, &session) ==
-        ERROR_SUCCESS) {
-        RegDeleteValueA(session, vt::kPendingMovesValue);
-        RegDeleteValueA(session, vt::kPendingMovesValue2);
-        RegCloseKey(session);
+    if (const vt::CRegKey session =
+            vt::OpenRegKey(HKEY_LOCAL_MACHINE, vt::kSessionManagerKey, KEY_ALL_ACCESS)) {
+        // Either may be absent: a run that registered nothing left none.
+        static_cast<void>(vt::DeleteRegValue(session.Get(), vt::kPendingMovesValue));
+        static_cast<void>(vt::DeleteRegValue(session.Get(), vt::kPendingMovesValue2));
     }
 }
 
@@ -121,13 +117,14 @@ int Make(const std::string& folder, int files, int reboot, size_t bytes)
         if (files == 0)
             break;
     }
-    HKEY root = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kMachineKey) + "\\" + vt::kGen2VersionKey)
-                                               .c_str(),
-                        0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr) != ERROR_SUCCESS)
+    HKEY created = nullptr;
+    const LONG status =
+        RegCreateKeyExA(HKEY_CURRENT_USER,
+                        (std::string(kMachineKey) + "\\" + vt::kGen2VersionKey).c_str(), 0, nullptr,
+                        0, KEY_ALL_ACCESS, nullptr, &created, nullptr);
+    const vt::CRegKey version(status == ERROR_SUCCESS ? created : nullptr);
+    if (!version || !vt::WriteRegDefaultText(version.Get(), "3.10"))
         return 1;
-    RegSetValueExA(root, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("3.10"), 5);
-    RegCloseKey(root);
     return WriteWhole(folder + "\\update\\Vtrefresh.ini", control) ? 0 : 1;
 }
 
@@ -152,16 +149,15 @@ int Loop(const std::string& folder, int files, bool keep)
 
 int Library(const std::string& folder)
 {
-    HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kMachineKey, 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS)
+    const vt::CRegKey root = vt::OpenRegKey(HKEY_CURRENT_USER, kMachineKey, KEY_ALL_ACCESS);
+    if (!root)
         return 1;
     vt::CRunEnvironment environment;
-    environment.machineRoot = root;
+    environment.machineRoot = root.Get();
     int restart = 0;
     const int result = vt::CUpdateLibrary(environment)
                            .SetUpdateFiles((folder + "\\update\\Vtrefresh.ini").c_str(), "calls",
                                            &restart);
-    RegCloseKey(root);
     std::printf("result %d, restart %d\n", result, restart);
     return result == vt::kAllApplied || result == vt::kNothingApplied ? 0 : 1;
 }

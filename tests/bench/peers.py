@@ -23,7 +23,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from calls import Prefix, wine_path  # noqa: E402
+from calls import RUN_LIMIT, Prefix, wine_path  # noqa: E402
 
 FILES = 400
 KIB = 256
@@ -67,7 +67,9 @@ def wix_source(product, sources):
 
 
 def package(command, what, cwd=None):
-    done = subprocess.run(command, capture_output=True, text=True, cwd=cwd)
+    # A package of the bench's files builds in seconds: one past RUN_LIMIT is stuck.
+    done = subprocess.run(command, capture_output=True, text=True, cwd=cwd, stdin=subprocess.DEVNULL,
+                          timeout=RUN_LIMIT)
     if done.returncode != 0:
         raise RuntimeError(f"{what}: exit {done.returncode}: {done.stderr[-600:]}")
 
@@ -135,7 +137,7 @@ def check_replaced(work):
 def run_tool(box, tool, full):
     args = tool.full if full else tool.empty
     program = tool.program[full] if tool.program else None
-    return box.run(args, program=program, timeout=None)
+    return box.run(args, program=program)
 
 
 def undo(box, tool, full):

@@ -22,7 +22,6 @@ import argparse
 import os
 import shutil
 import signal
-import subprocess
 import sys
 from pathlib import Path
 
@@ -33,7 +32,7 @@ from e2elib.runner import Runner  # noqa: E402
 from e2elib.sample import SAMPLE_PRODUCT, built_copies, sample_scenario, shown  # noqa: E402
 from e2elib.scenario import PERSONALITIES, Scenario  # noqa: E402
 from e2elib.wine import QUIET_BUT_START_CLASH, WINE_START_CLASH, run_checked  # noqa: E402
-from e2elib.wine import wine_loader_for  # noqa: E402
+from e2elib.wine import loader_kind, wine_loader_for  # noqa: E402
 
 NOT_RUN = 3
 # Long enough for the matrix of a large control file.
@@ -129,8 +128,7 @@ def main(argv):
         product = None if args.product.lower() == "none" else Path(args.product)
         data = sample_scenario(args.personality, Path(args.update), product)
         data.update(display=False, restart=False)
-        args.prefix_arch = "win32" if Path(wine_loader_for(Path(args.bin_dir) / "Vtcheck.exe")).name == "wine" \
-            else "win64"
+        args.prefix_arch = loader_kind(wine_loader_for(Path(args.bin_dir) / "Vtcheck.exe"))
         runner = VtcheckHere(args, Scenario("vtcheck", data), vtcheck_args, stdout_fd)
         log(f"scripts/vtcheck: {data['description']}, Windows personality {args.personality}, "
             f"{shown(runner.vtcheck_exe)} in a {args.prefix_arch[3:]}-bit prefix")

@@ -18,10 +18,12 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from e2elib.common import REPO  # noqa: E402
+from e2elib.sample import SAMPLE_PRODUCT, SAMPLE_UPDATE  # noqa: E402
+
 SCRIPT = REPO / "scripts" / "vtcheck"
-SAMPLE_UPDATE = REPO / "examples" / "sample-update"
-SAMPLE_PRODUCT = REPO / "examples" / "sample-product"
 
 # A product of the second generation still on 3.1: the registry alone
 # describes it (version and folder), and only the sample's section for 3.x
@@ -101,7 +103,13 @@ def run_case(args, tmp, case):
     cwd = tmp / f"cwd-{name}"
     cwd.mkdir()
     cmd = [str(SCRIPT), "--bin-dir", args.bin_dir, "--work-dir", str(Path(args.work_root) / f"vtcheck.script-{name}")] + argv
-    done = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    # Its output goes to files: a Wine process the script starts could hold a
+    # pipe open after the script has ended, and the wait would last until the timeout.
+    out_path, err_path = tmp / f"{name}.out", tmp / f"{name}.err"
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        done = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=300)
+    done.stdout, done.stderr = out_path.read_bytes(), err_path.read_bytes()
     try:
         problems = check(done, cwd)
     except (UnicodeDecodeError, ValueError, KeyError) as e:

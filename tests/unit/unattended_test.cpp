@@ -230,6 +230,31 @@ TEST_F(UnattendedRunTest, ACommandLineNotUnderstoodIsInTheRecord)
     }
 }
 
+// A command line not understood changes nothing for its record: /log naming
+// one of the update's own files leaves it as it was, and a folder /log names
+// that is not there is not made.
+TEST_F(UnattendedRunTest, ACommandLineNotUnderstoodChangesNothingForItsRecord)
+{
+    const std::string control = "[Control]\r\n[1]\r\nMethod=path\r\npath=x\r\n";
+    const struct {
+        const char* what;
+        std::string log;
+    } cases[] = {
+        {"the control file", dir.File("Vtrefresh.ini")},
+        {"a folder not there", dir.File("Logs\\run.log")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        WriteControl(control);
+        const std::string line = "/quiet /log \"" + c.log + "\" /quite";
+        EXPECT_TRUE(Run(vt::ParseRunSwitches(line.c_str())).empty());
+        EXPECT_EQ(vt::kExitBadCommandLine, exitCode);
+        EXPECT_EQ(control, vt_test::ReadFile(dir.File("Vtrefresh.ini")));
+        EXPECT_FALSE(vt::PathExists(dir.File("Logs").c_str()));
+    }
+}
+
 TEST_F(UnattendedRunTest, ASecondCopyAndALibraryThatCannotBeCalled)
 {
     host.firstCopy = false;

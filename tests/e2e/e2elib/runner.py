@@ -92,14 +92,13 @@ class Runner(ProgramRun, Checks):
         parts = [p for p in re.split(r"[\\/]+", m.group(2)) if p]
         if letter != "C":
             return self.drive_dir(letter).joinpath(*parts)
-        if (self.redirect_system32 and not real and len(parts) >= 2 and parts[0].lower() == "windows"
-                and parts[1].lower() == "sysnative"):
-            parts[1] = "system32"
-        elif (self.redirect_system32 and not real and len(parts) >= 2 and parts[0].lower() == "windows"
-                and parts[1].lower() == "system32"
-                and not any([p.lower() for p in parts[2:2 + len(shared)]] == list(shared)
-                            for shared in WOW64_SHARED)):
-            parts[1] = "syswow64"
+        if self.redirect_system32 and not real and len(parts) >= 2 and parts[0].lower() == "windows":
+            if parts[1].lower() == "sysnative":
+                parts[1] = "system32"
+            elif (parts[1].lower() == "system32"
+                    and not any([p.lower() for p in parts[2:2 + len(shared)]] == list(shared)
+                                for shared in WOW64_SHARED)):
+                parts[1] = "syswow64"
         cur = self.prefix / "drive_c"
         for part in parts:
             if cur.is_dir():
