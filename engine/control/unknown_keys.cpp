@@ -5,30 +5,20 @@
 #include "common/profile_lines.h"
 #include "common/quote.h"
 #include "engine/control/entry_section.h"
+#include "platform/mbcs.h"
 
 namespace vt {
 
 namespace {
-
-char FoldAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Whether the profile functions take a and b for one key name. Two names of
 // ASCII alone compare by their bytes, letters folded, as in Unicode; any other
 // is turned into Unicode as they turn it (a trail byte is never a letter).
 bool SameKey(const std::string& a, const std::string& b)
 {
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (FoldAscii(a[i]) != FoldAscii(b[i]))
-                return false;
-        }
-        return true;
-    }
+    // No byte of ASCII is a lead byte in any code page.
+    if (IsAscii(a) && IsAscii(b))
+        return CCharRules().EqualNoCase(a.c_str(), b.c_str());
     return profile::FoldedName(a.c_str()) == profile::FoldedName(b.c_str());
 }
 

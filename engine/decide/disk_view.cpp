@@ -50,11 +50,6 @@ DWORD CDiskView::AttributesNow(const std::string& path) const
     return m_now->Entry(Key(path), path).attributes;
 }
 
-DWORD CDiskView::SizeNow(const std::string& path) const
-{
-    return static_cast<DWORD>(m_now->Entry(Key(path), path).stamp.size);
-}
-
 CFileStamp CDiskView::StampNow(const std::string& path) const
 {
     return m_now->Entry(Key(path), path).stamp;

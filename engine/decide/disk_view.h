@@ -65,8 +65,6 @@ public:
     // Its attributes on the disk now, whatever the files planned will do: a
     // source is copied before any file of the run is put in place.
     DWORD AttributesNow(const std::string& path) const;
-    // The size of a file that is there now (its low 32 bits); 0 when it is not.
-    DWORD SizeNow(const std::string& path) const;
     // The whole size and last-write time of a file that is there now; zeros
     // when it is not.
     CFileStamp StampNow(const std::string& path) const;

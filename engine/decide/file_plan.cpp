@@ -165,10 +165,11 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
     const DWORD sourceAttributes = disk.AttributesNow(plan.source);
     plan.sourceFound = sourceAttributes != INVALID_FILE_ATTRIBUTES &&
                        (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    plan.sourceSize = plan.sourceFound ? disk.SizeNow(plan.source) : 0;
     plan.sourceAttributes = plan.sourceFound ? sourceAttributes : INVALID_FILE_ATTRIBUTES;
-    if (plan.sourceFound)
+    if (plan.sourceFound) {
         plan.sourceStamp = disk.StampNow(plan.source);
+        plan.sourceSize = static_cast<DWORD>(plan.sourceStamp.size);
+    }
 
     plan.target = TargetOf(item, destination, rules);
     if (plan.target.empty()) {

@@ -14,8 +14,9 @@ bool OsItemMatches(const char* item, int winVer, const CCharRules& rules)
 
 bool OsItemNamesSystem(const char* item, const CCharRules& rules)
 {
-    // The systems after XP are named by ALL alone.
-    for (int code : {kWin95, kWin98, kWinMe, kWinNt4, kWin2000, kWinXp}) {
+    // Every code the classification gives, so that the names are WindowsVersionName's
+    // alone; the systems after XP are named by ALL alone.
+    for (int code = kWinUnknown; code < 2 * kWinNtFamily; ++code) {
         if (OsItemMatches(item, code, rules))
             return true;
     }

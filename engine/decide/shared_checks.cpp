@@ -19,26 +19,24 @@ size_t CSharedChecks::AddSystem(const CRunContext& system)
 size_t CSharedChecks::AddProduct(const CRunContext& context, const CMachineFacts& product,
                                  const std::string& versionKey)
 {
-    std::vector<std::pair<char, int>>& versions = m_versions[versionKey];
+    std::vector<CCheckVerdict>& versions = m_versions[versionKey];
     if (versions.empty()) {
         versions.reserve(m_entries.size());
-        for (const CEntrySection& entry : m_entries) {
-            const CCheckVerdict version = CheckAvailableVersion(entry, context, product);
-            versions.emplace_back(version.passes ? 1 : 0, version.generation);
-        }
+        for (const CEntrySection& entry : m_entries)
+            versions.push_back(CheckAvailableVersion(entry, context, product));
     }
     std::vector<char> passes(m_entries.size(), 0);
-    std::vector<int> generations(m_entries.size(), 0);
     for (size_t s = 0; s < m_entries.size(); ++s) {
         // The device is checked with the generation the version check found,
         // and only once that check has passed.
-        if (versions[s].first == 0)
+        if (!versions[s].passes)
             continue;
-        generations[s] = versions[s].second;
-        passes[s] = CheckDevice(m_entries[s], context, product, versions[s].second).passes ? 1 : 0;
+        const CCheckVerdict device =
+            CheckDevice(m_entries[s], context, product, versions[s].generation);
+        passes[s] = device.passes ? 1 : 0;
     }
     m_product.push_back(std::move(passes));
-    m_generation.push_back(std::move(generations));
+    m_productVersions.push_back(&versions);
     return m_product.size() - 1;
 }
 
@@ -46,7 +44,7 @@ CCheckVerdict CSharedChecks::Passed(size_t product, size_t s) const
 {
     CCheckVerdict verdict;
     verdict.passes = true;
-    verdict.generation = m_generation[product][s];
+    verdict.generation = (*m_productVersions[product])[s].generation;
     return verdict;
 }
 

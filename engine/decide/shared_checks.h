@@ -42,9 +42,10 @@ private:
     const std::vector<CEntrySection>& m_entries;
     std::vector<std::vector<char>> m_os;       // by system, by section
     std::vector<std::vector<char>> m_product;  // by product, by section: version and device
-    std::vector<std::vector<int>> m_generation;  // by product, by section
-    // The version verdicts of each versionKey: passes, and the generation.
-    std::map<std::string, std::vector<std::pair<char, int>>> m_versions;
+    // The version verdicts of each versionKey, by section (a map's entries stay
+    // where they are), and those of each product.
+    std::map<std::string, std::vector<CCheckVerdict>> m_versions;
+    std::vector<const std::vector<CCheckVerdict>*> m_productVersions;
 };
 
 } // namespace vt

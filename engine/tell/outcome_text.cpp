@@ -61,6 +61,11 @@ std::string FileProblemText(const CFilePlan& file)
     return ProblemText(file.problem, file);
 }
 
+const char* FolderCannotBeMadeText()
+{
+    return "cannot be made (its parent is missing, or a file has its name)";
+}
+
 std::string SectionProblemText(const CSectionPlan& plan)
 {
     if (!plan.unreadable.empty())
@@ -78,8 +83,7 @@ std::string SectionProblemText(const CSectionPlan& plan)
         if (!file.WillBeTried())
             return file.item + ": " + FileProblemText(file);
         if (file.folderState == FolderState::CannotBeMade)
-            return file.item + ": its folder " + file.folder +
-                   " cannot be made (its parent is missing, or a file has its name)";
+            return file.item + ": its folder " + file.folder + " " + FolderCannotBeMadeText();
     }
     return std::string();
 }

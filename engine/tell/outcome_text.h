@@ -26,6 +26,9 @@ std::string FileProblemText(const CFilePlan& file);
 // are no step (None, and the reasons a file is never tried).
 const char* FailedStepText(FailedStep step);
 
+// What a folder of FolderState::CannotBeMade is, after its name.
+const char* FolderCannotBeMadeText();
+
 // Why a section that applies cannot succeed, in words: a value cut by its
 // buffer, a destination not found (and why), or its first file that cannot be
 // tried or whose folder cannot be made. Empty when nothing known stops it.

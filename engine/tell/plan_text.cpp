@@ -65,8 +65,7 @@ void AddFile(CTextLines& out, const CFilePlan& file)
     if (file.folderState == FolderState::WillBeMade)
         out.Add(3, "folder: made before the copy");
     else if (file.folderState == FolderState::CannotBeMade)
-        out.Add(3, "folder: cannot be made (its parent is missing, or a file has its name): the "
-                   "copy fails");
+        out.Add(3, std::string("folder: ") + FolderCannotBeMadeText() + ": the copy fails");
     if (!file.staging.empty())
         out.Add(3, "staging: " + file.staging);
     if (!file.keptAs.empty())

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "engine/decide/os_match.h"
 #include "tests/unit/run_fixture.h"
 
 namespace {
@@ -39,6 +40,21 @@ TEST(OsCheckTest, AnOverlongItemMatchesNothing)
     f.context.winVer = 0x13;
     EXPECT_FALSE(f.CheckOs("1").passes);
     EXPECT_TRUE(f.CheckOs("2").passes);
+}
+
+TEST(OsCheckTest, AnItemNamesASystemOnlyByANameOfTheList)
+{
+    struct Case { const char* item; bool names; };
+    const Case cases[] = {
+        {"ALL", true}, {"all", true}, {"95", true}, {"98", true}, {"me", true},
+        {"NT", true},  {"2k", true},  {"Xp", true},
+        // Look-alikes a section's author may write, which match no machine.
+        {"", false}, {"NT4", false}, {"2000", false}, {"Vista", false}, {"7", false},
+        {"XP ", false}, {"9", false},
+    };
+    const vt::CCharRules rules(1252);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.names, vt::OsItemNamesSystem(c.item, rules)) << '"' << c.item << '"';
 }
 
 } // namespace
