@@ -87,7 +87,10 @@ int CUpdaterProgram::RefuseCommandLine()
             CControlSettings settings;
             CRecordGuard ownFiles(rules);
             ReadControl(program, controlFile, rules, settings, ownFiles);
-            if (StartRecord(program, controlFile, settings, ownFiles, rules) == ERROR_SUCCESS)
+            // A path no record may have (a stream, a device) is refused here as
+            // a run refuses it.
+            if (PathSyntaxProblem(settings.logFile, rules).empty() &&
+                StartRecord(program, controlFile, settings, ownFiles, rules) == ERROR_SUCCESS)
                 m_record.Note("stopped: the command line is not understood: " +
                               m_switches.problem);
         }

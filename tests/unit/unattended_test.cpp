@@ -242,6 +242,8 @@ TEST_F(UnattendedRunTest, ACommandLineNotUnderstoodChangesNothingForItsRecord)
     } cases[] = {
         {"the control file", dir.File("Vtrefresh.ini")},
         {"a folder not there", dir.File("Logs\\run.log")},
+        // Not a record but a stream of a file a: a run refuses it too.
+        {"a path no record may have", dir.File("a:b.log")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,6 +254,8 @@ TEST_F(UnattendedRunTest, ACommandLineNotUnderstoodChangesNothingForItsRecord)
         EXPECT_EQ(vt::kExitBadCommandLine, exitCode);
         EXPECT_EQ(control, vt_test::ReadFile(dir.File("Vtrefresh.ini")));
         EXPECT_FALSE(vt::PathExists(dir.File("Logs").c_str()));
+        EXPECT_FALSE(vt::PathExists(dir.File("a").c_str()));
+        EXPECT_FALSE(vt::PathExists(dir.File("a:b.log").c_str()));
     }
 }
 
