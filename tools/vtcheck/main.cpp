@@ -70,21 +70,25 @@ void WriteOut(std::string text)
     std::fflush(stdout);
 }
 
-// The page in one piece, or nothing: a page cut short would still open.
-bool WritePage(const char* path, const std::string& page)
+// The page in one piece, or nothing: a page cut short would still open. The
+// system's code of the step that failed, taken before the cleaning up; 0 when
+// written.
+DWORD WritePage(const char* path, const std::string& page)
 {
     vt::CKernelHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        return false;
+        return GetLastError();
     DWORD written = 0;
     const BOOL ok = WriteFile(file.Get(), page.data(), static_cast<DWORD>(page.size()), &written,
                               nullptr);
     if (ok && written == page.size())
-        return true;
+        return ERROR_SUCCESS;
+    // A short write that the system called done is a full disk.
+    const DWORD error = ok ? static_cast<DWORD>(ERROR_DISK_FULL) : GetLastError();
     file.Reset();
     DeleteFileA(path);
-    return false;
+    return error;
 }
 
 int RunMatrix(const char* controlFile, bool json, const char* htmlPath)
@@ -98,8 +102,10 @@ int RunMatrix(const char* controlFile, bool json, const char* htmlPath)
     }
     const vtcheck::CMatrix matrix = vtcheck::BuildMatrix(context);
     const UINT codePage = context.rules.CodePage();
-    if (htmlPath != nullptr && !WritePage(htmlPath, vtcheck::RenderMatrixHtml(matrix, codePage))) {
-        const DWORD error = GetLastError();
+    const DWORD error = htmlPath != nullptr
+                            ? WritePage(htmlPath, vtcheck::RenderMatrixHtml(matrix, codePage))
+                            : static_cast<DWORD>(ERROR_SUCCESS);
+    if (error != ERROR_SUCCESS) {
         std::fputs(("Vtcheck: cannot write " + std::string(htmlPath) + " (error " +
                     std::to_string(error) + ")\n").c_str(), stderr);
         return 2;
