@@ -22,8 +22,9 @@ std::string ReleaseOf(const CControlIndex& index)
     return CControlIndex::BufferText(value, kBuildVersionSize);
 }
 
-// index is made from text.
-bool LetterPlaceOf(const CControlIndex& index, const std::string& text, size_t& at)
+// The bytes [first, at) of the Release value as the profile functions read it
+// from text, which index is made from: at is where the letters go.
+bool ValueBytesOf(const CControlIndex& index, const std::string& text, size_t& first, size_t& at)
 {
     size_t begin = 0;
     size_t end = 0;
@@ -34,8 +35,15 @@ bool LetterPlaceOf(const CControlIndex& index, const std::string& text, size_t& 
     const bool quoted = end - begin >= 2 && IsQuote(text[begin]) && text[end - 1] == text[begin];
     if (quoted && end - begin == 2)
         return false;  // "" reads as nothing
+    first = quoted ? begin + 1 : begin;
     at = quoted ? end - 1 : end;
     return true;
+}
+
+bool LetterPlaceOf(const CControlIndex& index, const std::string& text, size_t& at)
+{
+    size_t first = 0;
+    return ValueBytesOf(index, text, first, at);
 }
 
 } // namespace
@@ -65,6 +73,28 @@ ReleaseStamp StampRelease(std::string& text, char letter, const CCharRules& rule
     if (place != nullptr)
         *place = at;
     return ReleaseStamp::Stamped;
+}
+
+ReleaseUnstamp UnstampRelease(std::string& text, char letter, const CCharRules& rules,
+                              size_t* from)
+{
+    const CControlIndex index(text);
+    const std::string release = ReleaseOf(index);
+    size_t first = 0;
+    size_t at = 0;
+    if (release.empty() || !ValueBytesOf(index, text, first, at))
+        return ReleaseUnstamp::NoRelease;
+    // The last byte goes only where the profile functions read the whole value
+    // as it stands: one longer than their buffer would still read the same
+    // without it. A value of the letter alone was never stamped, which needs a
+    // Release to append to.
+    if (text.compare(first, at - first, release) != 0 || release.size() < 2 ||
+        !rules.EndsWith(release.c_str(), letter))
+        return ReleaseUnstamp::NotStamped;
+    text.erase(at - 1, 1);
+    if (from != nullptr)
+        *from = at - 1;
+    return ReleaseUnstamp::Unstamped;
 }
 
 bool SameAboutFileButLetters(const std::string& update, const std::string& installed)

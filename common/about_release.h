@@ -38,6 +38,19 @@ enum class ReleaseStamp {
 ReleaseStamp StampRelease(std::string& text, char letter, const CCharRules& rules,
                           size_t* place = nullptr);
 
+enum class ReleaseUnstamp {
+    Unstamped,
+    NoRelease,   // none to take a letter off
+    NotStamped,  // it does not end with the letter, or is the letter alone (never a stamp)
+};
+
+// text with letter taken off the end of its Release, where StampRelease puts it
+// (a double-byte character whose trail byte equals the letter is not it); text
+// is changed only when the result is Unstamped, and from, unless null, then
+// receives where the letter was: the bytes before it are as they were.
+ReleaseUnstamp UnstampRelease(std::string& text, char letter, const CCharRules& rules,
+                              size_t* from = nullptr);
+
 // Whether installed is update with nothing but ASCII letters added at update's
 // ReleaseLetterPlace (none, or the letters of fully applied updates): every
 // other byte equal.

@@ -17,11 +17,12 @@ enum class ControlKey {
     Reboot,
     LogFile,
     RequireHashes,  // non-zero: every file an update copies must have its hash in [Hashes]
+    Undo,           // non-zero: what the run replaces is kept so that the update can be taken back
 };
-constexpr const char* kControlKeys[] = {"Title",  "DllName", "VersionAddChar",
-                                        "Reboot", "LogFile", "RequireHashes"};
+constexpr const char* kControlKeys[] = {"Title",   "DllName",       "VersionAddChar", "Reboot",
+                                        "LogFile", "RequireHashes", "Undo"};
 constexpr size_t kControlKeyCount = sizeof kControlKeys / sizeof kControlKeys[0];
-static_assert(kControlKeyCount == static_cast<size_t>(ControlKey::RequireHashes) + 1,
+static_assert(kControlKeyCount == static_cast<size_t>(ControlKey::Undo) + 1,
               "a name for every key of [Control]");
 constexpr const char* ControlKeyName(ControlKey key)
 {

@@ -12,6 +12,7 @@ constexpr int kExitRestartStarted = 1641;
 constexpr int kExitAlreadyRunning = 1618;
 constexpr int kExitNoControlFile = 1619;
 constexpr int kExitFailed = 1603;
+constexpr int kExitNothingKept = 1605;
 constexpr int kExitBadCommandLine = 1639;
 constexpr int kExitLogUnwritable = 1622;
 
@@ -27,6 +28,7 @@ constexpr CExitCode kExitCodes[] = {
     {kExitAlreadyRunning, "another copy of the updater is running"},
     {kExitNoControlFile, "no control file, or its library cannot be called"},
     {kExitFailed, "the update failed"},
+    {kExitNothingKept, "no undo set of this update is kept"},
     {kExitBadCommandLine, "a command line it does not understand"},
     {kExitLogUnwritable, "the record /log asks for cannot be written"},
 };

@@ -32,4 +32,32 @@ std::string LogFileSwitch()
     return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
+void HandUndoToLibrary(UndoAsk ask)
+{
+    const char* value = nullptr;
+    switch (ask) {
+    case UndoAsk::None: break;
+    case UndoAsk::Keep: value = "keep"; break;
+    case UndoAsk::Undo: value = "undo"; break;
+    case UndoAsk::Drop: value = "drop"; break;
+    }
+    SetEnvironmentVariableA(kUndoVariable, value);
+}
+
+UndoAsk UndoAskOfRun()
+{
+    char value[8] = {};
+    const DWORD n = GetEnvironmentVariableA(kUndoVariable, value, sizeof value);
+    if (n == 0 || n >= sizeof value)
+        return UndoAsk::None;
+    const std::string ask(value, n);
+    if (ask == "keep")
+        return UndoAsk::Keep;
+    if (ask == "undo")
+        return UndoAsk::Undo;
+    if (ask == "drop")
+        return UndoAsk::Drop;
+    return UndoAsk::None;
+}
+
 } // namespace vt

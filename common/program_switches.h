@@ -10,6 +10,26 @@ namespace vt {
 
 constexpr const char kQuietVariable[] = "VT_QUIET";       // "1": no window at all
 constexpr const char kLogFileVariable[] = "VT_LOG_FILE";  // the record's full path
+// "keep", "undo" or "drop"; unset: an update run as the control file asks.
+constexpr const char kUndoVariable[] = "VT_UNDO";
+
+// What the program asks of the library's run besides the update itself.
+enum class UndoAsk {
+    None,  // the control file's [Control] Undo decides whether a set is kept
+    Keep,  // /keepundo: an undo set is kept whatever the control file says
+    Undo,  // /undo: the update is taken back with its undo set
+    Drop,  // /dropundo: the update's undo set is removed, nothing taken back
+};
+
+// What the library returns to /undo when no undo set of this update is kept
+// (and to /dropundo when there is none to remove): its other results are an
+// update's (engine/run_tally.h).
+constexpr int kNothingKept = 3;
+
+// The undo ask for the run (UndoAsk::None clears it).
+void HandUndoToLibrary(UndoAsk ask);
+
+UndoAsk UndoAskOfRun();
 
 // Sets both for the run (or clears them, so that nothing inherited from whoever
 // started the program counts).

@@ -38,6 +38,9 @@ bool MakeRunContext(const char* controlFile, const std::string& defaultDir,
     }
     context.control = CControlReader(context.controlFile);
     context.reboot = context.control.ReadInt(ControlKey::Reboot, kDefaultReboot);
+    context.undoAsk = environment.undoAsk ? *environment.undoAsk : UndoAskOfRun();
+    context.undoAsked = context.undoAsk == UndoAsk::Keep ||
+                        context.control.ReadInt(ControlKey::Undo, 0) != 0;
 
     context.redirection =
         environment.redirection ? *environment.redirection : ReadFsRedirection();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/control_reader.h"
+#include "common/program_switches.h"
 #include "common/wincode.h"
 #include "platform/fs_redirection.h"
 #include "platform/machine_reads.h"
@@ -46,12 +47,17 @@ struct CRunEnvironment {
     TickClock clock;                       // empty: GetTickCount
     std::optional<CFsRedirection> redirection;  // unset: the process's own
     PauseFor pause;                        // empty: Sleep
+    std::optional<UndoAsk> undoAsk;        // unset: what the program handed over
 };
 
 struct CRunContext {
     int winVer = 0;           // the Windows version code
     bool ntPlatform = false;  // every NT-family system, named by the code or not
     int reboot = 1;           // [Control] Reboot
+    // What the program asks besides the update: /undo, /keepundo, /dropundo.
+    UndoAsk undoAsk = UndoAsk::None;
+    // [Control] Undo is set, or /keepundo asks: the run keeps an undo set.
+    bool undoAsked = false;
     std::string controlFile;  // full path
     // Every value of the control file is read through this one reader.
     CControlReader control{std::string()};

@@ -15,6 +15,8 @@
 #include "engine/decide/replaced_again.h"
 #include "engine/decide/section_plans.h"
 #include "engine/decide/space_cost.h"
+#include "engine/decide/undo_keep.h"
+#include "engine/undo_run.h"
 #include "engine/tell/outcome_text.h"
 #include "engine/tell/run_progress.h"
 #include "engine/tell/run_record.h"
@@ -75,6 +77,11 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     CRunContext context;
     if (!MakeRunContext(controlFile, m_controlDir, m_environment, context))
         return kNothingApplied;
+    if (context.undoAsk == UndoAsk::Undo || context.undoAsk == UndoAsk::Drop) {
+        m_controlDir = context.controlDir;
+        return context.undoAsk == UndoAsk::Undo ? UndoUpdate(context, progress, restartOut)
+                                                : DropUndoSet(context);
+    }
     // The control file is read as the program names it; from here on every file
     // of the run is named where it really is (a 32-bit library on 64-bit Windows
     // names the 32-bit system folder SysWOW64, the real one System32), and its
@@ -100,6 +107,8 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
         plans.Add(std::move(plan));
     });
     MarkReplacedAgain(plans, context.rules);
+    // What the run keeps to be taken back is planned with it, before the cost.
+    const CKeptSetPlan keptSet = PlanKeptSet(plans, context);
     // The record starts once the targets are known: it is never one of them.
     CLibraryRecord record(context);
     const std::string recordPath = record.Path();
@@ -109,6 +118,7 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
     if (headTakenBack)
         RestampTarget(plans, recordPath, context.rules);
     record.Begin(context, machine);
+    record.KeptSet(keptSet);
 
     // The room every copy needs is costed, and every value of [Hashes] judged,
     // before the first copy: one that fails, and the run copies nothing at all,
@@ -130,7 +140,7 @@ int CUpdateLibrary::SetUpdateFiles(const char* controlFile, const char* title,
             *restartOut = decision.restartFlag;
         return decision.result;
     }
-    const CRunResult run = CarryOutRun(plans, context, &progress);
+    const CRunResult run = CarryOutRun(plans, context, &progress, &keptSet);
     CRunTally tally;
     size_t i = 0;
     for (const CSectionPlan& plan : plans) {

@@ -85,4 +85,20 @@ bool ReadVolumeSpace(const std::string& root, CVolumeSpace& space, DWORD* error)
     return true;
 }
 
+bool IsRemoteVolume(const std::string& root)
+{
+    if (root.size() >= 2 && IsSeparator(root[0]) && IsSeparator(root[1]))
+        return true;
+    return !root.empty() && GetDriveTypeA(root.c_str()) == DRIVE_REMOTE;
+}
+
+std::string VolumeFileSystem(const std::string& root)
+{
+    char name[kRootSize] = {};
+    if (root.empty() || GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr,
+                                              nullptr, name, sizeof name) == FALSE)
+        return std::string();
+    return name;
+}
+
 } // namespace vt

@@ -26,4 +26,11 @@ std::string VolumeRoot(const std::string& path);
 // cannot be read.
 bool ReadVolumeSpace(const std::string& root, CVolumeSpace& space, DWORD* error);
 
+// The volume at root is reached over the network (a share, a mapped drive):
+// what is kept there is not the machine's own.
+bool IsRemoteVolume(const std::string& root);
+
+// The name of the volume's file system ("NTFS", "FAT32"); empty when it cannot be read.
+std::string VolumeFileSystem(const std::string& root);
+
 } // namespace vt

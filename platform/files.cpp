@@ -249,4 +249,14 @@ bool MakeFolderPath(const std::string& folder, const CCharRules& rules)
     return made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool HeldByAnother(const char* path, bool ntPlatform)
+{
+    const DWORD access = ntPlatform ? DELETE : GENERIC_READ;
+    const DWORD share =
+        ntPlatform ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
+    const CKernelHandle file(CreateFileA(path, access, share, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !file && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 } // namespace vt

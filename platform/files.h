@@ -72,10 +72,11 @@ bool SameFileObject(const std::string& a, const std::string& b);
 bool IsInFolder(const std::string& path, const std::string& folder, const CCharRules& rules);
 
 // Writes text's bytes from offset from on over the file at path, which holds
-// text's bytes before from already and is no longer than text. The file takes
-// text's length before any byte is written, so that a full disk leaves it as it
-// was. It must exist and be writable (a read-only file is not); false when not
-// all of it could be written.
+// text's bytes before from already. The file takes text's length before any
+// byte is written: a longer one is cut, and one that grows does so before
+// anything is overwritten, so that a full disk leaves it as it was. It must
+// exist and be writable (a read-only file is not); false when not all of it
+// could be written.
 [[nodiscard]] bool WriteFileFrom(const char* path, const std::string& text, size_t from);
 
 // Makes folder and every missing folder above it; true when it is a folder
@@ -85,5 +86,11 @@ bool IsInFolder(const std::string& path, const std::string& folder, const CCharR
 // The full path of a module's file (null: the process's program). False, with an
 // empty buffer, when it cannot be had or does not fit.
 bool GetModulePath(HMODULE module, char* buffer, DWORD size);
+
+// Another program holds the file so that it cannot be replaced now: on the NT
+// family, a handle that does not share deletion (a running program's image
+// among them); elsewhere, any handle at all. A file that is not there, or
+// cannot be asked for another reason, is not held.
+bool HeldByAnother(const char* path, bool ntPlatform);
 
 } // namespace vt

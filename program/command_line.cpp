@@ -56,7 +56,8 @@ bool SameName(const std::string& word, const char* name)
     return i == word.size() && name[i - 1] == '\0';
 }
 
-constexpr const char* kSwitchNames[] = {"quiet", "norestart", "forcerestart", "?", "log"};
+constexpr const char* kSwitchNames[] = {"quiet", "norestart", "forcerestart", "?",
+                                        "log",   "undo",      "keepundo",     "dropundo"};
 
 // A word that is one of the switches: after /log it is a forgotten file name,
 // not a file whose name a tool meant.
@@ -103,6 +104,12 @@ CRunSwitches ParseRunSwitches(const char* arguments)
             switches.forceRestart = true;
         } else if (SameName(word, "?")) {
             switches.usage = true;
+        } else if (SameName(word, "undo")) {
+            switches.undo = true;
+        } else if (SameName(word, "keepundo")) {
+            switches.keepUndo = true;
+        } else if (SameName(word, "dropundo")) {
+            switches.dropUndo = true;
         } else if (SameName(word, "log") && i + 1 < words.size() && !words[i + 1].empty() &&
                    !IsSwitch(words[i + 1])) {
             switches.logFile = words[++i];
@@ -116,7 +123,37 @@ CRunSwitches ParseRunSwitches(const char* arguments)
         switches.notUnderstood = "/norestart with /forcerestart";
         switches.problem = "/norestart with /forcerestart: the restart cannot be both left and made";
     }
+    // Each undo switch asks for another run: two of them leave none to make.
+    const struct {
+        bool both;
+        const char* words;
+        const char* why;
+    } clashes[] = {
+        {switches.undo && switches.keepUndo, "/undo with /keepundo",
+         "the update cannot be taken back and applied in one run"},
+        {switches.undo && switches.dropUndo, "/undo with /dropundo",
+         "the undo set cannot be both used and removed"},
+        {switches.keepUndo && switches.dropUndo, "/keepundo with /dropundo",
+         "the undo set cannot be both kept and removed"},
+    };
+    for (const auto& clash : clashes) {
+        if (clash.both && switches.notUnderstood.empty()) {
+            switches.notUnderstood = clash.words;
+            switches.problem = std::string(clash.words) + ": " + clash.why;
+        }
+    }
     return switches;
+}
+
+UndoAsk UndoAskOf(const CRunSwitches& switches)
+{
+    if (switches.undo)
+        return UndoAsk::Undo;
+    if (switches.dropUndo)
+        return UndoAsk::Drop;
+    if (switches.keepUndo)
+        return UndoAsk::Keep;
+    return UndoAsk::None;
 }
 
 } // namespace vt

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/program_switches.h"
+
 namespace vt {
 
 struct CRunSwitches {
@@ -11,6 +13,9 @@ struct CRunSwitches {
     bool noRestart = false;     // /norestart: the restart neither offered nor made
     bool forceRestart = false;  // /forcerestart: the restart requested without asking
     bool usage = false;         // /?: the usage, and nothing else
+    bool undo = false;          // /undo: this update taken back with its undo set
+    bool keepUndo = false;      // /keepundo: an undo set kept whatever [Control] Undo says
+    bool dropUndo = false;      // /dropundo: this update's undo set removed, nothing taken back
     std::string logFile;        // /log FILE: the run record goes there
     // The first word not understood (empty: all were); the run then changes nothing.
     std::string notUnderstood;
@@ -24,5 +29,8 @@ struct CRunSwitches {
 // /quiet is known even when another word is not understood, so that a tool's
 // mistake never shows a window it did not ask for.
 CRunSwitches ParseRunSwitches(const char* arguments);
+
+// What the switches ask of the library's run besides the update itself.
+UndoAsk UndoAskOf(const CRunSwitches& switches);
 
 } // namespace vt

@@ -54,6 +54,31 @@ std::string LetterText(int result, char letter, LetterStamp stamp, StampedFile o
         return named + " not stamped: " + what + " would be longer than 258 characters";
     case LetterStamp::WriteFailed:
         return named + " not stamped: " + what + " cannot be written";
+    case LetterStamp::TakenOff:
+    case LetterStamp::NotLast: break;  // a stamp never ends so
+    }
+    return "";
+}
+
+std::string LetterOffText(int result, char letter, LetterStamp stamp)
+{
+    if (letter == '\0')
+        return "none to take off (VersionAddChar names no letter)";
+    const std::string named(1, letter);
+    if (result != 1)
+        return named + " not taken off: the update was not taken back";
+    switch (stamp) {
+    case LetterStamp::TakenOff: return named + " taken off the build version";
+    case LetterStamp::NoLetter: return "none to take off (VersionAddChar names no letter)";
+    case LetterStamp::NotLast:
+        return named + " not taken off: it is not the build version's last letter";
+    case LetterStamp::NoBuildVersion:
+        return named + " not taken off: no build version of the product can be read";
+    case LetterStamp::WriteFailed:
+        return named + " not taken off: the build version cannot be written";
+    case LetterStamp::Stamped:
+    case LetterStamp::AlreadyLast:
+    case LetterStamp::NoRoom: break;  // taking off never ends so
     }
     return "";
 }
@@ -122,6 +147,21 @@ void CProgramRecord::NotShown(const std::string& text)
 void CProgramRecord::Letter(int result, char letter, LetterStamp stamp)
 {
     Note("letter: " + LetterText(result, letter, stamp));
+}
+
+void CProgramRecord::LetterOff(int result, char letter, LetterStamp stamp)
+{
+    Note("letter: " + LetterOffText(result, letter, stamp));
+}
+
+void CProgramRecord::RunKind(UndoAsk ask)
+{
+    switch (ask) {
+    case UndoAsk::None: return;
+    case UndoAsk::Keep: Note("run: keeping an undo set (/keepundo)"); return;
+    case UndoAsk::Undo: Note("run: taking the update back (/undo)"); return;
+    case UndoAsk::Drop: Note("run: removing the undo set (/dropundo)"); return;
+    }
 }
 
 void CProgramRecord::ExitCode(int code)

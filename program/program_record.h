@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/control_settings.h"
+#include "common/program_switches.h"
 #include "common/text_lines.h"
 #include "program/version_char.h"
 
@@ -38,6 +39,10 @@ public:
     // A message a quiet run does not show.
     void NotShown(const std::string& text);
     void Letter(int result, char letter, LetterStamp stamp);
+    // The letter after a run that took the update back (result 1) or did not.
+    void LetterOff(int result, char letter, LetterStamp stamp);
+    // Which kind of run the switches asked for; nothing for an update's own run.
+    void RunKind(UndoAsk ask);
     // The program's exit code and what it means: the record's last line.
     void ExitCode(int code);
     // The About file's copies that the next restart puts in place.
@@ -62,5 +67,7 @@ enum class StampedFile { BuildVersion, AboutCopy };
 // The version letter's fate after a run that returned result.
 std::string LetterText(int result, char letter, LetterStamp stamp,
                        StampedFile on = StampedFile::BuildVersion);
+// The version letter's fate after a /undo run that returned result.
+std::string LetterOffText(int result, char letter, LetterStamp stamp);
 
 } // namespace vt

@@ -56,6 +56,7 @@ int CUpdaterProgram::Run(const CRunSwitches& switches)
     if (!m_host.AcquireSingleInstance())
         return kExitAlreadyRunning;
     HandSwitchesToLibrary(m_switches.quiet, SwitchedLogFile());
+    HandUndoToLibrary(UndoAskOf(m_switches));
     const int code = RunUpdate();
     m_record.ExitCode(code);
     m_record.Finish();
@@ -80,6 +81,7 @@ int CUpdaterProgram::RefuseCommandLine()
     // block it would break into.
     if (m_host.AcquireSingleInstance()) {
         HandSwitchesToLibrary(m_switches.quiet, SwitchedLogFile());
+        HandUndoToLibrary(UndoAsk::None);
         char controlFile[kControlPathSize] = {};
         char program[kControlPathSize] = {};
         if (NameProgramFiles(program, controlFile)) {
@@ -156,6 +158,7 @@ int CUpdaterProgram::RunUpdate()
                                     std::to_string(headError) + ": " +
                                     SystemErrorText(headError) + ")",
                                 madeFolders);
+    m_record.RunKind(UndoAskOf(m_switches));
 
     // Only an absent control file means that there is nothing to do; one that is
     // there but cannot be read is a failed update, not a finished one.
@@ -187,6 +190,13 @@ int CUpdaterProgram::RunUpdate()
         m_record.Note("library: cannot be loaded or called");
     m_record.Returned(result, restartFlag);
 
+    switch (UndoAskOf(m_switches)) {
+    case UndoAsk::Undo: return FinishUndo(result, restartFlag, called, settings.letter, rules,
+                                          ntPlatform);
+    case UndoAsk::Drop: return FinishDrop(result, called);
+    case UndoAsk::None:
+    case UndoAsk::Keep: break;
+    }
     if (result == 1) {
         std::vector<CAboutCopy> aboutCopies;
         const LetterStamp stamp = StampVersionChar(
@@ -220,7 +230,55 @@ int CUpdaterProgram::RunUpdate()
     return kExitDone;
 }
 
-int CUpdaterProgram::FinishWithRestart(bool ntFlag)
+int CUpdaterProgram::FinishUndo(int result, int restartFlag, bool called, char letter,
+                                const CCharRules& rules, bool ntFlag)
+{
+    if (result == 1) {
+        // Taken back: the letter that said the update is in place goes too,
+        // also when the restart is still to put the rest back.
+        m_record.LetterOff(result, letter, UnstampVersionChar(letter, HKEY_LOCAL_MACHINE, rules));
+        if (restartFlag == 0) {
+            m_record.Note("restart: not needed");
+            ShowText(IDS_UNDO_DONE, MB_SYSTEMMODAL);
+            return kExitDone;
+        }
+        return FinishWithRestart(ntFlag, IDS_UNDO_DONE);
+    }
+    m_record.LetterOff(result, letter, LetterStamp::NoLetter);
+    if (result == 0 || result == kNothingKept) {
+        m_record.Note("restart: not offered");
+        ShowText(IDS_NOTHING_TO_UNDO, MB_SYSTEMMODAL);
+        return called ? kExitNothingKept : kExitNoControlFile;
+    }
+    if (result == 2 && restartFlag != 0) {
+        // What files in use held goes back as it was only at the restart.
+        ShowText(IDS_UNDO_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+        OfferRestartToPutBack(ntFlag);
+        return kExitFailed;
+    }
+    m_record.Note("restart: not offered");
+    ShowText(IDS_UNDO_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+    return kExitFailed;
+}
+
+int CUpdaterProgram::FinishDrop(int result, bool called)
+{
+    // Nothing is taken back, so nothing waits for a restart whatever the flag.
+    m_record.Note("letter: not touched (/dropundo takes nothing back)");
+    m_record.Note("restart: not offered");
+    if (result == 1) {
+        ShowText(IDS_UNDO_DROPPED, MB_SYSTEMMODAL);
+        return kExitDone;
+    }
+    if (result == 0 || result == kNothingKept) {
+        ShowText(IDS_NOTHING_TO_UNDO, MB_SYSTEMMODAL);
+        return called ? kExitNothingKept : kExitNoControlFile;
+    }
+    ShowText(IDS_UPDATE_FAILED, MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+    return kExitFailed;
+}
+
+int CUpdaterProgram::FinishWithRestart(bool ntFlag, UINT done)
 {
     if (m_switches.forceRestart) {
         m_record.Note("restart: requested without asking (/forcerestart)");
@@ -229,7 +287,7 @@ int CUpdaterProgram::FinishWithRestart(bool ntFlag)
     if (m_switches.quiet || m_switches.noRestart) {
         m_record.Note(m_switches.quiet ? "restart: not offered (no one sees the screen, or /quiet)"
                                        : "restart: not offered (/norestart)");
-        ShowText(IDS_UPDATE_DONE, MB_SYSTEMMODAL);
+        ShowText(done, MB_SYSTEMMODAL);
         ShowText(IDS_RESTART_LATER, MB_OK);
         return kExitRestartPending;
     }

@@ -20,7 +20,8 @@ public:
     explicit CUpdaterProgram(IUpdaterHost& host) : m_host(host) {}
 
     // The whole run: control file, library call, outcome boxes, version letter and
-    // restart, as the switches ask. The exit code (common/exit_codes.h).
+    // restart, as the switches ask (the update applied, taken back, or its undo
+    // set removed). The exit code (common/exit_codes.h).
     int Run(const CRunSwitches& switches = CRunSwitches());
 
     // The restart dialog after an update that waits for a restart (question:
@@ -45,8 +46,15 @@ private:
     // own files when a record is asked for.
     void ReadControl(const char* program, const char* controlFile, const CCharRules& rules,
                      CControlSettings& settings, CRecordGuard& ownFiles);
-    // An update that waits for a restart, as the switches ask: the exit code.
-    int FinishWithRestart(bool ntFlag);
+    // An update that waits for a restart, as the switches ask (done: the text
+    // that says what was done, where no restart is offered): the exit code.
+    int FinishWithRestart(bool ntFlag, UINT done = IDS_UPDATE_DONE);
+    // The letter, boxes and restart after the library's /undo run returned
+    // result (called: it was called at all): the exit code.
+    int FinishUndo(int result, int restartFlag, bool called, char letter, const CCharRules& rules,
+                   bool ntFlag);
+    // The box after the library's /dropundo run returned result: the exit code.
+    int FinishDrop(int result, bool called);
     // A failed update whose files in use the next restart puts back as they
     // were: the restart is offered or made as the switches ask; the run failed
     // whatever the answer.

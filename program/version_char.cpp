@@ -53,6 +53,25 @@ LetterStamp StampAboutFile(const char* path, char letter, const CCharRules& rule
     return WriteFileFrom(path, text, at) ? LetterStamp::Stamped : LetterStamp::WriteFailed;
 }
 
+// The letter taken off the About file's Release as StampAboutFile put it on:
+// the bytes before it stay as they are, and the file is one byte shorter.
+LetterStamp UnstampAboutFile(const char* path, char letter, const CCharRules& rules)
+{
+    // The 95 family's profile cache may hold a write not yet on the disk.
+    FlushProfile(path);
+    std::string text;
+    if (!ReadWholeFile(path, kAboutMaxSize, text))
+        return LetterStamp::NoBuildVersion;
+    size_t from = 0;
+    switch (UnstampRelease(text, letter, rules, &from)) {
+    case ReleaseUnstamp::NoRelease: return LetterStamp::NoBuildVersion;
+    case ReleaseUnstamp::NotStamped: return LetterStamp::NotLast;
+    case ReleaseUnstamp::Unstamped: break;
+    }
+    // WriteFileFrom cuts the file to its new length first: the last byte goes.
+    return WriteFileFrom(path, text, from) ? LetterStamp::TakenOff : LetterStamp::WriteFailed;
+}
+
 std::vector<CAboutCopy> StampAboutCopies(const std::string& aboutFile, char letter,
                                          const std::string& stagingList, const CCharRules& rules)
 {
@@ -115,6 +134,31 @@ LetterStamp StampVersionChar(char letter, HKEY machineRoot, const CCharRules& ru
     if (copies != nullptr && (stamp == LetterStamp::Stamped || stamp == LetterStamp::AlreadyLast))
         *copies = StampAboutCopies(path, letter, stagingList, rules);
     return stamp;
+}
+
+LetterStamp UnstampVersionChar(char letter, HKEY machineRoot, const CCharRules& rules)
+{
+    if (letter == '\0')
+        return LetterStamp::NoLetter;
+
+    CFirstRegKey buildVersion = OpenFirstRegKey(
+        machineRoot, {kGen1BuildVersionKey, kGen2BuildVersionKey}, KEY_ALL_ACCESS);
+    if (const CRegKey& key = buildVersion.key) {
+        // The key the stamp would use is the only place tried, as for the stamp.
+        char version[kVersionSize];
+        if (ReadRegText(key.Get(), "", version, sizeof version) != RegRead::Ok)
+            return LetterStamp::NoBuildVersion;
+        if (!rules.EndsWith(version, letter))
+            return LetterStamp::NotLast;
+        version[std::strlen(version) - 1] = '\0';
+        return WriteRegDefaultText(key.Get(), version) ? LetterStamp::TakenOff
+                                                       : LetterStamp::WriteFailed;
+    }
+
+    const std::string path = LetterAboutFile(machineRoot, rules);
+    if (path.empty())
+        return LetterStamp::NoBuildVersion;
+    return UnstampAboutFile(path.c_str(), letter, rules);
 }
 
 } // namespace vt

@@ -1,4 +1,4 @@
-// The build-version letter of a fully applied update.
+// The build-version letter of a fully applied update, and of one taken back.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +18,8 @@ enum class LetterStamp {
     NoBuildVersion,     // no build version to append to (or none that can be read)
     NoRoom,             // the build version would be longer than 258 characters
     WriteFailed,
+    TakenOff,           // taken off the end of the build version
+    NotLast,            // the build version does not end with it: nothing to take off
 };
 
 // A copy of the About file that the next restart puts in place, and what
@@ -40,5 +42,14 @@ LetterStamp StampVersionChar(char letter, HKEY machineRoot = HKEY_LOCAL_MACHINE,
                              const CCharRules& rules = CCharRules(),
                              const std::string& stagingList = std::string(),
                              std::vector<CAboutCopy>* copies = nullptr);
+
+// Takes letter off the end of the installed product's build version, from the
+// one place StampVersionChar puts it, and tells what became of it: TakenOff,
+// NotLast (another update's letter follows it, or it was never stamped),
+// NoLetter, NoBuildVersion or WriteFailed. The About file's copies that the
+// next restart puts in place are left as they are: a restart that puts back
+// what an update replaced puts the About file back too.
+[[nodiscard]] LetterStamp UnstampVersionChar(char letter, HKEY machineRoot = HKEY_LOCAL_MACHINE,
+                                             const CCharRules& rules = CCharRules());
 
 } // namespace vt

@@ -5,6 +5,7 @@
 
 #include "engine/act/replace_files.h"
 #include "engine/act/staging_list.h"
+#include "engine/act/undo_set.h"
 #include "engine/decide/replaced_again.h"
 #include "engine/decide/run_decision.h"
 #include "engine/restart/pending_work.h"
@@ -148,7 +149,7 @@ void Undo(std::vector<CRunFile>& files, const CRunContext& context, const CStagi
 } // namespace
 
 CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
-                       CRunProgress* progress)
+                       CRunProgress* progress, const CKeptSetPlan* set)
 {
     CRunResult run;
     run.sections.resize(plans.size());
@@ -246,6 +247,21 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
                                                                     : RunUndone::CopyFailed;
         return run;
     }
+    const bool keepsSet = set != nullptr && set->keeps;
+    std::vector<const CFilePlan*> planned;
+    for (const CRunFile& file : files)
+        planned.push_back(file.file);
+    if (keepsSet) {
+        if (const CSysResult begun = BeginKeptSet(*set, planned, context); !begun) {
+            FailRun(files, run, nullptr, FailedStep::UndoRecord);
+            for (CRunFile& file : files)
+                file.result->error = begun.Error();
+            Undo(files, context, list, wininit, {}, run);
+            DropKeptSet(*set, {});
+            run.undone = RunUndone::UndoRecord;
+            return run;
+        }
+    }
     for (CRunFile& file : files) {
         *file.result = PlaceFile(*file.file, file.steps, wininit);
         if (!file.result->Ok()) {
@@ -270,6 +286,19 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
         Undo(files, context, list, wininit, moves.TakeRemoved(), run);
         run.undone = RunUndone::ReplacementFailed;
         wininit.FinishChanges();
+        if (keepsSet) {
+            // A file of the set whose target waits for the restart is a second
+            // name or a copy of the target as it is: it goes. What a target
+            // replaced now held and could not get back is the only copy of
+            // those bytes, and stays under its claim for the restart.
+            std::vector<std::string> made;
+            for (CRunFile& file : files) {
+                if (file.file->undo == UndoKeep::Kept && file.steps.kept &&
+                    WaitsForRestart(file.file->mechanism))
+                    made.push_back(file.file->keptAs);
+            }
+            DropKeptSet(*set, made);
+        }
         return run;
     }
 
@@ -278,13 +307,19 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     // next sweep drops.
     std::vector<std::string> spent = moves.TakeRemoved();
     for (CRunFile& file : files) {
-        if (file.steps.kept && RemoveKeptCopy(*file.file, file.steps))
+        // What the undo set keeps stays: its record claims it now, and no
+        // sweep can prove it a copy of its own (it is not beside its target).
+        if (file.file->undo == UndoKeep::Kept && file.steps.kept)
+            spent.push_back(file.file->keptAs);
+        else if (file.steps.kept && RemoveKeptCopy(*file.file, file.steps))
             spent.push_back(file.file->keptAs);
         if (!WaitsForRestart(file.file->mechanism))
             spent.push_back(file.file->staging);
     }
     list.Withdraw(spent);
     wininit.FinishChanges();
+    if (keepsSet)
+        FinishKeptSet(*set);
     return run;
 }
 

@@ -183,10 +183,20 @@ CFileResult PlaceFile(const CFilePlan& plan, CFileSteps& steps, CWininit& winini
     case ReplaceMechanism::MoveNow:
     case ReplaceMechanism::DeleteAndMoveNow: placed = ReplaceNow(plan, steps, wininit); break;
     case ReplaceMechanism::MoveAtRestart:
-        placed = MoveFileWithFlags(plan.staging.c_str(), target,
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT);
+    case ReplaceMechanism::WininitRename:
+        // What the target holds now is what the undo set keeps, made before
+        // the restart is told to replace it.
+        if (plan.undo == UndoKeep::Kept) {
+            placed = KeepWhatTheTargetHolds(plan);
+            if (!placed)
+                break;
+            steps.kept = true;
+        }
+        placed = plan.mechanism == ReplaceMechanism::MoveAtRestart
+                     ? MoveFileWithFlags(plan.staging.c_str(), target,
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT)
+                     : RegisterWininitRename(plan, steps, wininit);
         break;
-    case ReplaceMechanism::WininitRename: placed = RegisterWininitRename(plan, steps, wininit); break;
     }
     if (placed) {
         steps.placed = true;

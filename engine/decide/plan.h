@@ -111,6 +111,13 @@ enum class KeepBy {
     Copy,
 };
 
+// What an undo set keeps of a file, so that the update can be taken back.
+enum class UndoKeep {
+    None,   // nothing: the run keeps no undo set, or a file before it in the run has the target
+    Kept,   // what the target held stays under keptAs, in the undo set, past the run
+    Added,  // no target was there: taking the update back removes the file
+};
+
 struct CFilePlan {
     std::string item;     // as the File list gives it
     std::string folder;   // the destination folder
@@ -149,6 +156,10 @@ struct CFilePlan {
     // section and item, [2] "B\f01.dll". The target ends with that file; this
     // one's copy is made and put in place all the same, and goes again.
     std::string replacedBy;
+    // What the run's undo set keeps of it. Kept: keptAs is in the set (never
+    // beside the target), made by keptBy for every mechanism, the restart's too,
+    // and it stays when the run is through.
+    UndoKeep undo = UndoKeep::None;
     // Its source against [Hashes]; a copy beside the target of a source that
     // matches is checked against the same hash before it is used.
     CSourceHash hash;

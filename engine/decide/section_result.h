@@ -29,6 +29,9 @@ enum class FailedStep {
     Folder,        // the target's folder, made before the copy
     Copy,          // the copy beside the target
     StagingCheck,  // the check of the copy beside the target against its source's hash
+    // The undo set's record, written before the first target changes: no
+    // target is changed without it.
+    UndoRecord,
     // The step that puts the staging copy in place, one for each mechanism.
     MoveNow,
     MoveAtRestart,
@@ -75,6 +78,7 @@ enum class RunUndone {
     CopyFailed,         // a copy failed: every copy made was removed
     ReplacementFailed,  // a replacement failed: every one made was taken back
     HashFailed,         // a staging copy failed its check against [Hashes]: every copy made was removed
+    UndoRecord,         // the undo set's record could not be written: every copy made was removed
 };
 
 // What carrying out a run's plans came to.

@@ -100,6 +100,7 @@ const char* FailedStepText(FailedStep step)
     case FailedStep::Folder: return "the folder made before the copy";
     case FailedStep::Copy: return "the copy beside the target";
     case FailedStep::StagingCheck: return "the check of the copy beside the target";
+    case FailedStep::UndoRecord: return "the undo set's record";
     case FailedStep::MoveNow: return "the move over the target";
     case FailedStep::MoveAtRestart: return "the move registered for the restart";
     case FailedStep::WininitLine: return "the Wininit.ini line";
@@ -206,6 +207,8 @@ std::string RunUndoneText(const CRunResult& run)
     case RunUndone::StagingList: return "the staging list cannot be written: nothing was copied";
     case RunUndone::CopyFailed: return "a copy failed: every copy the run made was removed";
     case RunUndone::HashFailed: return RunStopText(RunStop::SourceFailsHash, {});
+    case RunUndone::UndoRecord:
+        return "the undo set's record cannot be written: every copy the run made was removed";
     case RunUndone::ReplacementFailed: break;
     }
     std::string text = "a replacement failed";

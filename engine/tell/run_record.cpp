@@ -2,6 +2,7 @@
 
 #include "engine/tell/outcome_text.h"
 
+#include "common/program_switches.h"
 #include "common/record_guard.h"
 #include "common/run_log.h"
 #include "engine/machine/machine_description.h"
@@ -20,6 +21,7 @@ const char* ResultMeaning(int result)
     switch (result) {
     case kNothingApplied: return "nothing applies";
     case kAllApplied: return "every section that applies succeeded";
+    case kNothingKept: return "no undo set of this update is kept";
     default: return "a section failed";
     }
 }
@@ -131,6 +133,25 @@ void CLibraryRecord::Section(const CSectionPlan& plan, const CSectionResult& res
     Write(out);
 }
 
+void CLibraryRecord::KeptSet(const CKeptSetPlan& set)
+{
+    if (!Active() || !set.asked)
+        return;
+    CTextLines out;
+    out.Add(0, set.keeps ? "undo set: kept (" + set.recordPath + ")"
+                         : "undo set: none kept: " + set.why);
+    Write(out);
+}
+
+void CLibraryRecord::Note(const std::string& text)
+{
+    if (!Active())
+        return;
+    CTextLines out;
+    out.Add(0, text);
+    Write(out);
+}
+
 void CLibraryRecord::Space(const std::vector<CVolumeCost>& volumes)
 {
     if (!Active() || volumes.empty())
@@ -146,6 +167,19 @@ void CLibraryRecord::End(const std::string& endsAt, int result, int restartFlag,
     const CUsualFileSystem usual;
     if (Active())
         AppendToLog(m_path, LibraryRecordTail(endsAt, result, restartFlag, nothingChanged, lead));
+}
+
+void CLibraryRecord::EndUndo(int result, int restartFlag, const std::string& lead,
+                             const std::string& why)
+{
+    const CUsualFileSystem usual;
+    if (!Active())
+        return;
+    CTextLines out;
+    if (!why.empty())
+        out.Add(0, lead + ": " + why);
+    out.Add(0, "result: " + RunResultText(result, restartFlag));
+    Write(out);
 }
 
 void CLibraryRecord::Write(const CTextLines& lines)

@@ -12,6 +12,7 @@
 #include "engine/decide/plan.h"
 #include "engine/decide/section_result.h"
 #include "engine/decide/space_cost.h"
+#include "engine/decide/undo_keep.h"
 #include "engine/machine/machine_facts.h"
 #include "engine/run_context.h"
 
@@ -36,6 +37,10 @@ public:
 
     void Begin(const CRunContext& context, const CMachineFacts& machine);
     void Section(const CSectionPlan& plan, const CSectionResult& result);
+    // Whether the run keeps an undo set, where, and why not when it was asked for.
+    void KeptSet(const CKeptSetPlan& set);
+    // One line of the library's own, as it stands.
+    void Note(const std::string& text);
     // What the run's copies need on each volume, once costed.
     void Space(const std::vector<CVolumeCost>& volumes);
     // nothingChanged: why a run that failed left the product as it found it
@@ -44,6 +49,10 @@ public:
     void End(const std::string& endsAt, int result, int restartFlag,
              const std::string& nothingChanged = std::string(),
              const std::string& lead = "nothing changed");
+
+    // The end of an undo's part: why it stopped or what it left (lead: what it
+    // comes to, as End's), then its result.
+    void EndUndo(int result, int restartFlag, const std::string& lead, const std::string& why);
 
 private:
     void Write(const CTextLines& lines);

@@ -27,6 +27,7 @@ std::string ProfileRelease(const std::string& path)
 // Every form an About file is found in: the stamp adds the letter where the
 // profile functions read it on the value's end, and changes nothing else; the
 // stamped file is then the update's file with its letter on, and carries it.
+// Taking the letter off again gives back the file byte for byte.
 TEST(AboutReleaseTest, TheStampChangesOnlyTheValuesEnd)
 {
     struct Case {
@@ -66,7 +67,8 @@ TEST(AboutReleaseTest, TheStampChangesOnlyTheValuesEnd)
         SCOPED_TRACE(c.what);
         TempDir dir;
         std::string text = c.text;
-        ASSERT_EQ(vt::ReleaseStamp::Stamped, vt::StampRelease(text, 'b', vt::CCharRules()));
+        size_t at = 0;
+        ASSERT_EQ(vt::ReleaseStamp::Stamped, vt::StampRelease(text, 'b', vt::CCharRules(), &at));
         EXPECT_EQ(c.stamped, text);
         const std::string file = dir.Write("VtAbout.ini", text);
         EXPECT_EQ(vt::ReleaseText(c.text) + "b", ProfileRelease(file));
@@ -77,6 +79,82 @@ TEST(AboutReleaseTest, TheStampChangesOnlyTheValuesEnd)
         std::string again = text;
         EXPECT_EQ(vt::ReleaseStamp::AlreadyLast, vt::StampRelease(again, 'b', vt::CCharRules()));
         EXPECT_EQ(text, again);
+        // The letter comes off where it went on; the bytes before it are as they were.
+        std::string back = text;
+        size_t from = 0;
+        EXPECT_EQ(vt::ReleaseUnstamp::Unstamped,
+                  vt::UnstampRelease(back, 'b', vt::CCharRules(), &from));
+        EXPECT_EQ(c.text, back);
+        EXPECT_EQ(at, from);
+    }
+}
+
+TEST(AboutReleaseTest, WhatIsNotUnstamped)
+{
+    const std::string room(vt::kBuildVersionSize - 2, '4');  // 257 characters
+    struct Case {
+        const char* what;
+        std::string text;
+        vt::ReleaseUnstamp unstamp;
+    } const cases[] = {
+        {"no Release", "[Version]\r\nName=xb\r\n", vt::ReleaseUnstamp::NoRelease},
+        {"no [Version]", "[Other]\r\nRelease=4011b\r\n", vt::ReleaseUnstamp::NoRelease},
+        {"empty", "[Version]\r\nRelease=\r\n", vt::ReleaseUnstamp::NoRelease},
+        {"empty quotes", "[Version]\r\nRelease=\"\"\r\n", vt::ReleaseUnstamp::NoRelease},
+        {"never stamped", "[Version]\r\nRelease=4011\r\n", vt::ReleaseUnstamp::NotStamped},
+        {"a later update's letter follows it", "[Version]\r\nRelease=4011ba\r\n",
+         vt::ReleaseUnstamp::NotStamped},
+        {"the letter in the other case", "[Version]\r\nRelease=4011B\r\n",
+         vt::ReleaseUnstamp::NotStamped},
+        {"the letter alone", "[Version]\r\nRelease=b\r\n", vt::ReleaseUnstamp::NotStamped},
+        {"the letter alone, quoted", "[Version]\r\nRelease=\"b\"\r\n",
+         vt::ReleaseUnstamp::NotStamped},
+        {"only a later Release ends with it", "[Version]\r\nRelease=4011\r\nRelease=4011b\r\n",
+         vt::ReleaseUnstamp::NotStamped},
+        {"a letter after a letter", "[Version]\r\nRelease=4011bb\r\n",
+         vt::ReleaseUnstamp::Unstamped},
+        {"258 characters, the most a stamp leaves", "[Version]\r\nRelease=" + room + "b\r\n",
+         vt::ReleaseUnstamp::Unstamped},
+        // Read as its first 258 characters, which end with the letter too.
+        {"longer than the buffer it is read in", "[Version]\r\nRelease=" + room + "bb\r\n",
+         vt::ReleaseUnstamp::NotStamped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        size_t from = 99;
+        EXPECT_EQ(c.unstamp, vt::UnstampRelease(text, 'b', vt::CCharRules(), &from));
+        if (c.unstamp != vt::ReleaseUnstamp::Unstamped) {
+            EXPECT_EQ(c.text, text);
+            EXPECT_EQ(99u, from);
+        }
+    }
+}
+
+// A trail byte that equals the letter is half of another character, never the
+// letter: the rules of the code page tell, whatever the system's own.
+TEST(AboutReleaseTest, ADoubleByteTrailIsNotTheLetterTakenOff)
+{
+    struct Case {
+        const char* what;
+        UINT codePage;
+        std::string text;
+        vt::ReleaseUnstamp unstamp;
+        std::string after;
+    } const cases[] = {
+        // 0x83 0x62 is one katakana in 932; in 1252 two characters, the last 'b'.
+        {"a trail byte 'b' in 932", 932, "[Version]\r\nRelease=4011\x83\x62\r\n",
+         vt::ReleaseUnstamp::NotStamped, "[Version]\r\nRelease=4011\x83\x62\r\n"},
+        {"the letter after it in 932", 932, "[Version]\r\nRelease=\"4011\x83\x62" "b\"\r\n",
+         vt::ReleaseUnstamp::Unstamped, "[Version]\r\nRelease=\"4011\x83\x62\"\r\n"},
+        {"the same bytes in 1252", 1252, "[Version]\r\nRelease=4011\x83\x62\r\n",
+         vt::ReleaseUnstamp::Unstamped, "[Version]\r\nRelease=4011\x83\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        EXPECT_EQ(c.unstamp, vt::UnstampRelease(text, 'b', vt::CCharRules(c.codePage)));
+        EXPECT_EQ(c.after, text);
     }
 }
 

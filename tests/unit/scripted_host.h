@@ -44,8 +44,9 @@ public:
     bool IsNtPlatform() override { return nt; }
     std::string LoadText(UINT id) override
     {
-        // The program's own string table, linked into the tests.
-        char text[256];
+        // The program's own string table, linked into the tests, in a buffer
+        // as large as the program's: the usage is longer than 255 characters.
+        char text[1024];
         const int n = LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text);
         return n > 0 ? std::string(text, n) : std::string();
     }

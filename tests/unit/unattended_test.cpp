@@ -95,6 +95,58 @@ TEST(RunSwitchesTest, AWordNotUnderstoodIsNamedWithTheNearestSwitch)
         EXPECT_EQ(c.problem, vt::ParseRunSwitches(c.line).problem) << c.line;
 }
 
+// The undo switches with the others, and the contradictions among them: a run
+// takes the update back, removes its undo set, or applies it keeping one, never
+// two of these.
+TEST(RunSwitchesTest, TheUndoSwitches)
+{
+    const struct {
+        const char* line;
+        bool undo, keepUndo, dropUndo;
+        vt::UndoAsk ask;
+        const char* problem;
+    } cases[] = {
+        {"", false, false, false, vt::UndoAsk::None, ""},
+        {"/undo", true, false, false, vt::UndoAsk::Undo, ""},
+        {"-UNDO /quiet /norestart /log x.log", true, false, false, vt::UndoAsk::Undo, ""},
+        {"/undo /forcerestart", true, false, false, vt::UndoAsk::Undo, ""},
+        {"/undo -Undo", true, false, false, vt::UndoAsk::Undo, ""},
+        {"/KeepUndo /quiet", false, true, false, vt::UndoAsk::Keep, ""},
+        {"-dropundo /log \"C:\\My Logs\\run.log\"", false, false, true, vt::UndoAsk::Drop, ""},
+        {"/undo /keepundo", true, true, false, vt::UndoAsk::Undo,
+         "/undo with /keepundo: the update cannot be taken back and applied in one run"},
+        {"/dropundo /undo", true, false, true, vt::UndoAsk::Undo,
+         "/undo with /dropundo: the undo set cannot be both used and removed"},
+        {"/keepundo -DROPUNDO", false, true, true, vt::UndoAsk::Drop,
+         "/keepundo with /dropundo: the undo set cannot be both kept and removed"},
+        {"/undo /keepundo /dropundo", true, true, true, vt::UndoAsk::Undo,
+         "/undo with /keepundo: the update cannot be taken back and applied in one run"},
+        // The first thing wrong is the one named.
+        {"/norestart /forcerestart /undo /dropundo", true, false, true, vt::UndoAsk::Undo,
+         "/norestart with /forcerestart: the restart cannot be both left and made"},
+        {"/undoo", false, false, false, vt::UndoAsk::None,
+         "unknown switch \"/undoo\" (did you mean \"/undo\"?)"},
+        {"-keepundoo", false, false, false, vt::UndoAsk::None,
+         "unknown switch \"-keepundoo\" (did you mean \"-keepundo\"?)"},
+        {"/dropudno", false, false, false, vt::UndoAsk::None,
+         "unknown switch \"/dropudno\" (did you mean \"/dropundo\"?)"},
+        {"undo", false, false, false, vt::UndoAsk::None,
+         "\"undo\" is not a switch (did you mean \"/undo\"?)"},
+        {"/undo /log", true, false, false, vt::UndoAsk::Undo, "\"/log\" needs a file name after it"},
+        {"/log /undo", true, false, false, vt::UndoAsk::Undo, "\"/log\" needs a file name after it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const vt::CRunSwitches s = vt::ParseRunSwitches(c.line);
+        EXPECT_EQ(c.undo, s.undo);
+        EXPECT_EQ(c.keepUndo, s.keepUndo);
+        EXPECT_EQ(c.dropUndo, s.dropUndo);
+        EXPECT_EQ(c.ask, vt::UndoAskOf(s));
+        EXPECT_EQ(c.problem, s.problem);
+        EXPECT_EQ(std::string(c.problem).empty(), s.notUnderstood.empty());
+    }
+}
+
 class UnattendedRunTest : public ScriptedProgramTest {
 protected:
     void TearDown() override { vt::HandSwitchesToLibrary(false, std::string()); }

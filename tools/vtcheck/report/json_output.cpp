@@ -219,6 +219,13 @@ std::string RenderJson(const CCheckReport& report, UINT codePage, bool listAll)
         json.Member("restartFlag", report.restartFlag);
         json.Member("hashesFail", report.hashesFail);
         json.Member("stop", StopName(report.stop));
+        json.Key("undoSet");
+        json.BeginObject();
+        json.Member("asked", report.keptSet.asked);
+        json.Member("kept", report.keptSet.keeps);
+        json.Member("record", report.keptSet.recordPath);
+        json.Member("why", report.keptSet.why);
+        json.EndObject();
         json.Key("volumes");
         json.BeginArray();
         for (const vt::CVolumeCost& volume : report.volumes) {

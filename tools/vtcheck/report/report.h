@@ -13,6 +13,7 @@
 #include "engine/decide/run_decision.h"
 #include "engine/decide/space_cost.h"
 #include "engine/decide/sweep_plan.h"
+#include "engine/decide/undo_keep.h"
 #include "engine/machine/machine_description.h"
 #include "tools/vtcheck/detection/recorded_reads.h"
 
@@ -99,6 +100,8 @@ struct CCheckReport {
     vt::RunStop stop = vt::RunStop::None;
     // What the run's copies need on each volume, against what is free there.
     std::vector<vt::CVolumeCost> volumes;
+    // Whether the run would keep an undo set, as the run decides it.
+    vt::CKeptSetPlan keptSet;
     std::vector<CWarning> warnings;
 
     // 2: unreadable, or a section would fail; 1: warnings; 0: clean.

@@ -9,6 +9,7 @@
 #include "engine/control/entry_section.h"
 #include "engine/control/hash_list.h"
 #include "engine/decide/replaced_again.h"
+#include "engine/decide/undo_keep.h"
 #include "engine/decide/planned_run.h"
 #include "engine/decide/run_decision.h"
 #include "engine/decide/section_plan.h"
@@ -89,6 +90,7 @@ void BuildReport(const vt::CRunContext& context, CCheckReport& report)
     });
     report.planReads = reads.RegistryReads();
     vt::MarkReplacedAgain(report.sections, context.rules);
+    report.keptSet = vt::PlanKeptSet(report.sections, context);
     // The sources checked as the run checks them before its first copy.
     const vt::CHashList hashes = vt::ReadHashList(control, context.rules);
     vt::CSourceHashes read(context.rules);

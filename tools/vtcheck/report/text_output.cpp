@@ -85,6 +85,11 @@ std::string RenderText(const CCheckReport& report, bool listAll)
         AddSkipGroups(out, report);
     out.Add(1, "[" + report.endsAt + "] ends the list: no Method");
     vt::AddSpaceLines(out, 0, report.volumes);
+    if (report.keptSet.asked)
+        out.Add(0, report.keptSet.keeps
+                       ? "undo set: kept (" + report.keptSet.recordPath +
+                             "): Vtrefresh /undo can take the update back"
+                       : "undo set: none kept: " + report.keptSet.why);
     // The order of the run: a failure anywhere leaves the product as it was.
     if (!report.volumes.empty())
         out.Add(0, "order: every copy beside its target first, then the replacements; a step "

@@ -1,0 +1,99 @@
+#include "engine/act/undo_set.h"
+
+#include "common/build_version.h"
+#include "common/undo_record.h"
+#include "common/version_letter.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/log_file.h"
+
+namespace vt {
+
+namespace {
+
+CSysResult MakeSetFolders(const CKeptSetPlan& set)
+{
+    for (size_t i = 0; i < set.folders.size(); ++i) {
+        const char* folder = set.folders[i].c_str();
+        if (PathExists(folder))
+            continue;
+        if (const CSysResult made = MakeFolderAt(folder); !made)
+            return made;
+        // The product never reads it, and no one browsing the disk should take
+        // it for the product's: the VtUndo folder is hidden.
+        const std::string& path = set.folders[i];
+        const size_t last = path.rfind('\\');
+        if (last != std::string::npos && path.compare(last + 1, std::string::npos, kUndoFolderName) == 0)
+            static_cast<void>(SetAttributesAt(folder, FILE_ATTRIBUTE_HIDDEN));
+    }
+    return CSysResult();
+}
+
+CSysResult HashOf(const std::string& path, Sha256Digest& digest)
+{
+    DWORD error = 0;
+    return HashFileSha256(path.c_str(), &digest, &error) ? CSysResult() : CSysResult::Failed(error);
+}
+
+} // namespace
+
+CSysResult BeginKeptSet(const CKeptSetPlan& set, const std::vector<const CFilePlan*>& files,
+                        const CRunContext& context)
+{
+    CUndoRecord record;
+    record.state = UndoSetState::Making;
+    record.key = set.key;
+    record.control = context.controlFile;
+    char title[260] = {};
+    record.title = context.control.Read(ControlKey::Title, "", sizeof title).text;
+    const std::string letter = context.control.Read(ControlKey::VersionAddChar, "", 16).text;
+    record.letter = VersionLetter(letter.c_str(), context.rules);
+    record.time = LocalTimeStamp();
+    const CBuildVersion build = ReadBuildVersion(context.machineRoot, context.rules);
+    record.buildVersion = build.read ? build.text : std::string();
+    for (const CFilePlan* file : files) {
+        if (file->undo == UndoKeep::None)
+            continue;
+        CKeptFile kept;
+        kept.target = file->target;
+        if (const CSysResult hashed = HashOf(file->staging, kept.newSha); !hashed)
+            return hashed;
+        if (file->undo == UndoKeep::Added) {
+            kept.how = KeptHow::Added;
+        } else {
+            kept.how = file->keptBy == KeepBy::SecondName ? KeptHow::SecondName : KeptHow::Copy;
+            kept.kept = file->keptAs;
+            kept.oldSize = file->targetSize;
+            if (const CSysResult hashed = HashOf(file->target, kept.oldSha); !hashed)
+                return hashed;
+        }
+        record.files.push_back(kept);
+        if (file->folderState == FolderState::WillBeMade)
+            record.madeFolders.push_back(file->folder);
+    }
+    if (const CSysResult made = MakeSetFolders(set); !made)
+        return made;
+    return WriteUndoRecord(set.recordPath, record);
+}
+
+void FinishKeptSet(const CKeptSetPlan& set)
+{
+    const CUndoRecordRead read = ReadUndoRecord(set.recordPath);
+    if (!read.ok)
+        return;
+    CUndoRecord record = read.record;
+    record.state = UndoSetState::Kept;
+    static_cast<void>(WriteUndoRecord(set.recordPath, record));
+}
+
+void DropKeptSet(const CKeptSetPlan& set, const std::vector<std::string>& made)
+{
+    for (const std::string& path : made)
+        static_cast<void>(DeleteFileAt(path.c_str()));
+    static_cast<void>(DeleteFileAt(set.recordPath.c_str()));
+    // The deepest first; only an empty folder goes, and one another set uses stays.
+    for (auto it = set.folders.rbegin(); it != set.folders.rend(); ++it)
+        static_cast<void>(RemoveFolderAt(it->c_str()));
+}
+
+} // namespace vt

@@ -1,0 +1,34 @@
+// The undo set of a run, carried out as its plan decided: its record written
+// before the first target changes, the kept files made by the replacements
+// themselves (engine/act/replace_files.cpp), the record marked kept once the
+// run is through, and everything of it removed again when the run fails.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/decide/plan.h"
+#include "engine/decide/undo_keep.h"
+#include "engine/run_context.h"
+#include "platform/system_error.h"
+
+namespace vt {
+
+// The set's folders made (VtUndo hidden) and its record written "making": each
+// file's old content hashed from its target as it is now, the new one from its
+// staging copy. files are every file of the run that is tried. A failure leaves
+// nothing of the set but the folders it found.
+[[nodiscard]] CSysResult BeginKeptSet(const CKeptSetPlan& set,
+                                      const std::vector<const CFilePlan*>& files,
+                                      const CRunContext& context);
+
+// The run is through: its record says "kept". A record that cannot be written
+// again stays "making", which taking the update back reads alike.
+void FinishKeptSet(const CKeptSetPlan& set);
+
+// The run failed and was put back: made (the set's files the run made that no
+// target needs back: never what a target held that waits for the restart to
+// put it back), the set's record and its folders, once empty, go.
+void DropKeptSet(const CKeptSetPlan& set, const std::vector<std::string>& made);
+
+} // namespace vt

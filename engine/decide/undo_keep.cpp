@@ -1,0 +1,173 @@
+#include "engine/decide/undo_keep.h"
+
+#include <set>
+
+#include "common/undo_record.h"
+#include "engine/decide/file_plan.h"
+#include "platform/disk_space.h"
+#include "platform/files.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr size_t kPathSize = 260;  // every path of a file: at most 259 characters
+
+// A second name costs no bytes, but only NTFS has them, and before Windows
+// 2000 no system made them: the system's version decides, not whether the
+// call can be found (some systems that cannot make one still export it).
+bool KeepsBySecondName(const CRunContext& context, const std::string& root)
+{
+    const bool before2000 = context.winVer == kWinNt4 || context.winVer == kWinNtFamily;
+    return context.ntPlatform && !before2000 && VolumeFileSystem(root) == "NTFS";
+}
+
+// Where each volume's files go, and the numbers taken there so far.
+struct CSetVolume {
+    std::string root;
+    std::string folder;
+    bool secondName = false;
+    int next = 1;
+};
+
+CSetVolume* VolumeOf(std::vector<CSetVolume>& volumes, const std::string& root,
+                     const CRunContext& context, const Sha256Digest& key)
+{
+    for (CSetVolume& volume : volumes) {
+        if (context.rules.EqualNoCase(volume.root.c_str(), root.c_str()))
+            return &volume;
+    }
+    CSetVolume volume;
+    volume.root = root;
+    volume.folder = KeptSetFolderOn(root, context, key);
+    volume.secondName = KeepsBySecondName(context, root);
+    volumes.push_back(volume);
+    return &volumes.back();
+}
+
+// A free name in the set's folder for what target holds: the number keeps
+// names apart, the base name tells an administrator what the file was.
+bool KeptName(CSetVolume& volume, const std::string& target, const CCharRules& rules,
+              std::string& name)
+{
+    const std::string base = ItemBaseName(target, rules);
+    for (; volume.next < 100000; ++volume.next) {
+        char path[kPathSize];
+        if (!FormatText(path, sizeof path, "%s\\%d_%s", volume.folder.c_str(), volume.next,
+                        base.c_str()))
+            return false;
+        if (!PathExists(path)) {
+            ++volume.next;
+            name = path;
+            return true;
+        }
+    }
+    return false;
+}
+
+CKeptSetPlan NoSet(CKeptSetPlan plan, std::string why)
+{
+    plan.keeps = false;
+    plan.why = std::move(why);
+    plan.folders.clear();
+    return plan;
+}
+
+} // namespace
+
+std::string KeptSetFolderOn(const std::string& root, const CRunContext& context,
+                            const Sha256Digest& key)
+{
+    const std::string windowsRoot = VolumeRoot(context.windowsDir);
+    if (!root.empty() && context.rules.EqualNoCase(root.c_str(), windowsRoot.c_str()))
+        return UndoSetFolder(context.windowsDir, key);
+    std::string folder = root;
+    if (!context.rules.EndsWith(folder.c_str(), '\\'))
+        folder += '\\';
+    return folder + kUndoFolderName + "\\" + UndoSetName(key);
+}
+
+bool UndoKeyOf(const CRunContext& context, Sha256Digest& key)
+{
+    DWORD error = 0;
+    return HashFileSha256(context.controlFile.c_str(), &key, &error);
+}
+
+CKeptSetPlan PlanKeptSet(CSectionPlans& plans, const CRunContext& context)
+{
+    CKeptSetPlan set;
+    set.asked = context.undoAsked;
+    if (!set.asked)
+        return set;
+    if (context.windowsDir.empty())
+        return NoSet(set, "the Windows folder is not known, where the undo set's record goes");
+    if (!UndoKeyOf(context, set.key))
+        return NoSet(set, "the control file cannot be read to name the undo set");
+    set.recordPath = UndoRecordPath(context.windowsDir, set.key);
+    if (PathExists(set.recordPath.c_str()))
+        return NoSet(set, "the undo set an earlier run of this update kept stays (" +
+                              set.recordPath +
+                              "): taking the update back leads to the product as it was "
+                              "before it");
+    // Decided whole before a plan is marked: a set that cannot be kept leaves
+    // every plan as it was.
+    struct CMark {
+        CFilePlan* file;
+        UndoKeep undo;
+        std::string kept;
+        KeepBy by;
+    };
+    std::vector<CMark> marks;
+    std::vector<CSetVolume> volumes;
+    std::set<std::string> targets;  // folded: the first file onto each target keeps it
+    for (size_t s = 0; s < plans.size(); ++s) {
+        CSectionPlan* plan = plans.Whole(s);
+        if (plan == nullptr || !plan->FilesWillBeTried())
+            continue;
+        for (CFilePlan& file : plan->files) {
+            if (!file.WillBeTried() || !targets.insert(context.rules.FoldAsciiUpper(file.target)).second)
+                continue;
+            const std::string root = VolumeRoot(file.target);
+            if (root.empty() || IsRemoteVolume(root))
+                return NoSet(set, file.target + " is on a share, where no undo set is kept: "
+                                                "none is kept for this run");
+            if (!file.targetFound) {
+                marks.push_back(CMark{&file, UndoKeep::Added, std::string(), file.keptBy});
+                continue;
+            }
+            CSetVolume* volume = VolumeOf(volumes, root, context, set.key);
+            std::string kept;
+            if (!KeptName(*volume, file.target, context.rules, kept))
+                return NoSet(set, "no free name in " + volume->folder + " for what " +
+                                      file.target + " holds");
+            marks.push_back(CMark{&file, UndoKeep::Kept, kept,
+                                  volume->secondName ? KeepBy::SecondName : KeepBy::Copy});
+        }
+    }
+    set.keeps = true;
+    for (CMark& mark : marks) {
+        mark.file->undo = mark.undo;
+        if (mark.undo == UndoKeep::Kept) {
+            mark.file->keptAs = mark.kept;
+            mark.file->keptBy = mark.by;
+        }
+    }
+    for (const CSetVolume& volume : volumes) {
+        std::string parent;
+        if (GetFolderOf(volume.folder.c_str(), context.rules, parent))
+            set.folders.push_back(parent);
+        set.folders.push_back(volume.folder);
+    }
+    // The record's own folder, whatever volume the targets are on.
+    const std::string top = UndoFolderIn(context.windowsDir);
+    bool listed = false;
+    for (const std::string& folder : set.folders)
+        listed = listed || context.rules.EqualNoCase(folder.c_str(), top.c_str());
+    if (!listed)
+        set.folders.insert(set.folders.begin(), top);
+    return set;
+}
+
+} // namespace vt

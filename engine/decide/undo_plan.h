@@ -1,0 +1,60 @@
+// What taking an update back (/undo) will do on this machine, decided before
+// anything is done: the run, Vtcheck --undo and its record ask this one plan.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/undo_record.h"
+#include "engine/decide/section_plans.h"
+#include "engine/run_context.h"
+
+namespace vt {
+
+enum class UndoStop {
+    None,
+    NothingKept,     // no undo set of this update is kept here
+    RecordDamaged,   // its record cannot be read, or is damaged or cut
+    OtherUpdate,     // its record names another Title: it is not this update's
+    RestartPending,  // the restart has work pending on a target: restart first
+    TargetChanged,   // a target holds neither the update's content nor its old
+    KeptDamaged,     // a kept file is missing, or holds other bytes than were kept
+    LetterNotLast,   // a later update's letter follows this one's
+    PlanFails,       // a target cannot be put back (no free staging name, a folder in the way)
+};
+
+enum class UndoFileStep {
+    PutBack,      // the kept content goes back over the target
+    Remove,       // the update added the file: it goes
+    AlreadyBack,  // the target holds its old content already (an undo stopped part-way)
+};
+
+struct CUndoFile {
+    CKeptFile kept;
+    UndoFileStep step = UndoFileStep::AlreadyBack;
+    // Another program holds the target: it is put back, or removed, at the next restart.
+    bool atRestart = false;
+};
+
+struct CUndoPlan {
+    UndoStop stop = UndoStop::None;
+    std::string why;  // the stop in words, naming the file or the record
+    std::string recordPath;
+    CUndoRecord record;
+    std::vector<CUndoFile> files;
+    // The put-backs as a run's plans, one section a target folder: each kept
+    // file is the source of a copy staged beside its target, all or nothing.
+    CSectionPlans plans;
+    // The letter the update stamped, which comes off the build version's end.
+    char letter = '\0';
+    bool letterLast = false;
+
+    bool Stops() const { return stop != UndoStop::None; }
+};
+
+// The undo of the update whose control file the context reads: found by the
+// control file's SHA-256 and checked against its Title; every target hashed
+// against the record, every kept file it needs against its SHA-256.
+CUndoPlan PlanUndo(const CRunContext& context);
+
+} // namespace vt

@@ -1,0 +1,194 @@
+#include "engine/undo_run.h"
+
+#include <vector>
+
+#include "common/program_switches.h"
+#include "common/undo_record.h"
+#include "engine/act/carry_out.h"
+#include "engine/act/staging_list.h"
+#include "engine/decide/run_decision.h"
+#include "engine/decide/space_cost.h"
+#include "engine/decide/undo_plan.h"
+#include "engine/machine/machine_facts.h"
+#include "engine/run_tally.h"
+#include "engine/tell/outcome_text.h"
+#include "engine/tell/run_record.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/path_parts.h"
+
+namespace vt {
+
+namespace {
+
+// The folders of the set that hold its files (VtUndo\NAME on each volume),
+// then each VtUndo folder: only an empty one goes, so another set's stays.
+std::vector<std::string> SetFolders(const CUndoRecord& record, const std::string& recordPath,
+                                    const CCharRules& rules)
+{
+    std::vector<std::string> folders;
+    const auto add = [&](const std::string& folder) {
+        for (const std::string& known : folders) {
+            if (rules.EqualNoCase(known.c_str(), folder.c_str()))
+                return;
+        }
+        folders.push_back(folder);
+    };
+    for (const CKeptFile& file : record.files) {
+        if (!file.kept.empty())
+            add(FolderOf(file.kept, rules));
+    }
+    std::vector<std::string> tops;
+    for (const std::string& folder : folders)
+        tops.push_back(FolderOf(folder, rules));
+    tops.push_back(FolderOf(recordPath, rules));
+    for (const std::string& top : tops)
+        add(top);
+    return folders;
+}
+
+// The set's files, its record, then its folders: a stop between leaves a
+// record whose targets are all back, which a second /undo finishes.
+bool RemoveSet(const CUndoRecord& record, const std::string& recordPath, const CCharRules& rules)
+{
+    bool whole = true;
+    for (const CKeptFile& file : record.files) {
+        if (!file.kept.empty() && PathExists(file.kept.c_str()))
+            whole = static_cast<bool>(DeleteFileAt(file.kept.c_str())) && whole;
+    }
+    if (!whole)
+        return false;
+    if (!DeleteFileAt(recordPath.c_str()))
+        return false;
+    for (const std::string& folder : SetFolders(record, recordPath, rules))
+        static_cast<void>(RemoveFolderAt(folder.c_str()));
+    return true;
+}
+
+// A file the update added goes: now, or, held by another program on the NT
+// family, at the next restart. False when it stays.
+bool RemoveAdded(const CUndoFile& file, bool ntPlatform, bool& atRestart)
+{
+    const char* target = file.kept.target.c_str();
+    if (DeleteFileAt(target))
+        return true;
+    if (ntPlatform && MoveFileWithFlags(target, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        atRestart = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int UndoUpdate(CRunContext& context, CRunProgress& progress, int* restartOut)
+{
+    // What earlier runs left beside their targets goes first, as in a run.
+    SweepStagingLeftovers(context);
+    context.swept = true;
+    const CMachineFacts machine = ReadMachineFacts(context.machineRoot);
+    CLibraryRecord record(context);
+    record.Begin(context, machine);
+    record.Note("undo: taking the update back");
+
+    CUndoPlan plan = PlanUndo(context);
+    if (plan.stop == UndoStop::NothingKept) {
+        record.EndUndo(kNothingKept, 0, "undo: nothing to take back", plan.why);
+        return kNothingKept;
+    }
+    if (plan.Stops()) {
+        for (const CSectionPlan& section : plan.plans)
+            record.Section(section, NothingCopied(section, RunStop::PlanFails));
+        record.EndUndo(kSomethingFailed, 0, "undo: stopped, nothing changed", plan.why);
+        return kSomethingFailed;
+    }
+    record.Note("undo: the undo set " + plan.recordPath + " of \"" + plan.record.title +
+                "\", kept " + plan.record.time);
+
+    const std::vector<CVolumeCost> volumes = CostRun(plan.plans, context);
+    const CRunDecision decision = DecideRun(plan.plans, true, volumes, 0);
+    if (!decision.copies) {
+        for (const CSectionPlan& section : plan.plans)
+            record.Section(section, NothingCopied(section, decision.stop));
+        record.Space(volumes);
+        record.EndUndo(kSomethingFailed, 0, "undo: stopped, nothing changed",
+                       RunStopText(decision.stop, volumes));
+        return kSomethingFailed;
+    }
+    const CRunResult run = CarryOutRun(plan.plans, context, &progress);
+    CRunTally tally;
+    size_t i = 0;
+    for (const CSectionPlan& section : plan.plans) {
+        record.Section(section, run.sections[i]);
+        tally.Add(run.sections[i].outcome);
+        ++i;
+    }
+    record.Space(volumes);
+    if (tally.Result() == kSomethingFailed) {
+        const int restartFlag = run.putBackAtRestart > 0 ? 1 : 0;
+        if (restartOut != nullptr)
+            *restartOut = restartFlag;
+        record.EndUndo(kSomethingFailed, restartFlag, "undo: " + RunUndoneLead(run),
+                       RunUndoneText(run));
+        return kSomethingFailed;
+    }
+
+    // Every kept file is back (or waits for the restart as the copy beside its
+    // target): what the update added goes, then the folders it made, emptied.
+    bool atRestart = false;
+    for (const CSectionPlan& section : plan.plans) {
+        for (const CFilePlan& file : section.files)
+            atRestart = atRestart || WaitsForRestart(file.mechanism);
+    }
+    std::string stays;
+    for (const CUndoFile& file : plan.files) {
+        if (file.step == UndoFileStep::Remove && !RemoveAdded(file, context.ntPlatform, atRestart))
+            stays += (stays.empty() ? "" : ", ") + file.kept.target;
+    }
+    for (auto it = plan.record.madeFolders.rbegin(); it != plan.record.madeFolders.rend(); ++it)
+        static_cast<void>(RemoveFolderAt(it->c_str()));
+    const int restartFlag = atRestart ? 1 : 0;
+    if (restartOut != nullptr)
+        *restartOut = restartFlag;
+    if (!stays.empty()) {
+        // The set stays, so that a second /undo, once nothing holds them,
+        // removes what is left.
+        record.EndUndo(kSomethingFailed, restartFlag,
+                       "undo: every kept file was put back, but not everything the update added "
+                       "could be removed",
+                       stays);
+        return kSomethingFailed;
+    }
+    if (!RemoveSet(plan.record, plan.recordPath, context.rules))
+        record.Note("undo: the undo set could not be removed whole (" + plan.recordPath +
+                    "): /dropundo removes it");
+    record.EndUndo(kAllApplied, restartFlag, "undo", restartFlag != 0
+                                                        ? "taken back; files in use at the next restart"
+                                                        : "taken back");
+    return kAllApplied;
+}
+
+int DropUndoSet(CRunContext& context)
+{
+    const CMachineFacts machine = ReadMachineFacts(context.machineRoot);
+    CLibraryRecord record(context);
+    record.Begin(context, machine);
+    const CUndoPlan plan = PlanUndo(context);
+    if (plan.stop == UndoStop::NothingKept) {
+        record.EndUndo(kNothingKept, 0, "undo set: nothing to remove", plan.why);
+        return kNothingKept;
+    }
+    if (plan.stop == UndoStop::RecordDamaged || plan.stop == UndoStop::OtherUpdate) {
+        // Without a record it can read, nothing proves a file the set's.
+        record.EndUndo(kSomethingFailed, 0, "undo set: not removed", plan.why);
+        return kSomethingFailed;
+    }
+    if (!RemoveSet(plan.record, plan.recordPath, context.rules)) {
+        record.EndUndo(kSomethingFailed, 0, "undo set: not removed whole", plan.recordPath);
+        return kSomethingFailed;
+    }
+    record.EndUndo(kAllApplied, 0, "undo set: removed", plan.recordPath);
+    return kAllApplied;
+}
+
+} // namespace vt
