@@ -142,8 +142,19 @@ int UndoUpdate(CRunContext& context, CRunProgress& progress, int* restartOut)
     }
     std::string stays;
     for (const CUndoFile& file : plan.files) {
-        if (file.step == UndoFileStep::Remove && !RemoveAdded(file, context.ntPlatform, atRestart))
+        if (file.step == UndoFileStep::AlreadyBack) {
+            record.Note("undo: " + file.kept.target + ": already as it was before the update");
+            continue;
+        }
+        if (file.step != UndoFileStep::Remove)
+            continue;
+        bool later = false;
+        if (RemoveAdded(file, context.ntPlatform, later))
+            record.Note("undo: " + file.kept.target + ": removed (the update added it)" +
+                        (later ? ", at the next restart" : ""));
+        else
             stays += (stays.empty() ? "" : ", ") + file.kept.target;
+        atRestart = atRestart || later;
     }
     for (auto it = plan.record.madeFolders.rbegin(); it != plan.record.madeFolders.rend(); ++it)
         static_cast<void>(RemoveFolderAt(it->c_str()));

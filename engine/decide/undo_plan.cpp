@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/about_release.h"
 #include "common/build_version.h"
 #include "common/control_file.h"
 #include "common/version_letter.h"
@@ -85,9 +86,26 @@ CFilePlan PutBackPlan(const CUndoFile& file, const CRunContext& context, CDiskVi
     return plan;
 }
 
+// The About file the update put in place, which the program then stamped with
+// the update's letter: without that letter, it is the update's content.
+bool StampedUpdateContent(const CKeptFile& kept, const std::string& aboutFile, char letter,
+                          const CCharRules& rules)
+{
+    if (letter == '\0' || aboutFile.empty() || !SameFile(kept.target, aboutFile, rules))
+        return false;
+    std::string text;
+    if (!ReadWholeFile(kept.target.c_str(), kAboutMaxSize, text) ||
+        UnstampRelease(text, letter, rules, nullptr) != ReleaseUnstamp::Unstamped)
+        return false;
+    CSha256 hasher;
+    hasher.Update(text.data(), text.size());
+    return hasher.Final() == kept.newSha;
+}
+
 // Where the target stands against the record: the update's content is there
 // (it is put back, or removed), the old one is (nothing to do), or neither.
-bool JudgeTarget(CUndoFile& file, const CRunContext& context, std::string& why)
+bool JudgeTarget(CUndoFile& file, const CRunContext& context, const CBuildVersion& version,
+                 char letter, std::string& why)
 {
     const CKeptFile& kept = file.kept;
     const bool there = PathExists(kept.target.c_str());
@@ -96,7 +114,8 @@ bool JudgeTarget(CUndoFile& file, const CRunContext& context, std::string& why)
         why = kept.target + " cannot be read to be checked";
         return false;
     }
-    if (there && now == kept.newSha) {
+    if (there && (now == kept.newSha ||
+                  StampedUpdateContent(kept, version.aboutFile, letter, context.rules))) {
         file.step = kept.how == KeptHow::Added ? UndoFileStep::Remove : UndoFileStep::PutBack;
         file.atRestart = HeldByAnother(kept.target.c_str(), context.ntPlatform);
         return true;
@@ -162,11 +181,15 @@ CUndoPlan PlanUndo(const CRunContext& context)
                             ": restart Windows first, then take the update back");
     }
 
+    const std::string letterText =
+        context.control.Read(ControlKey::VersionAddChar, "", kLetterSize).text;
+    plan.letter = VersionLetter(letterText.c_str(), context.rules);
+    const CBuildVersion version = ReadBuildVersion(context.machineRoot, context.rules);
     for (const CKeptFile& kept : plan.record.files) {
         CUndoFile file;
         file.kept = kept;
         std::string why;
-        if (!JudgeTarget(file, context, why))
+        if (!JudgeTarget(file, context, version, plan.letter, why))
             return Stop(plan, UndoStop::TargetChanged, why);
         if (file.step == UndoFileStep::PutBack) {
             Sha256Digest held{};
@@ -183,10 +206,7 @@ CUndoPlan PlanUndo(const CRunContext& context)
 
     // The letter comes off only where it is the build version's last; a later
     // update's letter after it means that update came later, and goes back first.
-    const std::string letter = context.control.Read(ControlKey::VersionAddChar, "", kLetterSize).text;
-    plan.letter = VersionLetter(letter.c_str(), context.rules);
     if (plan.letter != '\0') {
-        const CBuildVersion version = ReadBuildVersion(context.machineRoot, context.rules);
         const char last = LastLetter(version.text, context.rules);
         plan.letterLast = last == plan.letter;
         if (!plan.letterLast && CarriesLetter(version.text.c_str(), plan.letter, context.rules))

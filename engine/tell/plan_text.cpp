@@ -68,8 +68,14 @@ void AddFile(CTextLines& out, const CFilePlan& file)
         out.Add(3, std::string("folder: ") + FolderCannotBeMadeText() + ": the copy fails");
     if (!file.staging.empty())
         out.Add(3, "staging: " + file.staging);
-    if (!file.keptAs.empty())
+    if (file.undo == UndoKeep::Kept)
+        out.Add(3, "kept: " + file.keptAs + " (what the target holds, in the undo set: " +
+                       (file.keptBy == KeepBy::SecondName ? "a second name" : "a copy") +
+                       ", past the run)");
+    else if (!file.keptAs.empty())
         out.Add(3, "kept: " + file.keptAs + " (what the target holds, until the run ends)");
+    if (file.undo == UndoKeep::Added)
+        out.Add(3, "undo set: added (taking the update back removes it)");
     if (!file.target.empty())
         out.Add(3, std::string("replaced: ") + MechanismText(file.mechanism));
     if (!file.replacedBy.empty())

@@ -1,5 +1,6 @@
 // Vtcheck [--json] [--all] [control-file]: what the update would do on this machine, and
-// what is wrong with its control file. Reads only.
+// what is wrong with its control file; Vtcheck --undo: what taking it back would do.
+// Reads only.
 #include <windows.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "tools/vtcheck/report/json_output.h"
 #include "tools/vtcheck/report/report_builder.h"
 #include "tools/vtcheck/report/text_output.h"
+#include "tools/vtcheck/undo/undo_report.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ constexpr char kUsage[] =
     "       Vtcheck --detect [control-file]\n"
     "       Vtcheck --detection-script [control-file] > detect.ps1\n"
     "       Vtcheck --matrix [--json] [--html page.html] [control-file]\n"
+    "       Vtcheck --undo [--json] [control-file]\n"
     "  Shows what the update of control-file (default: Vtrefresh.ini beside Vtcheck.exe)\n"
     "  would do on this machine, and what is wrong with the control file. Changes nothing.\n"
     "  Exit code: 0 clean, 1 warnings, 2 unreadable or a section would fail.\n"
@@ -45,7 +48,10 @@ constexpr char kUsage[] =
     "  --matrix shows every kind of Windows and installed product at once: which entry\n"
     "  sections apply where, what the update does there, and the machines it forgets.\n"
     "  --html also writes it as one page. Reads nothing of this machine. Exit code: 0\n"
-    "  clean, 1 findings, 2 unreadable, or a machine on which the update fails.\n";
+    "  clean, 1 findings, 2 unreadable, or a machine on which the update fails.\n"
+    "  --undo shows what Vtrefresh /undo would do here: the undo set the update kept, and\n"
+    "  what becomes of each of its targets. Exit code: 0 it would take the update back,\n"
+    "  1 nothing is kept to take back, 2 it would stop.\n";
 constexpr char kDefaultControlName[] = "Vtrefresh.ini";
 constexpr DWORD kPathSize = MAX_PATH;
 
@@ -116,6 +122,28 @@ int RunMatrix(const char* controlFile, bool json, const char* htmlPath)
     return matrix.ExitCode();
 }
 
+// The context is the one Vtrefresh /undo runs in, and its files are named as
+// the run names them, with the system folder's redirection off.
+int RunUndo(const char* controlFile, bool json)
+{
+    vt::CRunEnvironment environment;
+    environment.undoAsk = vt::UndoAsk::Undo;
+    vt::CRunContext context;
+    vtcheck::CCheckReport opened;
+    vtcheck::CUndoReport report;
+    std::unique_ptr<vt::CRealFileSystem> realFiles;
+    if (vtcheck::OpenControlFile(controlFile, environment, context, opened)) {
+        realFiles = std::make_unique<vt::CRealFileSystem>();
+        report = vtcheck::BuildUndoReport(context);
+    } else {
+        report.controlFile = opened.controlFile;
+        report.error = opened.error;
+    }
+    WriteOut(json ? vtcheck::RenderUndoJson(report, context.rules.CodePage())
+                  : vtcheck::RenderUndoText(report));
+    return report.ExitCode();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +154,7 @@ int main(int argc, char** argv)
     bool detect = false;
     bool detectionScript = false;
     bool matrix = false;
+    bool undo = false;
     const char* htmlPath = nullptr;
     const char* controlFile = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -141,6 +170,8 @@ int main(int argc, char** argv)
             detectionScript = true;
         } else if (std::strcmp(argv[i], "--matrix") == 0) {
             matrix = true;
+        } else if (std::strcmp(argv[i], "--undo") == 0) {
+            undo = true;
         } else if (std::strcmp(argv[i], "--html") == 0 && i + 1 < argc && htmlPath == nullptr) {
             htmlPath = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "/?") == 0) {
@@ -165,13 +196,15 @@ int main(int argc, char** argv)
     }
 
     if (int(json) + int(writeHashes) + int(detect) + int(detectionScript) > 1 ||
-        int(matrix) + int(writeHashes) + int(detect) + int(detectionScript) > 1 ||
-        (htmlPath != nullptr && !matrix)) {
+        int(matrix) + int(undo) + int(writeHashes) + int(detect) + int(detectionScript) > 1 ||
+        (htmlPath != nullptr && !matrix) || (listAll && undo)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     if (matrix)
         return RunMatrix(controlFile, json, htmlPath);
+    if (undo)
+        return RunUndo(controlFile, json);
 
     vt::CRunContext context;
     vtcheck::CCheckReport report;

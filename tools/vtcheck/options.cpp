@@ -8,8 +8,8 @@ namespace vtcheck {
 const std::vector<std::string>& OptionNames()
 {
     static const std::vector<std::string> names = {
-        "--json",   "--all",    "--write-hashes", "--detect", "--detection-script",
-        "--matrix", "--html",   "--help"};
+        "--json",   "--all",  "--write-hashes", "--detect", "--detection-script",
+        "--matrix", "--html", "--undo",         "--help"};
     return names;
 }
 
