@@ -40,6 +40,9 @@ CSysResult HashOf(const std::string& path, Sha256Digest& digest)
 CSysResult BeginKeptSet(const CKeptSetPlan& set, const std::vector<const CFilePlan*>& files,
                         const CRunContext& context)
 {
+    // The stopped run's record tells what every target held before it.
+    if (set.continues)
+        return MakeSetFolders(set);
     CUndoRecord record;
     record.state = UndoSetState::Making;
     record.key = set.key;
@@ -90,6 +93,8 @@ void DropKeptSet(const CKeptSetPlan& set, const std::vector<std::string>& made)
 {
     for (const std::string& path : made)
         static_cast<void>(DeleteFileAt(path.c_str()));
+    if (set.continues)
+        return;  // the stopped run's set stays as it was
     static_cast<void>(DeleteFileAt(set.recordPath.c_str()));
     // The deepest first; only an empty folder goes, and one another set uses stays.
     for (auto it = set.folders.rbegin(); it != set.folders.rend(); ++it)

@@ -17,7 +17,8 @@ namespace vt {
 // The set's folders made (VtUndo hidden) and its record written "making": each
 // file's old content hashed from its target as it is now, the new one from its
 // staging copy. files are every file of the run that is tried. A failure leaves
-// nothing of the set but the folders it found.
+// nothing of the set but the folders it found. A set that continues a stopped
+// run's keeps that run's record: only its folders are made.
 [[nodiscard]] CSysResult BeginKeptSet(const CKeptSetPlan& set,
                                       const std::vector<const CFilePlan*>& files,
                                       const CRunContext& context);
@@ -28,7 +29,8 @@ void FinishKeptSet(const CKeptSetPlan& set);
 
 // The run failed and was put back: made (the set's files the run made that no
 // target needs back: never what a target held that waits for the restart to
-// put it back), the set's record and its folders, once empty, go.
+// put it back), the set's record and its folders, once empty, go; the record
+// of a set that continues a stopped run's stays.
 void DropKeptSet(const CKeptSetPlan& set, const std::vector<std::string>& made);
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #include "engine/decide/undo_keep.h"
 
+#include <map>
 #include <set>
 
 #include "common/undo_record.h"
@@ -106,11 +107,18 @@ CKeptSetPlan PlanKeptSet(CSectionPlans& plans, const CRunContext& context)
     if (!UndoKeyOf(context, set.key))
         return NoSet(set, "the control file cannot be read to name the undo set");
     set.recordPath = UndoRecordPath(context.windowsDir, set.key);
-    if (PathExists(set.recordPath.c_str()))
-        return NoSet(set, "the undo set an earlier run of this update kept stays (" +
-                              set.recordPath +
-                              "): taking the update back leads to the product as it was "
-                              "before it");
+    std::map<std::string, CKeptFile> earlier;  // folded target: its entry in a stopped run's set
+    if (PathExists(set.recordPath.c_str())) {
+        const CUndoRecordRead read = ReadUndoRecord(set.recordPath);
+        if (!read.ok || read.record.state != UndoSetState::Making)
+            return NoSet(set, "the undo set an earlier run of this update kept stays (" +
+                                  set.recordPath +
+                                  "): taking the update back leads to the product as it was "
+                                  "before it");
+        set.continues = true;
+        for (const CKeptFile& file : read.record.files)
+            earlier.emplace(context.rules.FoldAsciiUpper(file.target), file);
+    }
     // Decided whole before a plan is marked: a set that cannot be kept leaves
     // every plan as it was.
     struct CMark {
@@ -133,11 +141,26 @@ CKeptSetPlan PlanKeptSet(CSectionPlans& plans, const CRunContext& context)
             if (root.empty() || IsRemoteVolume(root))
                 return NoSet(set, file.target + " is on a share, where no undo set is kept: "
                                                 "none is kept for this run");
+            CSetVolume* volume = VolumeOf(volumes, root, context, set.key);
+            if (set.continues) {
+                // Only what the stopped run had not kept yet, and still there
+                // as its record says the target held it.
+                const auto entry = earlier.find(context.rules.FoldAsciiUpper(file.target));
+                if (entry == earlier.end() || entry->second.how == KeptHow::Added ||
+                    !file.targetFound || PathExists(entry->second.kept.c_str()))
+                    continue;
+                Sha256Digest now{};
+                DWORD error = 0;
+                if (!HashFileSha256(file.target.c_str(), &now, &error) || now != entry->second.oldSha)
+                    continue;
+                marks.push_back(CMark{&file, UndoKeep::Kept, entry->second.kept,
+                                      volume->secondName ? KeepBy::SecondName : KeepBy::Copy});
+                continue;
+            }
             if (!file.targetFound) {
                 marks.push_back(CMark{&file, UndoKeep::Added, std::string(), file.keptBy});
                 continue;
             }
-            CSetVolume* volume = VolumeOf(volumes, root, context, set.key);
             std::string kept;
             if (!KeptName(*volume, file.target, context.rules, kept))
                 return NoSet(set, "no free name in " + volume->folder + " for what " +

@@ -19,6 +19,10 @@ struct CKeptSetPlan {
     std::string why;
     Sha256Digest key{};      // the control file's SHA-256
     std::string recordPath;  // the set's record in the Windows folder
+    // A run of this update stopped part-way left its set "making": this run
+    // keeps what that one had not kept yet, into the set's own names, and its
+    // record stays as that run wrote it.
+    bool continues = false;
     // The folders the set's files go in, each after the folder it is in
     // (VtUndo, then VtUndo\NAME), on each volume that holds a target.
     std::vector<std::string> folders;
@@ -39,7 +43,9 @@ bool UndoKeyOf(const CRunContext& context, Sha256Digest& key);
 // every other system and volume), or is recorded as added where nothing was.
 // None is kept when a set of this update is kept already (the way back leads
 // to the product as it was before the update, not before a second run of it),
-// or a target is on a share.
+// or a target is on a share. A set a stopped run left "making" is continued:
+// a target still holding what its record says it held, and not kept yet, is
+// kept now.
 CKeptSetPlan PlanKeptSet(CSectionPlans& plans, const CRunContext& context);
 
 } // namespace vt

@@ -30,6 +30,7 @@
 #include "engine/update_run.h"
 #include "platform/handles.h"
 #include "platform/sha256.h"
+#include "platform/sha256_ext.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/hostile_control.h"
 #include "tools/vtcheck/detection/detect.h"
@@ -509,8 +510,17 @@ int main(int argc, char** argv)
         RestartRenames(hRoot, dir);
     if (wanted("files"))
         Files(hRoot, dir, false);
-    if (wanted("hashes"))
+    if (wanted("hashes")) {
         Files(hRoot, dir, true);
+        // The same run on a processor without the SHA instructions, as the
+        // systems this updater is for mostly are.
+        if (vt::Sha256ExtensionsPresent()) {
+            vt::AllowSha256Extensions(false);
+            std::printf("The same with the portable SHA-256 code (the instructions not used):\n");
+            Files(hRoot, dir, true);
+            vt::AllowSha256Extensions(true);
+        }
+    }
     if (wanted("detect"))
         Detection(hRoot, dir);
     RegCloseKey(hRoot);
