@@ -2,9 +2,10 @@
 // be taken back later (Vtrefresh /undo). The set of an update lives under the
 // hidden folder VtUndo in the Windows folder: its record is VtUndo\KEY.txt,
 // where KEY is the first 16 hex digits of the SHA-256 of the control file's
-// bytes, and what a target held is kept as VtUndo\KEY\N (N a number), or, for a
-// target on another local volume, as X:\VtUndo\KEY\N on that volume: a second
-// name on the same volume costs no bytes, and a move back stays on its volume.
+// bytes, and what a target held is kept as VtUndo\KEY\N_NAME (N a number, NAME
+// the target's), or, for a target on another local volume, as
+// X:\VtUndo\KEY\N_NAME on that volume: a second name on the same volume costs
+// no bytes, and a move back stays on its volume.
 // Nothing is ever kept beside a target, where a product that loads every file
 // of its folder would find it.
 //

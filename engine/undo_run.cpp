@@ -96,25 +96,19 @@ int UndoUpdate(CRunContext& context, CRunProgress& progress, int* restartOut)
         record.EndUndo(kNothingKept, 0, "undo: nothing to take back", plan.why);
         return kNothingKept;
     }
+    const std::vector<CVolumeCost>& volumes = plan.volumes;
     if (plan.Stops()) {
+        const RunStop stop =
+            plan.decision.stop != RunStop::None ? plan.decision.stop : RunStop::PlanFails;
         for (const CSectionPlan& section : plan.plans)
-            record.Section(section, NothingCopied(section, RunStop::PlanFails));
-        record.EndUndo(kSomethingFailed, 0, "undo: stopped, nothing changed", plan.why);
+            record.Section(section, NothingCopied(section, stop));
+        record.Space(volumes);
+        record.EndUndo(kSomethingFailed, 0, "undo: stopped, nothing changed",
+                       plan.stop == UndoStop::ShortOfSpace ? RunStopText(stop, volumes) : plan.why);
         return kSomethingFailed;
     }
     record.Note("undo: the undo set " + plan.recordPath + " of \"" + plan.record.title +
                 "\", kept " + plan.record.time);
-
-    const std::vector<CVolumeCost> volumes = CostRun(plan.plans, context);
-    const CRunDecision decision = DecideRun(plan.plans, true, volumes, 0);
-    if (!decision.copies) {
-        for (const CSectionPlan& section : plan.plans)
-            record.Section(section, NothingCopied(section, decision.stop));
-        record.Space(volumes);
-        record.EndUndo(kSomethingFailed, 0, "undo: stopped, nothing changed",
-                       RunStopText(decision.stop, volumes));
-        return kSomethingFailed;
-    }
     const CRunResult run = CarryOutRun(plan.plans, context, &progress);
     CRunTally tally;
     size_t i = 0;

@@ -111,7 +111,8 @@ bool JudgeTarget(CUndoFile& file, const CRunContext& context, const CBuildVersio
     const bool there = PathExists(kept.target.c_str());
     Sha256Digest now{};
     if (there && !HashOf(kept.target, now)) {
-        why = kept.target + " cannot be read to be checked";
+        why = kept.target + " cannot be read to be checked (a program that holds it may have "
+                            "to be closed first)";
         return false;
     }
     if (there && (now == kept.newSha ||
@@ -137,7 +138,10 @@ CUndoPlan PlanUndo(const CRunContext& context)
 {
     CUndoPlan plan;
     Sha256Digest key{};
-    if (context.windowsDir.empty() || !UndoKeyOf(context, key))
+    if (context.windowsDir.empty())
+        return Stop(plan, UndoStop::NothingKept,
+                    "the Windows folder is not known, where undo sets are kept");
+    if (!UndoKeyOf(context, key))
         return Stop(plan, UndoStop::NothingKept, "the control file cannot be read");
     plan.recordPath = UndoRecordPath(context.windowsDir, key);
     if (!PathExists(plan.recordPath.c_str()))
@@ -241,6 +245,19 @@ CUndoPlan PlanUndo(const CRunContext& context)
         byFolder[found->second].files.push_back(put);
     }
     plan.plans = CSectionPlans(std::move(byFolder));
+    if (plan.Stops())
+        return plan;
+    plan.volumes = CostRun(plan.plans, context);
+    plan.decision = DecideRun(plan.plans, true, plan.volumes, 0);
+    if (plan.decision.stop == RunStop::ShortOfSpace) {
+        std::string roots;
+        for (const CVolumeCost& volume : plan.volumes) {
+            if (volume.Short())
+                roots += (roots.empty() ? "" : ", ") + volume.root;
+        }
+        return Stop(plan, UndoStop::ShortOfSpace,
+                    "there is less room on " + roots + " than the copies beside the targets need");
+    }
     return plan;
 }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/undo_record.h"
+#include "engine/decide/run_decision.h"
 #include "engine/decide/section_plans.h"
+#include "engine/decide/space_cost.h"
 #include "engine/run_context.h"
 
 namespace vt {
@@ -21,6 +23,7 @@ enum class UndoStop {
     KeptDamaged,     // a kept file is missing, or holds other bytes than were kept
     LetterNotLast,   // a later update's letter follows this one's
     PlanFails,       // a target cannot be put back (no free staging name, a folder in the way)
+    ShortOfSpace,    // a volume has less room than the copies beside the targets need
 };
 
 enum class UndoFileStep {
@@ -45,6 +48,10 @@ struct CUndoPlan {
     // The put-backs as a run's plans, one section a target folder: each kept
     // file is the source of a copy staged beside its target, all or nothing.
     CSectionPlans plans;
+    // What the copies need on each volume, and the run's decision on the plans
+    // (ShortOfSpace, PlanFails), as an update's run decides it.
+    std::vector<CVolumeCost> volumes;
+    CRunDecision decision;
     // The letter the update stamped, which comes off the build version's end.
     char letter = '\0';
     bool letterLast = false;
@@ -54,7 +61,8 @@ struct CUndoPlan {
 
 // The undo of the update whose control file the context reads: found by the
 // control file's SHA-256 and checked against its Title; every target hashed
-// against the record, every kept file it needs against its SHA-256.
+// against the record, every kept file it needs against its SHA-256; the room
+// its copies need costed.
 CUndoPlan PlanUndo(const CRunContext& context);
 
 } // namespace vt

@@ -299,12 +299,16 @@ class Checks:
                     f"{'absent' if before is None else describe_bytes(before, self.sc.codepage)}, after "
                     f"{'absent' if after is None else describe_bytes(after, self.sc.codepage)}")
 
-    def check_not_called(self):
-        for name in self.sc.not_called:
+    def check_not_called(self, names=None, log=None, who=""):
+        """Functions never to be called, by the program's trace (or one given:
+        who names its run)."""
+        names = self.sc.not_called if names is None else names
+        log = self.main_log if log is None else log
+        for name in names:
             func = name.rpartition(".")[2]
-            calls = [args for f, args in self.main_log.watched_calls if f == func]
+            calls = [args for f, args in log.watched_calls if f == func]
             if calls:
-                self.failures.append(f"{func} was called {len(calls)} time(s) but must not be; "
+                self.failures.append(f"{who}{func} was called {len(calls)} time(s) but must not be; "
                                      f"the first: {func}({calls[0]})")
 
     def check_state(self, block, when=""):

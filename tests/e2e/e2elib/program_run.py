@@ -9,6 +9,7 @@ import subprocess
 import time
 
 from .common import GiveUp, ScenarioError, signed32
+from .formats import content_bytes
 from .progress_watch import ProgressWatch
 from .relay import RelayLog, loader_complaints
 from .trace_hold import TracePipe
@@ -221,10 +222,11 @@ class ProgramRun:
         boxes answered in turn; no restart follows it."""
         sc = self.sc
         name = f"earlier{number}"
-        log = RelayLog(self.logs / f"{name}.relay", sc.codepage)
-        proc = self.wine.spawn([self.win_join(run["folder"], sc.program)], name,
+        log = RelayLog(self.logs / f"{name}.relay", sc.codepage, run["not_called"])
+        proc = self.wine.spawn([self.win_join(run["folder"], sc.program)] + run["arguments"], name,
                                cwd=self.host_path(run["folder"]))
-        self.note(f"earlier run #{number} started in {run['folder']}")
+        self.note(f"earlier run #{number} started in {run['folder']}"
+                  + (f" with {' '.join(run['arguments'])}" if run["arguments"] else ""))
         deadline = time.monotonic() + sc.timeout
         handled, used_windows, answers = {}, set(), list(run["answers"])
         try:
@@ -253,7 +255,8 @@ class ProgramRun:
             if proc.poll() is None:
                 stop_process(proc)
             log.finish()
-        self.note(f"earlier run #{number} ended with exit code {proc.returncode}")
+        code = self.whole_exit_code(log, proc.returncode)
+        self.note(f"earlier run #{number} ended with exit code {code}")
         if not log.started:
             self.failures.append(f"earlier run #{number} never started: "
                                  + loader_complaints(self.logs / f"{name}.relay"))
@@ -266,13 +269,34 @@ class ProgramRun:
         self.wait_for_wineboot()
         if run["boxes"] is not None:
             self.check_boxes(log.boxes, run["boxes"], f"earlier run #{number}")
-        # What someone did by hand between the runs.
+        if run["exit_code"] is not None and code != run["exit_code"]:
+            self.failures.append(f"earlier run #{number}: exit code {code}, expected {run['exit_code']}")
+        self.check_not_called(run["not_called"], log, f"earlier run #{number}: ")
+        self.clock.phase(name)
+        if run["restart_after"]:
+            self.restart(f"after earlier run #{number}", f"wineboot-restart-earlier{number}.log")
+        if run["leaves"] is not None:
+            self.check_state(run["leaves"], f"after earlier run #{number}: ")
+        self.by_hand(number, run)
+
+    def by_hand(self, number, run):
+        """What someone does between an earlier run (and its restart) and the
+        next: files removed and written, drives filled, files opened by
+        another program (held until the restart)."""
         for path in run["then_delete"]:
             host = self.host_path(path)
             if not host.is_file():
                 raise ScenarioError(f"earlier run #{number}: then_delete: {path} is not there")
             host.unlink()
-        self.clock.phase(name)
+        for i, entry in enumerate(run["then_write"]):
+            data = content_bytes(entry, f"earlier_runs[{number - 1}].then_write[{i}]",
+                                 self.sc.codepage, self.binaries)
+            self.write_file(entry["path"], data, readonly=bool(entry.get("readonly")),
+                            written=entry.get("written"))
+        for fill in run["then_fill"]:
+            self.fill_drive(fill["drive"], fill["free_kib"])
+        for entry in run["then_hold_open"]:
+            self.start_holder(entry)
 
     def answer_for(self, box, index):
         """The answer to give the box that opens as the index-th to be answered;

@@ -17,7 +17,8 @@ from .formats import content_bytes
 from .prefix_cache import PrefixCache
 from .program_run import ProgramRun
 from .relay import RELAY_FUNCTIONS, WINDOW_FUNCTIONS
-from .wine import Wine, Xvfb, clear_work_dir, stop_process, wine_loader_for
+from .wine import (QUIET_BUT_START_CLASH, Wine, Xvfb, clear_work_dir, run_checked, stop_process,
+                   wine_loader_for)
 
 
 
@@ -74,6 +75,7 @@ class Runner(ProgramRun, Checks):
         self.exit_code = None
         self.laid_out = {}          # host path -> the bytes the runner wrote there
         self.holders = []           # processes holding the scenario's hold_open files
+        self.detected = set()       # the points of the run Vtcheck --detect was checked at
         self.box_screenshots = bool(getattr(args, "box_screenshots", False))
 
     # ---- paths -----------------------------------------------------------
@@ -191,7 +193,8 @@ class Runner(ProgramRun, Checks):
         if self.personality is not None:
             settings += ["[HKEY_CURRENT_USER\\Software\\Wine]", f'"Version"="{self.personality}"', ""]
         traced = RELAY_FUNCTIONS + sc.not_called + (WINDOW_FUNCTIONS if sc.progress else []) \
-            + sorted({hold.call for hold in sc.holds})
+            + sorted({hold.call for hold in sc.holds}
+                     | {f.rpartition(".")[2] for run in sc.earlier_runs for f in run["not_called"]})
         settings += ["[HKEY_CURRENT_USER\\Software\\Wine\\Debug]",
                      f'"RelayInclude"="{";".join(traced)}"', ""]
         # With no window manager on the display, Wine waits 2 s for one to
@@ -370,13 +373,73 @@ class Runner(ProgramRun, Checks):
             self.note("wineboot started in the prefix has ended")
 
     def do_restart(self):
-        if not self.sc.restart:
-            return
-        # A restart ends every program first, and with them their open files.
+        if self.sc.restart:
+            self.restart("the restart", "wineboot-restart.log")
+
+    def restart(self, what, log_name):
+        """wineboot -r: the delayed renames and Wininit.ini carried out, as a
+        restart does. A restart ends every program first, and with them their
+        open files."""
         self.stop_holders()
-        self.wine.tool(["wineboot", "-r"], timeout=120, what="wineboot -r (the restart)",
-                       log_name="wineboot-restart.log", note=self.note)
+        self.wine.tool(["wineboot", "-r"], timeout=120, what=f"wineboot -r ({what})",
+                       log_name=log_name, note=self.note)
+        self.note(f"restarted ({what})")
         self.clock.phase("restart")
+
+    # ---- by hand between runs ---------------------------------------------
+
+    FILLER = "Filler.bin"
+
+    def fill_drive(self, letter, free_kib):
+        """Fills one of the scenario's drives with a file of its own (FILLER, in
+        its root) until free_kib KiB are left free, as another program that
+        wrote there would."""
+        mount = self.drive_dir(letter)
+        st = os.statvfs(mount)
+        size = st.f_bavail * st.f_frsize - free_kib * 1024
+        if size < 0:
+            raise ScenarioError(f"then_fill: drive {letter}: has {st.f_bavail * st.f_frsize // 1024} "
+                                f"KiB free, less than the {free_kib} KiB to leave free")
+        chunk = b"\0" * 65536
+        with open(mount / self.FILLER, "ab") as out:
+            while size > 0:
+                out.write(chunk[:min(size, len(chunk))])
+                size -= min(size, len(chunk))
+        st = os.statvfs(mount)
+        self.note(f"drive {letter} filled: {st.f_bavail * st.f_frsize // 1024} KiB left free")
+
+    # ---- Vtcheck --detect -------------------------------------------------
+
+    def run_detect(self, when):
+        """Vtcheck --detect at one point of the scenario (before the program,
+        between it and the restart, at the end), against its expected exit
+        code: 0 with one line on standard output, or 1 with none. Each point
+        is checked once."""
+        expected = self.sc.detect.get(when)
+        if expected is None or when in self.detected:
+            return
+        self.detected.add(when)
+        vtcheck = (self.bin_dir / "Vtcheck.exe").resolve()
+        if not vtcheck.is_file():
+            raise EnvironmentProblem(f"detect needs Vtcheck {vtcheck}")
+        control = self.win_join(self.sc.folder, self.sc.control_name)
+        env = dict(self.wine.env, WINEDEBUG=QUIET_BUT_START_CLASH)
+        done = run_checked([wine_loader_for(vtcheck), str(vtcheck), "--detect", control],
+                           120, env=env, what="Vtcheck --detect", cwd=self.host_path(self.sc.cwd),
+                           capture_output=True)
+        (self.logs / f"detect-{when}.err").write_bytes(done.stderr)
+        out = done.stdout.decode("latin-1")
+        said = (out or done.stderr.decode("latin-1")).strip()
+        self.note(f"Vtcheck --detect {when.replace('_', ' ')}: exit code {done.returncode}: {said}")
+        lines = out.splitlines()
+        if done.returncode != expected:
+            self.failures.append(f"Vtcheck --detect {when.replace('_', ' ')}: exit code {done.returncode} "
+                                 f"({said!r}), expected {expected}")
+        elif expected == 0 and len(lines) != 1:
+            self.failures.append(f"Vtcheck --detect {when}: exit code 0 must come with one line, not {out!r}")
+        elif expected == 1 and out:
+            self.failures.append(f"Vtcheck --detect {when}: exit code 1 must come with nothing on "
+                                 f"standard output, not {out!r}")
 
     # ---- the whole run ---------------------------------------------------
 
@@ -390,10 +453,13 @@ class Runner(ProgramRun, Checks):
             for i, run in enumerate(self.sc.earlier_runs):
                 self.run_earlier(i + 1, run)
             self.snapshot_unchanged()
+            self.run_detect("before")
             self.run_program()
             self.check_before_restart()
+            self.run_detect("before_restart")
             self.do_restart()
             self.check()
+            self.run_detect("after")
         finally:
             self.stop_holders()
             if self.wine is not None:

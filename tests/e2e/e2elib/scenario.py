@@ -35,7 +35,8 @@ class Scenario:
     UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
-    EARLIER = {"folder", "control", "answers", "boxes", "then_delete"}
+    EARLIER = {"folder", "control", "arguments", "answers", "boxes", "exit_code", "not_called",
+               "restart_after", "leaves", "then_delete", "then_write", "then_fill", "then_hold_open"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
     PROGRESS = {"caption"}
     HOLD = {"call", "nth", "seconds", "press", "progress_shown", "open"}
@@ -156,16 +157,8 @@ class Scenario:
                 raise ScenarioError(f"drives[{i}]: a letter D ... Y and its size in KiB (kib, 4 or more)")
             self.drives[letter] = kib
 
-        self.hold_open = []
-        for i, entry in enumerate(data.get("hold_open", [])):
-            if isinstance(entry, str):
-                entry = {"path": entry}
-            check_keys(entry, {"path", "share"}, f"hold_open[{i}]")
-            share = entry.get("share", "")
-            if "path" not in entry or not isinstance(share, str) or set(share) - set("rwd"):
-                raise ScenarioError(f"hold_open[{i}]: a path, or {{\"path\", \"share\"}} with "
-                                    "share made of r, w and d")
-            self.hold_open.append({"path": entry["path"], "share": share})
+        self.hold_open = [self._held(entry, f"hold_open[{i}]")
+                          for i, entry in enumerate(data.get("hold_open", []))]
 
         self.answers = data.get("answers", [])
         for a in self.answers:
@@ -277,10 +270,14 @@ class Scenario:
         return Hold(call, nth, seconds=seconds, press=press, progress_shown=shown, opened=opened)
 
     def _earlier_run(self, run, i):
-        """A run of another update before the scenario's own, with no restart
-        between them: its own folder (the program and the real library are
-        laid out there), its control file, its answers and, when given, the
-        boxes it must show."""
+        """A run of another update before the scenario's own: its own folder
+        (the program and the real library are laid out there), its control
+        file and command line, its answers and, when given, the boxes it must
+        show, its exit code and the functions it must not call; then, in this
+        order, the restart when it asks for one, what it (and the restart)
+        leaves on the machine, and what someone does by hand before the next
+        run: files removed, files written, a drive filled, files opened by
+        another program."""
         what = f"earlier_runs[{i}]"
         if not isinstance(run, dict):
             raise ScenarioError(f"{what}: an object with folder and control")
@@ -290,17 +287,67 @@ class Scenario:
             raise ScenarioError(f"{what}.folder: a folder of its own, not the update's")
         if not isinstance(control, (str, list)):
             raise ScenarioError(f"{what}.control: the control file, as text or a list of lines")
+        arguments = run.get("arguments", [])
+        if not isinstance(arguments, list) or not all(isinstance(a, str) for a in arguments):
+            raise ScenarioError(f"{what}.arguments: a list of the program's arguments")
         answers = run.get("answers", [])
         if not isinstance(answers, list) or any(a not in ANSWERS for a in answers):
             raise ScenarioError(f"{what}.answers: a list of {sorted(ANSWERS)}")
         boxes = run.get("boxes")
         if boxes is not None:
             boxes = [self._box(b, f"{what}.boxes[{j}]") for j, b in enumerate(boxes)]
+        exit_code = run.get("exit_code")
+        if exit_code is not None and (not isinstance(exit_code, int) or isinstance(exit_code, bool)):
+            raise ScenarioError(f"{what}.exit_code: the whole exit code the run must end with")
+        not_called = run.get("not_called", [])
+        if not isinstance(not_called, list) or not all(
+                isinstance(f, str) and re.fullmatch(r"(\w+\.)?\w+", f) for f in not_called):
+            raise ScenarioError(f"{what}.not_called: a list of function names (\"CreateHardLinkA\")")
+        restart_after = run.get("restart_after", False)
+        if not isinstance(restart_after, bool):
+            raise ScenarioError(f"{what}.restart_after: true for the restart once it has ended")
+        leaves = run.get("leaves")
+        if leaves is not None:
+            check_keys(leaves, self.STATE, f"{what}.leaves")
+            self._check_state(leaves, f"{what}.leaves")
         then_delete = run.get("then_delete", [])
         if not isinstance(then_delete, list) or any(not isinstance(p, str) for p in then_delete):
             raise ScenarioError(f"{what}.then_delete: a list of paths")
-        return {"folder": folder, "control": control, "answers": answers, "boxes": boxes,
-                "then_delete": then_delete}
+        then_write = run.get("then_write", [])
+        if not isinstance(then_write, list):
+            raise ScenarioError(f"{what}.then_write: a list of files, each as under files")
+        for j, entry in enumerate(then_write):
+            check_keys(entry, self.FILE, f"{what}.then_write[{j}]")
+            if "path" not in entry:
+                raise ScenarioError(f"{what}.then_write[{j}]: path is required")
+        then_fill = []
+        for j, entry in enumerate(run.get("then_fill", [])):
+            check_keys(entry, {"drive", "free_kib"}, f"{what}.then_fill[{j}]")
+            letter = str(entry.get("drive", "")).upper()
+            free = entry.get("free_kib", 0)
+            if letter not in self.drives or not isinstance(free, int) or isinstance(free, bool) or free < 0:
+                raise ScenarioError(f"{what}.then_fill[{j}]: a drive of the scenario's (drive, a letter "
+                                    "under drives) and the KiB to leave free on it (free_kib, default 0)")
+            then_fill.append({"drive": letter, "free_kib": free})
+        then_hold = []
+        for j, entry in enumerate(run.get("then_hold_open", [])):
+            then_hold.append(self._held(entry, f"{what}.then_hold_open[{j}]"))
+        return {"folder": folder, "control": control, "arguments": arguments, "answers": answers,
+                "boxes": boxes, "exit_code": exit_code, "not_called": not_called,
+                "restart_after": restart_after, "leaves": leaves, "then_delete": then_delete,
+                "then_write": then_write, "then_fill": then_fill, "then_hold_open": then_hold}
+
+    @staticmethod
+    def _held(entry, what):
+        """A file held open by another program: a path, or {path, share}."""
+        if isinstance(entry, str):
+            entry = {"path": entry}
+        check_keys(entry, {"path", "share"}, what)
+        share = entry.get("share", "")
+        if not isinstance(entry.get("path"), str) or not isinstance(share, str) or set(share) - set("rwd"):
+            raise ScenarioError(f"{what}: a path, or {{\"path\", \"share\"}} with "
+                                "share made of r, w and d")
+        return {"path": entry["path"], "share": share}
 
     def under(self, personality):
         """The scenario as it runs under one personality of its table: that

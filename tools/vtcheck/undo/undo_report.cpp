@@ -27,6 +27,7 @@ const char* StopName(vt::UndoStop stop)
     case vt::UndoStop::KeptDamaged: return "kept-damaged";
     case vt::UndoStop::LetterNotLast: return "letter-not-last";
     case vt::UndoStop::PlanFails: return "plan-fails";
+    case vt::UndoStop::ShortOfSpace: return "short-of-space";
     }
     return "";
 }

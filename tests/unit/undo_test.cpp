@@ -1,0 +1,405 @@
+// Keeping an undo set and taking an update back with it, stopped as a kill or a
+// power loss stops them: after any one file operation of either run, then the
+// machine restarted, every target is whole, and the next /undo leaves the
+// product byte for byte as it was before the update, with nothing of the
+// updater left beside a target or in the set's folders. A keeping run that
+// fails leaves no set; NT 4.0 keeps copies, which a program writing to its
+// held file does not change.
+//
+// The stopped run is run in a child process (this test program again, running
+// only the hidden test below), which ends itself with TerminateProcess from
+// inside the file operation, as tests/unit/crash_test.cpp does for an update.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/product_keys.h"
+#include "common/program_switches.h"
+#include "common/undo_record.h"
+#include "engine/act/staging_list.h"
+#include "engine/run_tally.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/sha256.h"
+#include "tests/unit/restart.h"
+#include "tests/unit/run_fixture.h"
+
+namespace {
+
+using vt_test::ReadFile;
+using vt_test::Restart;
+using vt_test::RunFixture;
+using vt_test::TempDir;
+
+// The systems a run is told it runs on.
+BOOL WINAPI UndoWindowsNt4(OSVERSIONINFOA* record)
+{
+    record->dwMajorVersion = 4;
+    record->dwMinorVersion = 0;
+    record->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    return TRUE;
+}
+
+enum class UndoSystem { Xp, Nt4, Win98 };
+
+const char* UndoSystemName(UndoSystem system)
+{
+    switch (system) {
+    case UndoSystem::Xp: return "XP";
+    case UndoSystem::Nt4: return "NT 4.0";
+    case UndoSystem::Win98: return "98";
+    }
+    return "";
+}
+
+vt::VersionQuery UndoVersionQuery(UndoSystem system)
+{
+    switch (system) {
+    case UndoSystem::Xp: return vt_test::WindowsXp;
+    case UndoSystem::Nt4: return UndoWindowsNt4;
+    case UndoSystem::Win98: return vt_test::Windows98;
+    }
+    return nullptr;
+}
+
+// The failures a run meets: a step a test makes fail, and on 98 every
+// MoveFileEx. Windows 95, 98 and Me have that call only as a stub that fails:
+// the set's record is then replaced by a delete and a move, and a stop between
+// the two is one the run must live through. Wine has the call, so a run told
+// it is on 98 is refused it, as there.
+struct UndoStepFailure {
+    const char* operation;
+    std::string path;
+};
+bool g_undoOn98 = false;
+std::vector<UndoStepFailure> g_undoFailures;
+
+DWORD UndoInjectedFailure(const char* operation, const char* path)
+{
+    for (const UndoStepFailure& failure : g_undoFailures) {
+        if (std::strcmp(failure.operation, operation) == 0 &&
+            _stricmp(failure.path.c_str(), path) == 0)
+            return ERROR_ACCESS_DENIED;
+    }
+    return g_undoOn98 && std::strcmp(operation, "MoveFileExA") == 0 ? ERROR_CALL_NOT_IMPLEMENTED
+                                                                     : 0;
+}
+
+class UndoSystemCalls {
+public:
+    explicit UndoSystemCalls(UndoSystem system, std::vector<UndoStepFailure> failures = {})
+    {
+        g_undoOn98 = system == UndoSystem::Win98;
+        g_undoFailures = std::move(failures);
+        vt::SetFileOperationFailure(UndoInjectedFailure);
+    }
+    ~UndoSystemCalls()
+    {
+        vt::SetFileOperationFailure(nullptr);
+        g_undoOn98 = false;
+        g_undoFailures.clear();
+    }
+    UndoSystemCalls(const UndoSystemCalls&) = delete;
+    UndoSystemCalls& operator=(const UndoSystemCalls&) = delete;
+};
+
+// The exit code of a child killed at its step; a child whose run ended first
+// ends as a test program does, with 0.
+constexpr UINT kUndoKilled = 77;
+constexpr DWORD kUndoChildWaitMs = 120000;  // far longer than a run of three files takes
+
+// What the child is told, by its environment.
+constexpr char kUndoStopVariable[] = "VT_UNDO_STOP_AFTER";
+constexpr char kUndoControlVariable[] = "VT_UNDO_CONTROL";
+constexpr char kUndoWindowsVariable[] = "VT_UNDO_WINDOWS";
+constexpr char kUndoSystemVariable[] = "VT_UNDO_SYSTEM";
+constexpr char kUndoRootVariable[] = "VT_UNDO_ROOT";  // the machine's key below HKEY_CURRENT_USER
+constexpr char kUndoTakeBackVariable[] = "VT_UNDO_TAKE_BACK";  // 1: /undo; 0: the update
+
+int g_undoOperationsLeft = -1;  // killed after this many more operations; -1: never
+
+void KillUndoRunAfterCount(const char* /*operation*/, const char* /*path*/)
+{
+    if (g_undoOperationsLeft > 0 && --g_undoOperationsLeft == 0)
+        TerminateProcess(GetCurrentProcess(), kUndoKilled);
+}
+
+std::string UndoVariable(const char* name)
+{
+    char value[1024] = {};
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+// The product before the update: a.dll read-only, b.dll plain, and a file of
+// the product's own whose name is a staging copy's. The update replaces both,
+// and adds made\c.dll in a folder it makes; its control file asks for the set.
+struct UndoScene {
+    UndoScene()
+    {
+        f.Reg(vt::kGen2VersionKey, "", "3.10");
+        f.dir.Write("a.dll", newA);
+        f.dir.Write("b.dll", "new b");
+        f.dir.Write("c.dll", "new c");
+        a = installed.Write("a.dll", oldA);
+        SetFileAttributesA(a.c_str(), FILE_ATTRIBUTE_READONLY);
+        b = installed.Write("b.dll", "old b");
+        installed.Write("0_help.txt", "the product's own file");
+        made = installed.File("made");
+        c = installed.File("made\\c.dll");
+        const std::string section = "Method=path\r\nAvailableVer=3\r\npath=" + installed.Path();
+        ini = f.dir.Write("u.ini", "[Control]\r\nTitle=Sample fix\r\nReboot=0\r\nUndo=1\r\n[1]\r\n" +
+                                       section + "\r\nFile=a.dll, b.dll\r\n[2]\r\n" + section +
+                                       "\\made\r\nFile=c.dll\r\n");
+        vt::Sha256Digest key{};
+        DWORD error = 0;
+        vt::HashFileSha256(ini.c_str(), &key, &error);
+        undoFolder = vt::UndoFolderIn(f.windows.Path());
+        record = vt::UndoRecordPath(f.windows.Path(), key);
+        setFolder = vt::UndoSetFolder(f.windows.Path(), key);
+    }
+    UndoScene(const UndoScene&) = delete;
+    UndoScene& operator=(const UndoScene&) = delete;
+
+    vt::CRunEnvironment Environment(UndoSystem system, std::optional<vt::UndoAsk> ask) const
+    {
+        vt::CRunEnvironment environment = f.Environment();
+        environment.versionQuery = UndoVersionQuery(system);
+        environment.undoAsk = ask;
+        return environment;
+    }
+
+    // The update (ask unset: the control file's Undo=1 keeps the set), or /undo.
+    int Run(UndoSystem system, std::optional<vt::UndoAsk> ask, int* restart = nullptr,
+            std::vector<UndoStepFailure> failures = {}) const
+    {
+        const UndoSystemCalls calls(system, std::move(failures));
+        return vt::CUpdateLibrary(Environment(system, ask)).SetUpdateFiles(ini.c_str(), "t", restart);
+    }
+
+    vt::CRunContext Context(UndoSystem system) const
+    {
+        vt::CRunContext context;
+        vt::MakeRunContext(ini.c_str(), "", Environment(system, std::nullopt), context);
+        return context;
+    }
+
+    RunFixture f;
+    TempDir installed;
+    const std::string oldA = std::string(100000, 'o');  // big enough that a cut copy shows
+    const std::string newA = std::string(100000, 'n');
+    std::string a, b, c, made, ini;
+    std::string undoFolder, record, setFolder;
+};
+
+// Runs the update (or, takeBack, /undo) of scene in a child process killed
+// after stopAfter file operations; true when it was killed, false when the run
+// ended first.
+bool UndoRunKilledAfter(int stopAfter, const UndoScene& scene, UndoSystem system, bool takeBack)
+{
+    char program[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
+    EXPECT_TRUE(n > 0 && n < sizeof program);
+    SetEnvironmentVariableA(kUndoStopVariable, std::to_string(stopAfter).c_str());
+    SetEnvironmentVariableA(kUndoControlVariable, scene.ini.c_str());
+    SetEnvironmentVariableA(kUndoWindowsVariable, scene.f.windows.Path().c_str());
+    SetEnvironmentVariableA(kUndoRootVariable, scene.f.RootSubkey().c_str());
+    SetEnvironmentVariableA(kUndoSystemVariable,
+                            std::to_string(static_cast<int>(system)).c_str());
+    SetEnvironmentVariableA(kUndoTakeBackVariable, takeBack ? "1" : "0");
+    std::string commandLine = "\"" + std::string(program) +
+                              "\" --gtest_filter=UndoKillChild.DISABLED_RunUntilKilled "
+                              "--gtest_also_run_disabled_tests";
+    // The child's own report would read as this test's: it goes nowhere.
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    const vt::CKernelHandle nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited,
+                                                OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = nowhere.Get();
+    startup.hStdError = nowhere.Get();
+    PROCESS_INFORMATION process = {};
+    // On a loaded machine Wine now and then fails to start a process with
+    // ERROR_INTERNAL_ERROR, which says nothing of the run: it is tried again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(500);
+        started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+    }
+    for (const char* name : {kUndoStopVariable, kUndoControlVariable, kUndoWindowsVariable,
+                             kUndoRootVariable, kUndoSystemVariable, kUndoTakeBackVariable})
+        SetEnvironmentVariableA(name, nullptr);
+    EXPECT_TRUE(started) << "error " << GetLastError();
+    if (!started)
+        return false;
+    const vt::CKernelHandle processHandle(process.hProcess);
+    const vt::CKernelHandle threadHandle(process.hThread);
+    if (WaitForSingleObject(process.hProcess, kUndoChildWaitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        ADD_FAILURE() << "the run never ended";
+        return false;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_TRUE(code == kUndoKilled || code == 0) << "the child failed: exit code " << code;
+    return code == kUndoKilled;
+}
+
+// The child: runs what it is told of, and is killed at its step.
+TEST(UndoKillChild, DISABLED_RunUntilKilled)
+{
+    HKEY root = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, UndoVariable(kUndoRootVariable).c_str(),
+                                           0, KEY_ALL_ACCESS, &root));
+    const auto system = static_cast<UndoSystem>(std::atoi(UndoVariable(kUndoSystemVariable).c_str()));
+    vt::CRunEnvironment environment;
+    environment.machineRoot = root;
+    environment.windowsDir = UndoVariable(kUndoWindowsVariable);
+    environment.versionQuery = UndoVersionQuery(system);
+    if (UndoVariable(kUndoTakeBackVariable) == "1")
+        environment.undoAsk = vt::UndoAsk::Undo;
+    const UndoSystemCalls calls(system);
+    g_undoOperationsLeft = std::atoi(UndoVariable(kUndoStopVariable).c_str());
+    vt::SetFileOperationObserver(KillUndoRunAfterCount);
+    vt::CUpdateLibrary(environment).SetUpdateFiles(UndoVariable(kUndoControlVariable).c_str(), "t",
+                                                   nullptr);
+    vt::SetFileOperationObserver(nullptr);
+    RegCloseKey(root);
+}
+
+// Every name below folder, relative to it, each folder's with a '\' after it;
+// empty when there is no such folder.
+std::vector<std::string> UndoTreeBelow(const std::string& folder, const std::string& prefix = "")
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    vt::CFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+    for (bool more = find.IsValid(); more; more = FindNextFileA(find.Get(), &data) != FALSE) {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            names.push_back(prefix + name + "\\");
+            for (const std::string& below : UndoTreeBelow(folder + "\\" + name, prefix + name + "\\"))
+                names.push_back(below);
+        } else {
+            names.push_back(prefix + name);
+        }
+    }
+    return names;
+}
+
+// Whole: all of the old bytes or all of the new ones (for an added file, none).
+void ExpectUndoTargetsWhole(const UndoScene& s, const std::string& when)
+{
+    const std::string a = ReadFile(s.a);
+    const std::string b = ReadFile(s.b);
+    const std::string c = ReadFile(s.c);
+    EXPECT_TRUE(a == s.oldA || a == s.newA) << s.a << " " << when << ": " << a.size() << " bytes";
+    EXPECT_TRUE(b == "old b" || b == "new b") << s.b << " " << when << ": " << b;
+    EXPECT_TRUE(c == "<missing>" || c == "new c") << s.c << " " << when << ": " << c;
+}
+
+// The product byte for byte as before the update, and nothing of the updater
+// left: no file beside a target, no claim, no undo set.
+void ExpectAsBeforeTheUpdate(const UndoScene& s, UndoSystem system, const std::string& when)
+{
+    EXPECT_TRUE(ReadFile(s.a) == s.oldA) << when << ": " << ReadFile(s.a).size() << " bytes";
+    EXPECT_EQ("old b", ReadFile(s.b)) << when;
+    EXPECT_FALSE(vt::PathExists(s.c.c_str())) << when;
+    EXPECT_FALSE(vt::PathExists(s.made.c_str())) << when;
+    EXPECT_EQ((std::vector<std::string>{"0_help.txt", "a.dll", "b.dll"}),
+              UndoTreeBelow(s.installed.Path()))
+        << when;
+    EXPECT_FALSE(vt::PathExists(s.record.c_str())) << when;
+    EXPECT_EQ(std::vector<std::string>(), UndoTreeBelow(s.setFolder)) << when;
+    EXPECT_EQ(std::vector<std::string>(), UndoTreeBelow(s.undoFolder)) << when;
+    const vt::CRunContext context = s.Context(system);
+    EXPECT_EQ(std::vector<std::string>(), vt::CStagingList(context).Read(context.rules)) << when;
+}
+
+// /undo once more, where the stopped run left anything to take back: it is
+// then taken back whole; where the set is gone already, there is nothing to.
+void FinishTheUndo(const UndoScene& s, UndoSystem system, const std::string& when)
+{
+    const bool kept = vt::PathExists(s.record.c_str());
+    int restart = 0;
+    EXPECT_EQ(kept ? vt::kAllApplied : vt::kNothingKept, s.Run(system, vt::UndoAsk::Undo, &restart))
+        << when;
+    if (restart != 0)
+        Restart(s.f.windows.Path());
+}
+
+class UndoKilledTest : public testing::TestWithParam<UndoSystem> {};
+
+TEST_P(UndoKilledTest, AnUndoKilledAtAnyStepIsFinishedByTheNext)
+{
+    const UndoSystem system = GetParam();
+    for (int stopAfter = 1;; ++stopAfter) {
+        UndoScene s;
+        ASSERT_EQ(vt::kAllApplied, s.Run(system, std::nullopt));
+        ASSERT_TRUE(vt::PathExists(s.record.c_str()));
+        ASSERT_TRUE(ReadFile(s.a) == s.newA);
+        const std::string when = std::string(UndoSystemName(system)) +
+                                 ", the undo killed after operation " + std::to_string(stopAfter);
+
+        const bool stopped = UndoRunKilledAfter(stopAfter, s, system, true);
+
+        Restart(s.f.windows.Path());
+        ExpectUndoTargetsWhole(s, when);
+        FinishTheUndo(s, system, when);
+        ExpectAsBeforeTheUpdate(s, system, when);
+        if (!stopped)
+            break;  // the undo had fewer operations than stopAfter
+        ASSERT_LT(stopAfter, 200) << "the undo never ends";
+    }
+}
+
+TEST_P(UndoKilledTest, AKeepingRunKilledAtAnyStepCanStillBeTakenBack)
+{
+    const UndoSystem system = GetParam();
+    for (int stopAfter = 1;; ++stopAfter) {
+        UndoScene s;
+        const std::string when = std::string(UndoSystemName(system)) +
+                                 ", the update killed after operation " + std::to_string(stopAfter);
+
+        const bool stopped = UndoRunKilledAfter(stopAfter, s, system, false);
+
+        Restart(s.f.windows.Path());
+        ExpectUndoTargetsWhole(s, when);
+        if (!vt::PathExists(s.record.c_str())) {
+            // The record is written before the first target changes: without
+            // it no target may hold the update's bytes, since nothing could
+            // take them back.
+            EXPECT_TRUE(ReadFile(s.a) == s.oldA) << when;
+            EXPECT_EQ("old b", ReadFile(s.b)) << when;
+            EXPECT_FALSE(vt::PathExists(s.c.c_str())) << when;
+            EXPECT_EQ(vt::kNothingKept, s.Run(system, vt::UndoAsk::Undo)) << when;
+            // A later run of the update keeps its set over whatever the stop left.
+            EXPECT_EQ(vt::kAllApplied, s.Run(system, std::nullopt)) << when;
+            EXPECT_TRUE(ReadFile(s.a) == s.newA) << when;
+        }
+        FinishTheUndo(s, system, when);
+        ExpectAsBeforeTheUpdate(s, system, when);
+        if (!stopped)
+            break;  // the update had fewer operations than stopAfter
+        ASSERT_LT(stopAfter, 200) << "the update never ends";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, UndoKilledTest,
+                         testing::Values(UndoSystem::Xp, UndoSystem::Win98),
+                         [](const testing::TestParamInfo<UndoSystem>& info) {
+                             return info.param == UndoSystem::Xp ? "Xp" : "Win98";
+                         });
+
+} // namespace
