@@ -242,7 +242,7 @@ int CUpdaterProgram::FinishUndo(int result, int restartFlag, bool called, char l
             ShowText(IDS_UNDO_DONE, MB_SYSTEMMODAL);
             return kExitDone;
         }
-        return FinishWithRestart(ntFlag, IDS_UNDO_DONE);
+        return FinishWithRestart(ntFlag, IDS_UNDO_DONE, IDS_UNDO_RESTART_NOW);
     }
     m_record.LetterOff(result, letter, LetterStamp::NoLetter);
     if (result == 0 || result == kNothingKept) {
@@ -278,7 +278,7 @@ int CUpdaterProgram::FinishDrop(int result, bool called)
     return kExitFailed;
 }
 
-int CUpdaterProgram::FinishWithRestart(bool ntFlag, UINT done)
+int CUpdaterProgram::FinishWithRestart(bool ntFlag, UINT done, UINT question)
 {
     if (m_switches.forceRestart) {
         m_record.Note("restart: requested without asking (/forcerestart)");
@@ -291,7 +291,7 @@ int CUpdaterProgram::FinishWithRestart(bool ntFlag, UINT done)
         ShowText(IDS_RESTART_LATER, MB_OK);
         return kExitRestartPending;
     }
-    return RestartWindows(ntFlag) ? kExitRestartStarted : kExitRestartPending;
+    return RestartWindows(ntFlag, question) ? kExitRestartStarted : kExitRestartPending;
 }
 
 std::string CUpdaterProgram::SwitchedRecordProblem(const CControlSettings& settings,

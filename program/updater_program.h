@@ -47,8 +47,9 @@ private:
     void ReadControl(const char* program, const char* controlFile, const CCharRules& rules,
                      CControlSettings& settings, CRecordGuard& ownFiles);
     // An update that waits for a restart, as the switches ask (done: the text
-    // that says what was done, where no restart is offered): the exit code.
-    int FinishWithRestart(bool ntFlag, UINT done = IDS_UPDATE_DONE);
+    // that says what was done, where no restart is offered; question: the one
+    // that asks for it): the exit code.
+    int FinishWithRestart(bool ntFlag, UINT done = IDS_UPDATE_DONE, UINT question = IDS_RESTART_NOW);
     // The letter, boxes and restart after the library's /undo run returned
     // result (called: it was called at all): the exit code.
     int FinishUndo(int result, int restartFlag, bool called, char letter, const CCharRules& rules,

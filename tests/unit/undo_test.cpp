@@ -13,7 +13,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/product_keys.h"
@@ -21,6 +23,7 @@
 #include "common/undo_record.h"
 #include "engine/act/staging_list.h"
 #include "engine/run_tally.h"
+#include "platform/disk_space.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/handles.h"
@@ -139,7 +142,7 @@ std::string UndoVariable(const char* name)
 // the product's own whose name is a staging copy's. The update replaces both,
 // and adds made\c.dll in a folder it makes; its control file asks for the set.
 struct UndoScene {
-    UndoScene()
+    explicit UndoScene(int reboot = 0)
     {
         f.Reg(vt::kGen2VersionKey, "", "3.10");
         f.dir.Write("a.dll", newA);
@@ -152,7 +155,8 @@ struct UndoScene {
         made = installed.File("made");
         c = installed.File("made\\c.dll");
         const std::string section = "Method=path\r\nAvailableVer=3\r\npath=" + installed.Path();
-        ini = f.dir.Write("u.ini", "[Control]\r\nTitle=Sample fix\r\nReboot=0\r\nUndo=1\r\n[1]\r\n" +
+        ini = f.dir.Write("u.ini", "[Control]\r\nTitle=Sample fix\r\nReboot=" +
+                                       std::to_string(reboot) + "\r\nUndo=1\r\n[1]\r\n" +
                                        section + "\r\nFile=a.dll, b.dll\r\n[2]\r\n" + section +
                                        "\\made\r\nFile=c.dll\r\n");
         vt::Sha256Digest key{};
@@ -398,8 +402,158 @@ TEST_P(UndoKilledTest, AKeepingRunKilledAtAnyStepCanStillBeTakenBack)
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, UndoKilledTest,
                          testing::Values(UndoSystem::Xp, UndoSystem::Win98),
-                         [](const testing::TestParamInfo<UndoSystem>& info) {
-                             return info.param == UndoSystem::Xp ? "Xp" : "Win98";
+                         [](const testing::TestParamInfo<UndoSystem>& param) {
+                             return param.param == UndoSystem::Xp ? "Xp" : "Win98";
                          });
+
+// A keeping run that fails is put back whole, and its set goes with it: the
+// record, every kept file and every folder the run made for them; but nothing
+// the run found in the undo folder.
+TEST(UndoFailedRunTest, LeavesNoSetAndWhatItFoundInTheUndoFolder)
+{
+    struct Failing {
+        const char* what;
+        std::vector<UndoStepFailure> (*steps)(const UndoScene& s, UndoSystem system);
+    };
+    const Failing failings[] = {
+        {"the record's first write",
+         [](const UndoScene& s, UndoSystem) {
+             return std::vector<UndoStepFailure>{{"AppendToFile", s.record + ".new"}};
+         }},
+        // a.dll is replaced by then, its old bytes kept in the set.
+        {"the copy kept of b.dll",
+         [](const UndoScene& s, UndoSystem) {
+             const std::string kept = s.setFolder + "\\2_b.dll";
+             return std::vector<UndoStepFailure>{{"CreateHardLinkA", kept}, {"CopyFileA", kept}};
+         }},
+        {"the move onto the second section's target",
+         [](const UndoScene& s, UndoSystem system) {
+             return std::vector<UndoStepFailure>{
+                 {system == UndoSystem::Win98 ? "MoveFileA" : "MoveFileExA", s.c}};
+         }},
+    };
+    struct Found {
+        const char* what;
+        void (*lay)(const UndoScene& s);
+    };
+    const Found founds[] = {
+        {"no undo folder", [](const UndoScene&) {}},
+        {"an empty undo folder",
+         [](const UndoScene& s) { CreateDirectoryA(s.undoFolder.c_str(), nullptr); }},
+        {"another update's set",
+         [](const UndoScene& s) {
+             s.f.windows.Write("VtUndo\\0123456789abcdef.txt", "another update's record");
+             s.f.windows.Write("VtUndo\\0123456789abcdef\\1_x.dll", "what x.dll held");
+         }},
+    };
+    for (const UndoSystem system : {UndoSystem::Xp, UndoSystem::Win98}) {
+        for (const Failing& failing : failings) {
+            for (const Found& found : founds) {
+                UndoScene s;
+                found.lay(s);
+                const bool folderThere = vt::PathExists(s.undoFolder.c_str());
+                const std::vector<std::string> tree = UndoTreeBelow(s.undoFolder);
+                const std::string when = std::string(UndoSystemName(system)) + ", " +
+                                         failing.what + " fails, " + found.what;
+
+                int restart = -1;
+                EXPECT_EQ(vt::kSomethingFailed,
+                          s.Run(system, std::nullopt, &restart, failing.steps(s, system)))
+                    << when;
+
+                EXPECT_EQ(0, restart) << when;
+                EXPECT_TRUE(ReadFile(s.a) == s.oldA) << when;
+                EXPECT_NE(0u, GetFileAttributesA(s.a.c_str()) & FILE_ATTRIBUTE_READONLY) << when;
+                EXPECT_EQ("old b", ReadFile(s.b)) << when;
+                EXPECT_FALSE(vt::PathExists(s.made.c_str())) << when;
+                EXPECT_EQ((std::vector<std::string>{"0_help.txt", "a.dll", "b.dll"}),
+                          UndoTreeBelow(s.installed.Path()))
+                    << when;
+                EXPECT_FALSE(vt::PathExists(s.record.c_str())) << when;
+                EXPECT_FALSE(vt::PathExists(s.setFolder.c_str())) << when;
+                EXPECT_EQ(folderThere, vt::PathExists(s.undoFolder.c_str())) << when;
+                EXPECT_EQ(tree, UndoTreeBelow(s.undoFolder)) << when;
+                if (!tree.empty()) {
+                    EXPECT_EQ("another update's record",
+                              ReadFile(s.undoFolder + "\\0123456789abcdef.txt"))
+                        << when;
+                    EXPECT_EQ("what x.dll held",
+                              ReadFile(s.undoFolder + "\\0123456789abcdef\\1_x.dll"))
+                        << when;
+                }
+                const vt::CRunContext context = s.Context(system);
+                EXPECT_EQ(std::vector<std::string>(), vt::CStagingList(context).Read(context.rules))
+                    << when;
+            }
+        }
+    }
+}
+
+// The set keeps a second name only where the system makes them (Windows 2000
+// and later, on NTFS); NT 4.0 and 98 keep a copy. A target replaced at the
+// restart is kept before it, and until then the program that holds it may
+// write to it: a second name would take those bytes in, a copy keeps what the
+// target held.
+TEST(UndoKeptCopyTest, BeforeWindows2000TheSetKeepsCopies)
+{
+    struct Case {
+        UndoSystem system;
+        bool secondName;  // on NTFS
+    };
+    const Case cases[] = {{UndoSystem::Xp, true}, {UndoSystem::Nt4, false}, {UndoSystem::Win98, false}};
+    for (const Case& c : cases) {
+        UndoScene s(1);
+        const bool secondName = c.secondName && vt::VolumeFileSystem(vt::VolumeRoot(s.a)) == "NTFS";
+        const std::string when = UndoSystemName(c.system);
+        int restart = 0;
+        {
+            const vt::CKernelHandle holder(CreateFileA(s.a.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                       nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(holder.IsValid());
+            EXPECT_EQ(vt::kAllApplied, s.Run(c.system, std::nullopt, &restart)) << when;
+        }
+        EXPECT_EQ(1, restart) << when;
+        const vt::CUndoRecordRead read = vt::ReadUndoRecord(s.record);
+        ASSERT_TRUE(read.ok) << when << ": " << read.problem;
+        std::string keptA;
+        for (const vt::CKeptFile& file : read.record.files) {
+            if (file.how == vt::KeptHow::Added)
+                continue;
+            EXPECT_EQ(secondName ? vt::KeptHow::SecondName : vt::KeptHow::Copy, file.how)
+                << when << ": " << file.target;
+            EXPECT_TRUE(vt::PathExists(file.kept.c_str())) << when << ": " << file.kept;
+            if (_stricmp(file.target.c_str(), s.a.c_str()) == 0)
+                keptA = file.kept;
+        }
+        ASSERT_FALSE(keptA.empty()) << when;
+        EXPECT_TRUE(ReadFile(keptA) == s.oldA) << when;
+        EXPECT_EQ(secondName, vt::SameFileObject(keptA, s.a)) << when;
+
+        // The program writes to the file it holds, before the restart replaces it.
+        SetFileAttributesA(s.a.c_str(), FILE_ATTRIBUTE_NORMAL);
+        {
+            const vt::CKernelHandle live(CreateFileA(s.a.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(live.IsValid()) << when;
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(live.Get(), "changed", 7, &written, nullptr)) << when;
+        }
+        EXPECT_EQ(secondName, ReadFile(keptA).compare(0, 7, "changed") == 0) << when;
+
+        Restart(s.f.windows.Path());
+        EXPECT_TRUE(ReadFile(s.a) == s.newA) << when;
+        if (secondName) {
+            // What is kept is no longer what the target held: nothing is put back.
+            EXPECT_EQ(vt::kSomethingFailed, s.Run(c.system, vt::UndoAsk::Undo)) << when;
+            EXPECT_TRUE(ReadFile(s.a) == s.newA) << when;
+            EXPECT_TRUE(vt::PathExists(s.record.c_str())) << when;
+        } else {
+            int undoRestart = 0;
+            EXPECT_EQ(vt::kAllApplied, s.Run(c.system, vt::UndoAsk::Undo, &undoRestart)) << when;
+            EXPECT_EQ(0, undoRestart) << when;
+            ExpectAsBeforeTheUpdate(s, c.system, when);
+        }
+    }
+}
 
 } // namespace

@@ -26,6 +26,8 @@ constexpr char kUndoDone[] = "Update taken back.";
 constexpr char kUndoFailed[] = "ERROR! The update could not be taken back; nothing was changed.";
 constexpr char kNothingToUndo[] = "There is no kept update to take back.";
 constexpr char kUndoDropped[] = "The kept copies of the update were removed.";
+constexpr char kUndoRestartNow[] =
+    "Update taken back: files in use are put back at the restart.\nYou MUST Restart Windows now.";
 
 class UpdaterRunTest : public ScriptedProgramTest {};
 
@@ -44,7 +46,8 @@ TEST_F(UpdaterRunTest, TheUndoTextsAreInTheStringTable)
     } texts[] = {{IDS_UNDO_DONE, kUndoDone},
                  {IDS_UNDO_FAILED, kUndoFailed},
                  {IDS_NOTHING_TO_UNDO, kNothingToUndo},
-                 {IDS_UNDO_DROPPED, kUndoDropped}};
+                 {IDS_UNDO_DROPPED, kUndoDropped},
+                 {IDS_UNDO_RESTART_NOW, kUndoRestartNow}};
     for (const auto& t : texts)
         EXPECT_EQ(t.text, host.LoadText(t.id)) << "string " << t.id;
 }
@@ -328,7 +331,7 @@ TEST_F(UndoRunTest, EachResultHasItsBoxesCodeAndLetter)
     const Box dropped{kUndoDropped, kTitle, MB_SYSTEMMODAL};
     const Box updateFailed{kFailed, kTitle, MB_SYSTEMMODAL | MB_ICONEXCLAMATION};
     const Box updateDone{kDone, kTitle, MB_SYSTEMMODAL};
-    const Box ask{kRestartNow, kTitle, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO};
+    const Box ask{kUndoRestartNow, kTitle, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO};
     const Box askPutBack{kRestartToPutBack, kTitle, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO};
     const Box later{kLater, kTitle, MB_OK};
     const std::string takenOff = "letter: b taken off the build version";

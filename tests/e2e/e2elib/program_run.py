@@ -21,6 +21,7 @@ class ProgramRun:
     """Part of Runner: what happens while the program runs."""
 
     def run_program(self):
+        self.run_detect("before")
         self._run_program_once()
         if not self.main_log.started and not self.failures:
             # Wine that could not even map the program (a clash of address space on

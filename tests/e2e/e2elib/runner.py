@@ -453,7 +453,6 @@ class Runner(ProgramRun, Checks):
             for i, run in enumerate(self.sc.earlier_runs):
                 self.run_earlier(i + 1, run)
             self.snapshot_unchanged()
-            self.run_detect("before")
             self.run_program()
             self.check_before_restart()
             self.run_detect("before_restart")

@@ -47,8 +47,9 @@ class Scenario:
     # A row of a table of personalities: its expect fields take the place of
     # the scenario's fields of the same name.
     ROW = {"personality", "description", "expect"}
-    # Vtcheck --detect's exit code before the run, between the run and the
-    # restart, and at the end (checked where Vtcheck runs with the scenario).
+    # Vtcheck --detect's exit code before the run (after the earlier runs),
+    # between the run and the restart, and at the end (Vtcheck.exe beside the
+    # program, run on the scenario's control file).
     DETECT = {"before", "before_restart", "after"}
 
     def __init__(self, path, data=None):

@@ -179,32 +179,8 @@ class VtcheckRunner(Runner):
             self.failures.append(f"Vtcheck could not read {control}: {self.verdict.get('error')!r}")
             self.verdict = None
 
-    def run_detect(self, when):
-        """Vtcheck --detect at one point of the scenario, against its expected
-        exit code: 0 with one line on standard output, or 1 with none."""
-        expected = self.sc.detect.get(when)
-        if expected is None:
-            return
-        control = self.win_join(self.sc.folder, self.sc.control_name)
-        env = dict(self.wine.env, WINEDEBUG=QUIET_BUT_START_CLASH)
-        done = run_checked([wine_loader_for(self.vtcheck_exe), str(self.vtcheck_exe), "--detect", control],
-                           120, env=env, what="Vtcheck --detect", cwd=self.host_path(self.sc.cwd),
-                           capture_output=True)
-        (self.logs / f"detect-{when}.err").write_bytes(done.stderr)
-        out = done.stdout.decode("latin-1")
-        said = (out or done.stderr.decode("latin-1")).strip()
-        self.note(f"Vtcheck --detect {when.replace('_', ' ')}: exit code {done.returncode}: {said}")
-        lines = out.splitlines()
-        if done.returncode != expected:
-            self.failures.append(f"Vtcheck --detect {when.replace('_', ' ')}: exit code {done.returncode} "
-                                 f"({said!r}), expected {expected}")
-        elif expected == 0 and len(lines) != 1:
-            self.failures.append(f"Vtcheck --detect {when}: exit code 0 must come with one line, not {out!r}")
-        elif expected == 1 and out:
-            self.failures.append(f"Vtcheck --detect {when}: exit code 1 must come with nothing on "
-                                 f"standard output, not {out!r}")
-
     def run_program(self):
+        # Vtcheck --detect before the run is held to changing nothing too.
         files0, reg0 = self.drive_c_state(), self.registry_state(0)
         self.run_detect("before")
         self.run_vtcheck()
@@ -235,15 +211,10 @@ class VtcheckRunner(Runner):
 
     # ---- the verdict against the run ----------------------------------------
 
-    def check_before_restart(self):
-        super().check_before_restart()
-        self.run_detect("before_restart")
-
     def check(self):
         super().check()
         if self.verdict is not None and self.main_log is not None:
             self.check_verdict()
-        self.run_detect("after")
         self.clock.phase("vtcheck checks")
 
     def check_verdict(self):
