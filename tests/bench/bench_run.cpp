@@ -8,15 +8,17 @@
 //   be put back must do (the same, the old content kept under a second name
 //   until the end), taking turns in one run over the same files, each round's
 //   ratios from runs back to back;
+// - the same with Undo=1, each target's old content kept in an undo set past
+//   the run (its record hashes every target and every staging copy);
 // - the same with every file's SHA-256 in [Hashes], so that the library hashes
-//   each source before the first copy and each staging copy before it is used;
+//   each staging copy before it is used (and with the portable SHA-256 code);
 // - SHA-256 over 64 MiB, in memory and from a file (the file read from the
 //   system's cache after a first pass);
 // - Vtcheck --detect over N files already in place: what a distribution tool's
 //   detection rule costs each time it asks, against Vtcheck's report alone;
 // - Vtcheck --matrix over 1,000 sections of a large update (a few systems, a
 //   dozen versions, some devices each) and over the hostile control files.
-// Arguments name the parts to run (sections, files, hashes, sha256, renames,
+// Arguments name the parts to run (sections, files, undo, hashes, sha256, renames,
 // detect, matrix); none runs all.
 #include <windows.h>
 
@@ -55,10 +57,11 @@ double Seconds()
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-int RunLibrary(HKEY machineRoot, const std::string& ini)
+int RunLibrary(HKEY machineRoot, const std::string& ini, vt::UndoAsk ask = vt::UndoAsk::None)
 {
     vt::CRunEnvironment environment;
     environment.machineRoot = machineRoot;
+    environment.undoAsk = ask;
     vt::CUpdateLibrary library(environment);
     int restart = 0;
     return library.SetUpdateFiles(ini.c_str(), "bench", &restart);
@@ -152,10 +155,11 @@ std::string HexOf(const std::string& bytes)
     return vt::FormatSha256Hex(hasher.Final(), text, sizeof text) ? text : "";
 }
 
-// hashed: the control file holds every file's SHA-256 in [Hashes].
-void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
+// hashed: the control file holds every file's SHA-256 in [Hashes]. undo: it
+// has Undo=1, and each round's undo set is removed again after it, untimed.
+void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed, bool undo = false)
 {
-    const std::string prefix = hashed ? "hashed-" : "";
+    const std::string prefix = hashed ? "hashed-" : undo ? "undo-" : "";
     const std::string update = dir.Path() + "\\" + prefix + "update";
     const std::string destination = dir.Path() + "\\" + prefix + "installed";
     const std::string content(kFileBytes, 'n');
@@ -170,8 +174,9 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
         if (hashed)
             hashes += Name(i) + "=" + hash + "\r\n";
     }
+    const std::string control = undo ? "[Control]\r\nReboot=0\r\nUndo=1\r\n" : "[Control]\r\nReboot=0\r\n";
     const std::string ini = dir.Write(prefix + "update\\Vtrefresh.ini",
-                                      "[Control]\r\nReboot=0\r\n" + hashes +
+                                      control + hashes +
                                           "[1]\r\nMethod=path\r\npath=" + destination +
                                           "\r\nOS=ALL\r\nAvailableVer=3.1*\r\nFile=" + items +
                                           "\r\n");
@@ -184,7 +189,7 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
     // The library's run on the same control file with its section applying
     // nowhere: what a run costs but for its files, taken off each round.
     const std::string empty = dir.Write(prefix + "update\\Empty.ini",
-                                        "[Control]\r\nReboot=0\r\n" + hashes +
+                                        control + hashes +
                                             "[1]\r\nMethod=path\r\npath=" + destination +
                                             "\r\nOS=ALL\r\nAvailableVer=9*\r\nFile=" + items +
                                             "\r\n");
@@ -193,11 +198,11 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
     // disk with nothing left to write; which goes first turns from round to
     // round. A first round, not counted, leaves each with what an earlier
     // update of its own leaves (the library: its list of staging names).
-    std::printf("Replacing %d files of %zu KiB at once%s, the library (its empty run taken "
+    std::printf("Replacing %d files of %zu KiB at once%s%s, the library (its empty run taken "
                 "off), the bare loop and the safe floor in turn, %d rounds after one not "
                 "counted\n",
                 kFiles, kFileBytes / 1024, hashed ? ", every one hashed in [Hashes]" : "",
-                kRounds);
+                undo ? ", each one's old content kept in an undo set (Undo=1)" : "", kRounds);
     enum { kLibrary, kBare, kFloor, kSides };
     const char* const names[kSides] = {"library", "bare loop", "safe floor"};
     std::vector<double> times[kSides];
@@ -220,6 +225,8 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
                 start = Seconds();
                 result = RunLibrary(machineRoot, ini);
                 ms[side] = 1000.0 * (Seconds() - start) - emptyMs;
+                if (undo && RunLibrary(machineRoot, ini, vt::UndoAsk::Drop) != vt::kAllApplied)
+                    result = -1;  // no set was kept, or it could not be removed
             } else {
                 ok = ReplaceLoop(update, destination, side == kFloor) && ok;
                 ms[side] = 1000.0 * (Seconds() - start);
@@ -248,7 +255,7 @@ void Files(HKEY machineRoot, const vt_test::TempDir& dir, bool hashed)
                 hashed ? " (goal: at most 1.6 with SHA instructions)" : "");
     std::printf("library / safe floor, round by round: median %.2f, %.2f to %.2f%s\n\n",
                 floorRatio.median, floorRatio.min, floorRatio.max,
-                hashed ? "" : " (goal: at most 1.10)");
+                hashed || undo ? "" : " (goal: at most 1.10)");
 }
 
 void Hashing(const vt_test::TempDir& dir)
@@ -498,7 +505,7 @@ int main(int argc, char** argv)
     if (wanted("matrix"))
         Matrix(dir);
     if (!wanted("sections") && !wanted("renames") && !wanted("files") && !wanted("hashes") &&
-        !wanted("detect"))
+        !wanted("detect") && !wanted("undo"))
         return 0;
     vt_test::TempRegKey root("Software\\VtBench\\Machine");
     root.SetText(vt::kGen2VersionKey, "", "3.10");
@@ -510,6 +517,8 @@ int main(int argc, char** argv)
         RestartRenames(hRoot, dir);
     if (wanted("files"))
         Files(hRoot, dir, false);
+    if (wanted("undo"))
+        Files(hRoot, dir, false, true);
     if (wanted("hashes")) {
         Files(hRoot, dir, true);
         // The same run on a processor without the SHA instructions, as the
