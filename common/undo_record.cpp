@@ -317,6 +317,11 @@ std::string UndoSetFolder(const std::string& windowsDir, const Sha256Digest& key
     return JoinBelow(windowsDir, std::string(kUndoFolderName) + "\\" + UndoSetName(key));
 }
 
+std::string UndoRecordScratch(const std::string& recordPath)
+{
+    return recordPath + kFreshSuffix;
+}
+
 CSysResult WriteUndoRecord(const std::string& path, const CUndoRecord& record)
 {
     const std::string text = UndoRecordText(record);
@@ -324,7 +329,7 @@ CSysResult WriteUndoRecord(const std::string& path, const CUndoRecord& record)
     // a letter that is none) is never written: the one there stays.
     if (path.empty() || text.find('\0') != std::string::npos || !ParseUndoRecord(text).ok)
         return CSysResult::Failed(ERROR_INVALID_DATA);
-    const std::string fresh = path + kFreshSuffix;
+    const std::string fresh = UndoRecordScratch(path);
     const char* freshPath = fresh.c_str();
     // One a stopped write left would lend the new record its bytes.
     if (PathExists(freshPath)) {

@@ -98,6 +98,10 @@ std::string UndoFolderIn(const std::string& windowsDir);
 std::string UndoRecordPath(const std::string& windowsDir, const Sha256Digest& key);
 std::string UndoSetFolder(const std::string& windowsDir, const Sha256Digest& key);
 
+// The file a record is written into before it takes the record's name: one a
+// stop left is removed with its set.
+std::string UndoRecordScratch(const std::string& recordPath);
+
 // Writes the record whole or not at all: into a file beside it (path.new), then
 // moved over it, so that a stop between leaves the record it had. Where the
 // system moves no file over another (Windows 95, 98, Me) the old record goes

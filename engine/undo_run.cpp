@@ -22,12 +22,12 @@ namespace vt {
 namespace {
 
 // The folders of the set that hold its files (VtUndo\NAME on each volume),
-// then each VtUndo folder: only an empty one goes, so another set's stays.
-std::vector<std::string> SetFolders(const CUndoRecord& record, const std::string& recordPath,
-                                    const CCharRules& rules)
+// and the VtUndo folders they are in: only an empty one goes, so another
+// set's stays.
+void SetFolders(const CUndoRecord& record, const std::string& recordPath, const CCharRules& rules,
+                std::vector<std::string>& sets, std::vector<std::string>& tops)
 {
-    std::vector<std::string> folders;
-    const auto add = [&](const std::string& folder) {
+    const auto add = [&](std::vector<std::string>& folders, const std::string& folder) {
         for (const std::string& known : folders) {
             if (rules.EqualNoCase(known.c_str(), folder.c_str()))
                 return;
@@ -36,19 +36,16 @@ std::vector<std::string> SetFolders(const CUndoRecord& record, const std::string
     };
     for (const CKeptFile& file : record.files) {
         if (!file.kept.empty())
-            add(FolderOf(file.kept, rules));
+            add(sets, FolderOf(file.kept, rules));
     }
-    std::vector<std::string> tops;
-    for (const std::string& folder : folders)
-        tops.push_back(FolderOf(folder, rules));
-    tops.push_back(FolderOf(recordPath, rules));
-    for (const std::string& top : tops)
-        add(top);
-    return folders;
+    for (const std::string& folder : sets)
+        add(tops, FolderOf(folder, rules));
+    add(tops, FolderOf(recordPath, rules));
 }
 
-// The set's files, its record, then its folders: a stop between leaves a
-// record whose targets are all back, which a second /undo finishes.
+// The set's files and folders, then its record, then the VtUndo folders: a
+// stop between leaves a record whose targets are all back, which a second
+// /undo (or /dropundo) finishes.
 bool RemoveSet(const CUndoRecord& record, const std::string& recordPath, const CCharRules& rules)
 {
     bool whole = true;
@@ -58,11 +55,32 @@ bool RemoveSet(const CUndoRecord& record, const std::string& recordPath, const C
     }
     if (!whole)
         return false;
+    std::vector<std::string> sets;
+    std::vector<std::string> tops;
+    SetFolders(record, recordPath, rules, sets, tops);
+    for (const std::string& folder : sets)
+        static_cast<void>(RemoveFolderAt(folder.c_str()));
+    const std::string scratch = UndoRecordScratch(recordPath);
+    if (PathExists(scratch.c_str()))
+        static_cast<void>(DeleteFileAt(scratch.c_str()));
     if (!DeleteFileAt(recordPath.c_str()))
         return false;
-    for (const std::string& folder : SetFolders(record, recordPath, rules))
+    for (const std::string& folder : tops)
         static_cast<void>(RemoveFolderAt(folder.c_str()));
     return true;
+}
+
+// A removal stopped after the record went leaves the set's folders in the
+// Windows folder, empty: they go when nothing is kept (only empty ones do).
+void RemoveEmptySetFolders(const CRunContext& context, const CUndoPlan& plan)
+{
+    if (plan.recordPath.empty())
+        return;
+    const std::string top = FolderOf(plan.recordPath, context.rules);
+    if (PathExists(plan.setFolder.c_str()))
+        static_cast<void>(RemoveFolderAt(plan.setFolder.c_str()));
+    if (PathExists(top.c_str()))
+        static_cast<void>(RemoveFolderAt(top.c_str()));
 }
 
 // A file the update added goes: now, or, held by another program on the NT
@@ -93,6 +111,7 @@ int UndoUpdate(CRunContext& context, CRunProgress& progress, int* restartOut)
 
     CUndoPlan plan = PlanUndo(context);
     if (plan.stop == UndoStop::NothingKept) {
+        RemoveEmptySetFolders(context, plan);
         record.EndUndo(kNothingKept, 0, "undo: nothing to take back", plan.why);
         return kNothingKept;
     }
@@ -180,6 +199,7 @@ int DropUndoSet(CRunContext& context)
     record.Begin(context, machine);
     const CUndoPlan plan = PlanUndo(context);
     if (plan.stop == UndoStop::NothingKept) {
+        RemoveEmptySetFolders(context, plan);
         record.EndUndo(kNothingKept, 0, "undo set: nothing to remove", plan.why);
         return kNothingKept;
     }

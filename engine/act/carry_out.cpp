@@ -228,6 +228,25 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     // The pauses around the run's Wininit.ini changes are paid once, after its
     // last change.
     CWininit wininit(context);
+
+    // The undo set's record comes before the first folder or copy the run
+    // makes, so that whatever a stop leaves of the run, the record names it.
+    const bool keepsSet = set != nullptr && set->keeps;
+    std::vector<std::string> setFolders;  // the set's folders this run made
+    if (keepsSet) {
+        std::vector<const CFilePlan*> planned;
+        for (const CRunFile& file : files)
+            planned.push_back(file.file);
+        if (const CSysResult begun = BeginKeptSet(*set, planned, context, setFolders); !begun) {
+            FailRun(files, run, nullptr, FailedStep::UndoRecord);
+            for (CRunFile& file : files)
+                file.result->error = begun.Error();
+            Undo(files, context, list, wininit, {}, run);
+            DropKeptSet(*set, {}, setFolders);
+            run.undone = RunUndone::UndoRecord;
+            return run;
+        }
+    }
     const CFileResult* failed = nullptr;
     for (CRunFile& file : files) {
         if (progress != nullptr)
@@ -243,24 +262,11 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     if (failed != nullptr) {
         FailRun(files, run, failed, FailedStep::Undone);
         Undo(files, context, list, wininit, {}, run);
+        if (keepsSet)
+            DropKeptSet(*set, {}, setFolders);
         run.undone = failed->failedStep == FailedStep::StagingCheck ? RunUndone::HashFailed
                                                                     : RunUndone::CopyFailed;
         return run;
-    }
-    const bool keepsSet = set != nullptr && set->keeps;
-    std::vector<const CFilePlan*> planned;
-    for (const CRunFile& file : files)
-        planned.push_back(file.file);
-    if (keepsSet) {
-        if (const CSysResult begun = BeginKeptSet(*set, planned, context); !begun) {
-            FailRun(files, run, nullptr, FailedStep::UndoRecord);
-            for (CRunFile& file : files)
-                file.result->error = begun.Error();
-            Undo(files, context, list, wininit, {}, run);
-            DropKeptSet(*set, {});
-            run.undone = RunUndone::UndoRecord;
-            return run;
-        }
     }
     for (CRunFile& file : files) {
         *file.result = PlaceFile(*file.file, file.steps, wininit);
@@ -297,7 +303,7 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
                     WaitsForRestart(file.file->mechanism))
                     made.push_back(file.file->keptAs);
             }
-            DropKeptSet(*set, made);
+            DropKeptSet(*set, made, setFolders);
         }
         return run;
     }
@@ -319,7 +325,7 @@ CRunResult CarryOutRun(const CSectionPlans& plans, const CRunContext& context,
     list.Withdraw(spent);
     wininit.FinishChanges();
     if (keepsSet)
-        FinishKeptSet(*set);
+        FinishKeptSet(*set, context);
     return run;
 }
 

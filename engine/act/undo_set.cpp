@@ -11,7 +11,7 @@ namespace vt {
 
 namespace {
 
-CSysResult MakeSetFolders(const CKeptSetPlan& set)
+CSysResult MakeSetFolders(const CKeptSetPlan& set, std::vector<std::string>& madeFolders)
 {
     for (size_t i = 0; i < set.folders.size(); ++i) {
         const char* folder = set.folders[i].c_str();
@@ -19,6 +19,7 @@ CSysResult MakeSetFolders(const CKeptSetPlan& set)
             continue;
         if (const CSysResult made = MakeFolderAt(folder); !made)
             return made;
+        madeFolders.push_back(set.folders[i]);
         // The product never reads it, and no one browsing the disk should take
         // it for the product's: the VtUndo folder is hidden.
         const std::string& path = set.folders[i];
@@ -38,11 +39,11 @@ CSysResult HashOf(const std::string& path, Sha256Digest& digest)
 } // namespace
 
 CSysResult BeginKeptSet(const CKeptSetPlan& set, const std::vector<const CFilePlan*>& files,
-                        const CRunContext& context)
+                        const CRunContext& context, std::vector<std::string>& made)
 {
     // The stopped run's record tells what every target held before it.
     if (set.continues)
-        return MakeSetFolders(set);
+        return MakeSetFolders(set, made);
     CUndoRecord record;
     record.state = UndoSetState::Making;
     record.key = set.key;
@@ -59,7 +60,11 @@ CSysResult BeginKeptSet(const CKeptSetPlan& set, const std::vector<const CFilePl
             continue;
         CKeptFile kept;
         kept.target = file->target;
-        if (const CSysResult hashed = HashOf(file->staging, kept.newSha); !hashed)
+        // Its staging copy is made from the source after this, and one that
+        // [Hashes] lists is checked against that hash before it is used.
+        if (file->hash.status == HashStatus::Listed || file->hash.status == HashStatus::Matches)
+            kept.newSha = file->hash.expected;
+        else if (const CSysResult hashed = HashOf(file->source, kept.newSha); !hashed)
             return hashed;
         if (file->undo == UndoKeep::Added) {
             kept.how = KeptHow::Added;
@@ -74,13 +79,15 @@ CSysResult BeginKeptSet(const CKeptSetPlan& set, const std::vector<const CFilePl
         if (file->folderState == FolderState::WillBeMade)
             record.madeFolders.push_back(file->folder);
     }
-    if (const CSysResult made = MakeSetFolders(set); !made)
-        return made;
+    if (const CSysResult folders = MakeSetFolders(set, made); !folders)
+        return folders;
     return WriteUndoRecord(set.recordPath, record);
 }
 
-void FinishKeptSet(const CKeptSetPlan& set)
+void FinishKeptSet(const CKeptSetPlan& set, const CRunContext& context)
 {
+    if (!context.ntPlatform)
+        return;
     const CUndoRecordRead read = ReadUndoRecord(set.recordPath);
     if (!read.ok)
         return;
@@ -89,15 +96,17 @@ void FinishKeptSet(const CKeptSetPlan& set)
     static_cast<void>(WriteUndoRecord(set.recordPath, record));
 }
 
-void DropKeptSet(const CKeptSetPlan& set, const std::vector<std::string>& made)
+void DropKeptSet(const CKeptSetPlan& set, const std::vector<std::string>& keptFiles,
+                 const std::vector<std::string>& folders)
 {
-    for (const std::string& path : made)
+    for (const std::string& path : keptFiles)
         static_cast<void>(DeleteFileAt(path.c_str()));
-    if (set.continues)
-        return;  // the stopped run's set stays as it was
-    static_cast<void>(DeleteFileAt(set.recordPath.c_str()));
-    // The deepest first; only an empty folder goes, and one another set uses stays.
-    for (auto it = set.folders.rbegin(); it != set.folders.rend(); ++it)
+    if (!set.continues) {
+        static_cast<void>(DeleteFileAt(set.recordPath.c_str()));
+        static_cast<void>(DeleteFileAt(UndoRecordScratch(set.recordPath).c_str()));
+    }
+    // The deepest first; only a folder this run made goes, and only empty.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
         static_cast<void>(RemoveFolderAt(it->c_str()));
 }
 

@@ -144,6 +144,7 @@ CUndoPlan PlanUndo(const CRunContext& context)
     if (!UndoKeyOf(context, key))
         return Stop(plan, UndoStop::NothingKept, "the control file cannot be read");
     plan.recordPath = UndoRecordPath(context.windowsDir, key);
+    plan.setFolder = UndoSetFolder(context.windowsDir, key);
     if (!PathExists(plan.recordPath.c_str()))
         return Stop(plan, UndoStop::NothingKept,
                     "no undo set of this update is kept here (" + plan.recordPath + ")");

@@ -43,6 +43,7 @@ struct CUndoPlan {
     UndoStop stop = UndoStop::None;
     std::string why;  // the stop in words, naming the file or the record
     std::string recordPath;
+    std::string setFolder;  // the set's folder in the Windows folder
     CUndoRecord record;
     std::vector<CUndoFile> files;
     // The put-backs as a run's plans, one section a target folder: each kept

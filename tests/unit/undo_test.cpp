@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,13 +120,15 @@ public:
 constexpr UINT kUndoKilled = 77;
 constexpr DWORD kUndoChildWaitMs = 120000;  // far longer than a run of three files takes
 
-// What the child is told, by its environment.
-constexpr char kUndoStopVariable[] = "VT_UNDO_STOP_AFTER";
-constexpr char kUndoControlVariable[] = "VT_UNDO_CONTROL";
-constexpr char kUndoWindowsVariable[] = "VT_UNDO_WINDOWS";
-constexpr char kUndoSystemVariable[] = "VT_UNDO_SYSTEM";
-constexpr char kUndoRootVariable[] = "VT_UNDO_ROOT";  // the machine's key below HKEY_CURRENT_USER
-constexpr char kUndoTakeBackVariable[] = "VT_UNDO_TAKE_BACK";  // 1: /undo; 0: the update
+// What the child is told, by its environment (apart from VT_UNDO, by which the
+// program hands its switches over).
+constexpr char kUndoStopVariable[] = "VT_SETKILL_STOP_AFTER";
+constexpr char kUndoControlVariable[] = "VT_SETKILL_CONTROL";
+constexpr char kUndoWindowsVariable[] = "VT_SETKILL_WINDOWS";
+constexpr char kUndoSystemVariable[] = "VT_SETKILL_SYSTEM";
+// The machine's key below HKEY_CURRENT_USER.
+constexpr char kUndoRootVariable[] = "VT_SETKILL_ROOT";
+constexpr char kUndoTakeBackVariable[] = "VT_SETKILL_TAKE_BACK";  // 1: /undo; 0: the update
 
 int g_undoOperationsLeft = -1;  // killed after this many more operations; -1: never
 
@@ -174,7 +176,7 @@ struct UndoScene {
     UndoScene(const UndoScene&) = delete;
     UndoScene& operator=(const UndoScene&) = delete;
 
-    vt::CRunEnvironment Environment(UndoSystem system, std::optional<vt::UndoAsk> ask) const
+    vt::CRunEnvironment Environment(UndoSystem system, vt::UndoAsk ask) const
     {
         vt::CRunEnvironment environment = f.Environment();
         environment.versionQuery = UndoVersionQuery(system);
@@ -182,18 +184,19 @@ struct UndoScene {
         return environment;
     }
 
-    // The update (ask unset: the control file's Undo=1 keeps the set), or /undo.
-    int Run(UndoSystem system, std::optional<vt::UndoAsk> ask, int* restart = nullptr,
+    // The update (None: the control file's Undo=1 keeps the set), or /undo.
+    int Run(UndoSystem system, vt::UndoAsk ask, int* restart = nullptr,
             std::vector<UndoStepFailure> failures = {}) const
     {
         const UndoSystemCalls calls(system, std::move(failures));
-        return vt::CUpdateLibrary(Environment(system, ask)).SetUpdateFiles(ini.c_str(), "t", restart);
+        return vt::CUpdateLibrary(Environment(system, ask))
+            .SetUpdateFiles(ini.c_str(), "t", restart);
     }
 
     vt::CRunContext Context(UndoSystem system) const
     {
         vt::CRunContext context;
-        vt::MakeRunContext(ini.c_str(), "", Environment(system, std::nullopt), context);
+        vt::MakeRunContext(ini.c_str(), "", Environment(system, vt::UndoAsk::None), context);
         return context;
     }
 
@@ -267,15 +270,17 @@ bool UndoRunKilledAfter(int stopAfter, const UndoScene& scene, UndoSystem system
 TEST(UndoKillChild, DISABLED_RunUntilKilled)
 {
     HKEY root = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, UndoVariable(kUndoRootVariable).c_str(),
-                                           0, KEY_ALL_ACCESS, &root));
-    const auto system = static_cast<UndoSystem>(std::atoi(UndoVariable(kUndoSystemVariable).c_str()));
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER,
+                                           UndoVariable(kUndoRootVariable).c_str(), 0,
+                                           KEY_ALL_ACCESS, &root));
+    const auto system =
+        static_cast<UndoSystem>(std::atoi(UndoVariable(kUndoSystemVariable).c_str()));
     vt::CRunEnvironment environment;
     environment.machineRoot = root;
     environment.windowsDir = UndoVariable(kUndoWindowsVariable);
     environment.versionQuery = UndoVersionQuery(system);
-    if (UndoVariable(kUndoTakeBackVariable) == "1")
-        environment.undoAsk = vt::UndoAsk::Undo;
+    environment.undoAsk =
+        UndoVariable(kUndoTakeBackVariable) == "1" ? vt::UndoAsk::Undo : vt::UndoAsk::None;
     const UndoSystemCalls calls(system);
     g_undoOperationsLeft = std::atoi(UndoVariable(kUndoStopVariable).c_str());
     vt::SetFileOperationObserver(KillUndoRunAfterCount);
@@ -298,7 +303,8 @@ std::vector<std::string> UndoTreeBelow(const std::string& folder, const std::str
             continue;
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             names.push_back(prefix + name + "\\");
-            for (const std::string& below : UndoTreeBelow(folder + "\\" + name, prefix + name + "\\"))
+            const std::string inner = prefix + name + "\\";
+            for (const std::string& below : UndoTreeBelow(folder + "\\" + name, inner))
                 names.push_back(below);
         } else {
             names.push_back(prefix + name);
@@ -382,6 +388,11 @@ struct UndoKill {
     bool whole;
 };
 
+void PrintTo(const UndoKill& kill, std::ostream* out)
+{
+    *out << UndoSystemName(kill.system) << (kill.whole ? ", every check" : "");
+}
+
 class UndoKilledTest : public testing::TestWithParam<UndoKill> {};
 
 TEST_P(UndoKilledTest, AnUndoKilledAtAnyStepIsFinishedByTheNext)
@@ -389,7 +400,7 @@ TEST_P(UndoKilledTest, AnUndoKilledAtAnyStepIsFinishedByTheNext)
     const UndoSystem system = GetParam().system;
     for (int stopAfter = 1;; ++stopAfter) {
         UndoScene s;
-        ASSERT_EQ(vt::kAllApplied, s.Run(system, std::nullopt));
+        ASSERT_EQ(vt::kAllApplied, s.Run(system, vt::UndoAsk::None));
         ASSERT_TRUE(vt::PathExists(s.record.c_str()));
         ASSERT_TRUE(ReadFile(s.a) == s.newA);
         const std::string when = std::string(UndoSystemName(system)) +
@@ -423,10 +434,9 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, UndoKilledTest,
                          [](const testing::TestParamInfo<UndoKill>& param) {
                              return UndoParamName(param.param.system, "");
                          });
-// Fails today: an undo killed after it removed the record (XP: after operation
-// 15 or 16, 98: after 23 or 24) leaves VtUndo\NAME and VtUndo, or VtUndo, empty
-// for good: a later /undo or /dropundo finds no record, and removes nothing.
-INSTANTIATE_TEST_SUITE_P(DISABLED_UndoFolderGone, UndoKilledTest,
+// An undo killed after it removed the record leaves the set's folders empty:
+// the next /undo finds nothing kept, and they go then.
+INSTANTIATE_TEST_SUITE_P(UndoFolderGone, UndoKilledTest,
                          testing::Values(UndoKill{UndoSystem::Xp, true},
                                          UndoKill{UndoSystem::Win98, true}),
                          [](const testing::TestParamInfo<UndoKill>& param) {
@@ -447,6 +457,12 @@ struct UndoKeepKill {
     bool whole;
 };
 
+void PrintTo(const UndoKeepKill& kill, std::ostream* out)
+{
+    *out << UndoSystemName(kill.system) << (kill.updateAgain ? ", the update again" : "")
+         << (kill.whole ? ", every check" : "");
+}
+
 class UndoKeepKilledTest : public testing::TestWithParam<UndoKeepKill> {};
 
 TEST_P(UndoKeepKilledTest, AKeepingRunKilledAtAnyStepCanStillBeTakenBack)
@@ -454,9 +470,9 @@ TEST_P(UndoKeepKilledTest, AKeepingRunKilledAtAnyStepCanStillBeTakenBack)
     const UndoKeepKill k = GetParam();
     for (int stopAfter = 1;; ++stopAfter) {
         UndoScene s;
-        const std::string when = std::string(UndoSystemName(k.system)) +
-                                 ", the update killed after operation " + std::to_string(stopAfter) +
-                                 (k.updateAgain ? ", then run again" : "");
+        const std::string when =
+            std::string(UndoSystemName(k.system)) + ", the update killed after operation " +
+            std::to_string(stopAfter) + (k.updateAgain ? ", then run again" : "");
 
         const bool stopped = UndoRunKilledAfter(stopAfter, s, k.system, false);
 
@@ -464,7 +480,7 @@ TEST_P(UndoKeepKilledTest, AKeepingRunKilledAtAnyStepCanStillBeTakenBack)
         ExpectUndoTargetsWhole(s, when);
         if (k.updateAgain) {
             int restart = 0;
-            EXPECT_EQ(vt::kAllApplied, s.Run(k.system, std::nullopt, &restart)) << when;
+            EXPECT_EQ(vt::kAllApplied, s.Run(k.system, vt::UndoAsk::None, &restart)) << when;
             if (restart != 0)
                 Restart(s.f.windows.Path());
         }
@@ -480,7 +496,7 @@ TEST_P(UndoKeepKilledTest, AKeepingRunKilledAtAnyStepCanStillBeTakenBack)
             }
             EXPECT_EQ(vt::kNothingKept, s.Run(k.system, vt::UndoAsk::Undo)) << when;
             // A later run of the update keeps its set over whatever the stop left.
-            EXPECT_EQ(vt::kAllApplied, s.Run(k.system, std::nullopt)) << when;
+            EXPECT_EQ(vt::kAllApplied, s.Run(k.system, vt::UndoAsk::None)) << when;
         }
         int restart = 0;
         const int undone = s.Run(k.system, vt::UndoAsk::Undo, &restart);
@@ -509,19 +525,10 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, UndoKeepKilledTest,
                                          UndoKeepKill{UndoSystem::Xp, true, false},
                                          UndoKeepKill{UndoSystem::Win98, true, false}),
                          UndoKeepKillName);
-// Fails today, at these stops (XP's operations; 98's in brackets):
-// - after 4 to 9 [4 to 9], /undo next or the update again: the folder made for
-//   c.dll before the record is written; no record names it, and it stays,
-//   empty, after /undo;
-// - after 17 [25, 26], /undo next: the record's rewrite as "kept", written
-//   beside it (NAME.txt.new) and not yet moved; /undo removes the record but not
-//   it, and so not VtUndo either;
-// - [after 27], 98 only, /undo next or the update again: the "making" record is
-//   deleted before the "kept" one is moved into its name (98 has no MoveFileEx):
-//   no record, every target holds the update's bytes, /undo finds nothing kept,
-//   the next run keeps the update's bytes as the old ones, and the old ones stay
-//   in VtUndo\NAME for good (UndoRecordRewriteTest pins it without a kill).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Whole, UndoKeepKilledTest,
+// Every check, at every stop: the folder a file of the run makes is named by the
+// record written before it, a record's scratch file goes with its set, and on
+// 98 (no MoveFileEx) the "making" record is never replaced.
+INSTANTIATE_TEST_SUITE_P(Whole, UndoKeepKilledTest,
                          testing::Values(UndoKeepKill{UndoSystem::Xp, false, true},
                                          UndoKeepKill{UndoSystem::Win98, false, true},
                                          UndoKeepKill{UndoSystem::Xp, true, true},
@@ -574,7 +581,7 @@ void ExpectAFailedKeepingRunLeavesNoSet(const UndoFound& found)
 
             int restart = -1;
             EXPECT_EQ(vt::kSomethingFailed,
-                      s.Run(system, std::nullopt, &restart, failing.steps(s, system)))
+                      s.Run(system, vt::UndoAsk::None, &restart, failing.steps(s, system)))
                 << when;
 
             EXPECT_EQ(0, restart) << when;
@@ -616,7 +623,7 @@ TEST(UndoFailedRunTest, LeavesNoSetAndWhatItFoundInTheUndoFolder)
 
 // Fails today: the failed run removes the empty VtUndo it found, as it does
 // one it made (DropKeptSet removes every folder of the plan once empty).
-TEST(UndoFailedRunTest, DISABLED_LeavesTheEmptyUndoFolderItFound)
+TEST(UndoFailedRunTest, LeavesTheEmptyUndoFolderItFound)
 {
     ExpectAFailedKeepingRunLeavesNoSet(
         {"an empty undo folder",
@@ -640,8 +647,9 @@ TEST(UndoFailedRunTest, AfterAStoppedRunLeavesThatRunsSetAsItWas)
                 break;
         }
         for (const UndoFailing& failing : kUndoFailings) {
+            // The stopped run's record is not written again before the targets change.
             if (std::strcmp(failing.what, "the record's first write") == 0)
-                continue;  // the stopped run's record is not written again before the targets change
+                continue;
             UndoScene s;
             ASSERT_TRUE(UndoRunKilledAfter(stopAfter, s, system, false));
             Restart(s.f.windows.Path());
@@ -655,7 +663,7 @@ TEST(UndoFailedRunTest, AfterAStoppedRunLeavesThatRunsSetAsItWas)
 
             int restart = -1;
             EXPECT_EQ(vt::kSomethingFailed,
-                      s.Run(system, std::nullopt, &restart, failing.steps(s, system)))
+                      s.Run(system, vt::UndoAsk::None, &restart, failing.steps(s, system)))
                 << when;
 
             EXPECT_EQ(0, restart) << when;
@@ -677,20 +685,17 @@ TEST(UndoFailedRunTest, AfterAStoppedRunLeavesThatRunsSetAsItWas)
     }
 }
 
-// On 98 the record is marked kept by a delete of the "making" one and a move of
-// the new one into its name. A move that fails there leaves the new record
-// whole beside its name (NAME.txt.new), all there is of the set's record, with
-// every target holding the update's bytes; a stop between the two leaves the
-// same. Fails today: /undo reads NAME.txt alone, finds nothing kept, and the
-// next run of the update keeps its own bytes as the old ones.
-TEST(UndoRecordRewriteTest, DISABLED_OnWindows98TheRecordLeftBesideItsNameStillTakesTheUpdateBack)
+// Where no file can be moved over another (95, 98, Me), a record could be
+// written again only by deleting the one there first: a stop between would
+// lose the way back. The "making" record stays, and /undo reads it alike.
+TEST(UndoRecordRewriteTest, OnWindows98TheMakingRecordStaysAndTakesTheUpdateBack)
 {
     UndoScene s;
-    // The first move puts the "making" record in place, the second the "kept" one.
-    EXPECT_EQ(vt::kAllApplied,
-              s.Run(UndoSystem::Win98, std::nullopt, nullptr, {{"MoveFileA", s.record, 2}}));
-    ASSERT_FALSE(vt::PathExists(s.record.c_str()));
-    ASSERT_TRUE(vt::PathExists((s.record + ".new").c_str()));
+    EXPECT_EQ(vt::kAllApplied, s.Run(UndoSystem::Win98, vt::UndoAsk::None));
+    const vt::CUndoRecordRead read = vt::ReadUndoRecord(s.record);
+    ASSERT_TRUE(read.ok) << read.problem;
+    EXPECT_EQ(vt::UndoSetState::Making, read.record.state);
+    EXPECT_FALSE(vt::PathExists((s.record + ".new").c_str()));
     ASSERT_TRUE(ReadFile(s.a) == s.newA);
 
     int restart = 0;
@@ -712,7 +717,8 @@ TEST(UndoKeptCopyTest, BeforeWindows2000TheSetKeepsCopies)
         UndoSystem system;
         bool secondName;  // on NTFS
     };
-    const Case cases[] = {{UndoSystem::Xp, true}, {UndoSystem::Nt4, false}, {UndoSystem::Win98, false}};
+    const Case cases[] = {
+        {UndoSystem::Xp, true}, {UndoSystem::Nt4, false}, {UndoSystem::Win98, false}};
     for (const Case& c : cases) {
         UndoScene s(1);
         const bool secondName = c.secondName && vt::VolumeFileSystem(vt::VolumeRoot(s.a)) == "NTFS";
@@ -722,9 +728,11 @@ TEST(UndoKeptCopyTest, BeforeWindows2000TheSetKeepsCopies)
             const vt::CKernelHandle holder(CreateFileA(s.a.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                                        nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(holder.IsValid());
-            EXPECT_EQ(vt::kAllApplied, s.Run(c.system, std::nullopt, &restart)) << when;
+            EXPECT_EQ(vt::kAllApplied, s.Run(c.system, vt::UndoAsk::None, &restart)) << when;
         }
         EXPECT_EQ(1, restart) << when;
+        // No one browsing the disk is to take the set for the product's.
+        EXPECT_NE(0u, GetFileAttributesA(s.undoFolder.c_str()) & FILE_ATTRIBUTE_HIDDEN) << when;
         const vt::CUndoRecordRead read = vt::ReadUndoRecord(s.record);
         ASSERT_TRUE(read.ok) << when << ": " << read.problem;
         std::string keptA;
