@@ -42,6 +42,24 @@ void HandUndoToLibrary(UndoAsk ask)
     case UndoAsk::Drop: value = "drop"; break;
     }
     SetEnvironmentVariableA(kUndoVariable, value);
+    SetEnvironmentVariableA(kLetterOffVariable, nullptr);
+}
+
+void TellLetterOff(bool off)
+{
+    SetEnvironmentVariableA(kLetterOffVariable, off ? "off" : "stays");
+}
+
+LetterOff LetterOffOfUndo()
+{
+    char value[8] = {};
+    const DWORD n = GetEnvironmentVariableA(kLetterOffVariable, value, sizeof value);
+    if (n == 0 || n >= sizeof value)
+        return LetterOff::Untold;
+    const std::string told(value, n);
+    if (told == "off")
+        return LetterOff::Off;
+    return told == "stays" ? LetterOff::Stays : LetterOff::Untold;
 }
 
 UndoAsk UndoAskOfRun()

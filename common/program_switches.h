@@ -26,10 +26,24 @@ enum class UndoAsk {
 // update's (engine/run_tally.h).
 constexpr int kNothingKept = 3;
 
-// The undo ask for the run (UndoAsk::None clears it).
+// The undo ask for the run (UndoAsk::None clears it), and the letter's answer
+// cleared with it.
 void HandUndoToLibrary(UndoAsk ask);
 
 UndoAsk UndoAskOfRun();
+
+// What an undo tells the program back, the same way: whether the update's
+// letter comes off the build version. It does only where this update put it
+// there: one the build version already ended with before the update stays.
+constexpr const char kLetterOffVariable[] = "VT_UNDO_LETTER";  // "off" or "stays"
+void TellLetterOff(bool off);
+
+enum class LetterOff {
+    Untold,  // a library that knows nothing of it: the letter comes off where it is last
+    Off,
+    Stays,
+};
+LetterOff LetterOffOfUndo();
 
 // Sets both for the run (or clears them, so that nothing inherited from whoever
 // started the program counts).

@@ -38,7 +38,10 @@ constexpr const char* kSingleKeys[] = {kState, kKey, kControl, kTitle, kLetter, 
 constexpr size_t kSingleCount = sizeof kSingleKeys / sizeof kSingleKeys[0];
 
 // A file line's fields after its key.
-enum FileField { kTarget, kHow, kKeptPath, kOldSize, kOldSha, kNewSha, kFileFields };
+enum FileField { kTarget, kHow, kKeptPath, kOldSize, kOldSha, kNewSha, kFileFields, kOldAttributes = kFileFields };
+
+// The attributes a target had that a put-back gives back: the rest follow the file.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 std::vector<std::string> SplitTabs(const std::string& line)
 {
@@ -99,9 +102,10 @@ bool ParseSize(const std::string& text, unsigned long long& value)
 // The fault of a file line's fields; empty when they make file.
 std::string ParseFileFields(const std::vector<std::string>& fields, CKeptFile& file)
 {
-    if (fields.size() != kFileFields)
+    // The old attributes come last, and only where there are any to give back.
+    if (fields.size() != kFileFields && fields.size() != kFileFields + 1)
         return "the file line holds " + Decimal(fields.size()) + " fields after its key, not " +
-               Decimal(kFileFields);
+               Decimal(kFileFields) + " or " + Decimal(kFileFields + 1);
     if (fields[kTarget].empty())
         return "the target is empty";
     file.target = fields[kTarget];
@@ -134,6 +138,15 @@ std::string ParseFileFields(const std::vector<std::string>& fields, CKeptFile& f
     }
     if (!ParseSha256Hex(fields[kNewSha].c_str(), &file.newSha))
         return "the new SHA-256 is not 64 hexadecimal digits";
+    if (fields.size() > kOldAttributes) {
+        unsigned long long attributes = 0;
+        if (file.how == KeptHow::Added)
+            return "an added file has old attributes";
+        if (!ParseNumber(fields[kOldAttributes], 16, attributes) || attributes == 0 ||
+            (attributes & ~static_cast<unsigned long long>(kKeptAttributes)) != 0)
+            return "the old attributes are not read-only, hidden or system, in hexadecimal";
+        file.oldAttributes = static_cast<DWORD>(attributes);
+    }
     return std::string();
 }
 
@@ -219,7 +232,14 @@ std::string UndoRecordText(const CUndoRecord& record)
                 (added ? std::string() : file.kept) + "\t" +
                 (added ? std::string() : Decimal(file.oldSize)) + "\t" +
                 (added ? std::string() : Sha256Hex(file.oldSha)) + "\t" +
-                Sha256Hex(file.newSha) + kLineEnd;
+                Sha256Hex(file.newSha);
+        const DWORD attributes = added ? 0 : file.oldAttributes & kKeptAttributes;
+        if (attributes != 0) {
+            char hex[16];
+            if (FormatText(hex, sizeof hex, "%lx", static_cast<unsigned long>(attributes)))
+                text += std::string("\t") + hex;
+        }
+        text += kLineEnd;
     }
     for (const std::string& folder : record.madeFolders)
         text += Line(kFolder, folder);

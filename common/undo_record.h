@@ -19,6 +19,7 @@
 //   time TAB YYYY-MM-DD HH:MM:SS, local time
 //   build TAB the build version before the run (may be empty)
 //   file TAB target TAB how TAB kept TAB old size TAB old SHA-256 TAB new SHA-256
+//        [TAB old attributes: read-only 1, hidden 2, system 4, in hex; only when any]
 //   folder TAB a folder the run made for a target
 //   end TAB the number of file and folder lines
 // how is "second" (a second name of the old file), "copy" (a copy of it) or
@@ -56,6 +57,9 @@ struct CKeptFile {
     DWORD oldSize = 0;      // 0 for Added
     Sha256Digest oldSha{};  // zeros for Added
     Sha256Digest newSha{};
+    // Read-only, hidden and system as the target had them, which taking the
+    // update back gives back; 0 for none, and for Added.
+    DWORD oldAttributes = 0;
 };
 
 struct CUndoRecord {

@@ -43,10 +43,11 @@ void SetFolders(const CUndoRecord& record, const std::string& recordPath, const 
     add(tops, FolderOf(recordPath, rules));
 }
 
-// The set's files and folders, then its record, then the VtUndo folders: a
-// stop between leaves a record whose targets are all back, which a second
-// /undo (or /dropundo) finishes.
-bool RemoveSet(const CUndoRecord& record, const std::string& recordPath, const CCharRules& rules)
+// The set's files and the folders that hold them. A stop after it leaves a
+// record whose targets are all back, which a second /undo (or /dropundo)
+// finishes. False when a file stays.
+bool RemoveKeptFiles(const CUndoRecord& record, const std::string& recordPath,
+                     const CCharRules& rules)
 {
     bool whole = true;
     for (const CKeptFile& file : record.files) {
@@ -60,11 +61,21 @@ bool RemoveSet(const CUndoRecord& record, const std::string& recordPath, const C
     SetFolders(record, recordPath, rules, sets, tops);
     for (const std::string& folder : sets)
         static_cast<void>(RemoveFolderAt(folder.c_str()));
+    return true;
+}
+
+// The set's record, last, then the VtUndo folders once empty.
+bool RemoveRecord(const CUndoRecord& record, const std::string& recordPath,
+                  const CCharRules& rules)
+{
     const std::string scratch = UndoRecordScratch(recordPath);
     if (PathExists(scratch.c_str()))
         static_cast<void>(DeleteFileAt(scratch.c_str()));
     if (!DeleteFileAt(recordPath.c_str()))
         return false;
+    std::vector<std::string> sets;
+    std::vector<std::string> tops;
+    SetFolders(record, recordPath, rules, sets, tops);
     for (const std::string& folder : tops)
         static_cast<void>(RemoveFolderAt(folder.c_str()));
     return true;
@@ -81,6 +92,21 @@ void RemoveEmptySetFolders(const CRunContext& context, const CUndoPlan& plan)
         static_cast<void>(RemoveFolderAt(plan.setFolder.c_str()));
     if (PathExists(top.c_str()))
         static_cast<void>(RemoveFolderAt(top.c_str()));
+}
+
+// A target back now gets the read-only, hidden and system attributes it had
+// before the update (one a stopped undo put back may still lack them).
+void GiveBackAttributes(const CUndoPlan& plan, CLibraryRecord& record)
+{
+    for (const CUndoFile& file : plan.files) {
+        const bool back = (file.step == UndoFileStep::PutBack && !file.atRestart) ||
+                          file.step == UndoFileStep::AlreadyBack;
+        if (!back || file.kept.oldAttributes == 0)
+            continue;
+        if (!SetAttributesAt(file.kept.target.c_str(), file.kept.oldAttributes))
+            record.Note("undo: " + file.kept.target +
+                        ": its bytes are back, its read-only, hidden or system attributes not");
+    }
 }
 
 // A file the update added goes: now, or, held by another program on the NT
@@ -183,9 +209,16 @@ int UndoUpdate(CRunContext& context, CRunProgress& progress, int* restartOut)
                        stays);
         return kSomethingFailed;
     }
-    if (!RemoveSet(plan.record, plan.recordPath, context.rules))
+    // The attributes come back once the set's files are gone (a kept second
+    // name shares its target's, and one read-only again could not be
+    // removed), and before its record goes, so that a second /undo still
+    // gives them back after a stop.
+    const bool filesGone = RemoveKeptFiles(plan.record, plan.recordPath, context.rules);
+    GiveBackAttributes(plan, record);
+    if (!filesGone || !RemoveRecord(plan.record, plan.recordPath, context.rules))
         record.Note("undo: the undo set could not be removed whole (" + plan.recordPath +
                     "): /dropundo removes it");
+    TellLetterOff(plan.letterLast);
     record.EndUndo(kAllApplied, restartFlag, "undo", restartFlag != 0
                                                         ? "taken back; files in use at the next restart"
                                                         : "taken back");
@@ -208,7 +241,8 @@ int DropUndoSet(CRunContext& context)
         record.EndUndo(kSomethingFailed, 0, "undo set: not removed", plan.why);
         return kSomethingFailed;
     }
-    if (!RemoveSet(plan.record, plan.recordPath, context.rules)) {
+    if (!RemoveKeptFiles(plan.record, plan.recordPath, context.rules) ||
+        !RemoveRecord(plan.record, plan.recordPath, context.rules)) {
         record.EndUndo(kSomethingFailed, 0, "undo set: not removed whole", plan.recordPath);
         return kSomethingFailed;
     }

@@ -55,7 +55,8 @@ std::string LetterText(int result, char letter, LetterStamp stamp, StampedFile o
     case LetterStamp::WriteFailed:
         return named + " not stamped: " + what + " cannot be written";
     case LetterStamp::TakenOff:
-    case LetterStamp::NotLast: break;  // a stamp never ends so
+    case LetterStamp::NotLast:
+    case LetterStamp::NotStampedByIt: break;  // a stamp never ends so
     }
     return "";
 }
@@ -76,6 +77,8 @@ std::string LetterOffText(int result, char letter, LetterStamp stamp)
         return named + " not taken off: no build version of the product can be read";
     case LetterStamp::WriteFailed:
         return named + " not taken off: the build version cannot be written";
+    case LetterStamp::NotStampedByIt:
+        return named + " not taken off: the build version ended with it before the update";
     case LetterStamp::Stamped:
     case LetterStamp::AlreadyLast:
     case LetterStamp::NoRoom: break;  // taking off never ends so

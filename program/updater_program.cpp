@@ -236,7 +236,11 @@ int CUpdaterProgram::FinishUndo(int result, int restartFlag, bool called, char l
     if (result == 1) {
         // Taken back: the letter that said the update is in place goes too,
         // also when the restart is still to put the rest back.
-        m_record.LetterOff(result, letter, UnstampVersionChar(letter, HKEY_LOCAL_MACHINE, rules));
+        // The library knows whether the update put the letter there.
+        const LetterStamp off = LetterOffOfUndo() == LetterOff::Stays
+                                    ? LetterStamp::NotStampedByIt
+                                    : UnstampVersionChar(letter, HKEY_LOCAL_MACHINE, rules);
+        m_record.LetterOff(result, letter, off);
         if (restartFlag == 0) {
             m_record.Note("restart: not needed");
             ShowText(IDS_UNDO_DONE, MB_SYSTEMMODAL);

@@ -20,6 +20,7 @@ enum class LetterStamp {
     WriteFailed,
     TakenOff,           // taken off the end of the build version
     NotLast,            // the build version does not end with it: nothing to take off
+    NotStampedByIt,     // the build version ended with it before the update: it stays
 };
 
 // A copy of the About file that the next restart puts in place, and what

@@ -72,6 +72,10 @@ CSysResult BeginKeptSet(const CKeptSetPlan& set, const std::vector<const CFilePl
             kept.how = file->keptBy == KeepBy::SecondName ? KeptHow::SecondName : KeptHow::Copy;
             kept.kept = file->keptAs;
             kept.oldSize = file->targetSize;
+            if (file->targetAttributes != INVALID_FILE_ATTRIBUTES)
+                kept.oldAttributes = file->targetAttributes & (FILE_ATTRIBUTE_READONLY |
+                                                               FILE_ATTRIBUTE_HIDDEN |
+                                                               FILE_ATTRIBUTE_SYSTEM);
             if (const CSysResult hashed = HashOf(file->target, kept.oldSha); !hashed)
                 return hashed;
         }

@@ -3,7 +3,10 @@
 #include <map>
 #include <set>
 
+#include "common/about_file.h"
+#include "common/control_file.h"
 #include "common/undo_record.h"
+#include "common/version_letter.h"
 #include "engine/decide/file_plan.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
@@ -15,6 +18,7 @@ namespace vt {
 namespace {
 
 constexpr size_t kPathSize = 260;  // every path of a file: at most 259 characters
+constexpr size_t kLetterSize = 16;  // VersionAddChar: only its first letter counts
 
 // A second name costs no bytes, but only NTFS has them, and before Windows
 // 2000 no system made them: the system's version decides, not whether the
@@ -168,6 +172,20 @@ CKeptSetPlan PlanKeptSet(CSectionPlans& plans, const CRunContext& context)
             marks.push_back(CMark{&file, UndoKeep::Kept, kept,
                                   volume->secondName ? KeepBy::SecondName : KeepBy::Copy});
         }
+    }
+    // The About file the letter goes to is stamped in place after the run: one
+    // that waits for the restart is still the live file then, and a second
+    // name would take the letter in. It keeps a copy.
+    const std::string letterText =
+        context.control.Read(ControlKey::VersionAddChar, "", kLetterSize).text;
+    const std::string aboutFile = VersionLetter(letterText.c_str(), context.rules) != '\0'
+                                      ? LetterAboutFile(context.machineRoot, context.rules)
+                                      : std::string();
+    for (CMark& mark : marks) {
+        if (mark.undo == UndoKeep::Kept && !aboutFile.empty() &&
+            WaitsForRestart(mark.file->mechanism) &&
+            SameFile(mark.file->target, aboutFile, context.rules))
+            mark.by = KeepBy::Copy;
     }
     set.keeps = true;
     for (CMark& mark : marks) {

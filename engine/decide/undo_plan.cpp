@@ -213,8 +213,11 @@ CUndoPlan PlanUndo(const CRunContext& context)
     // update's letter after it means that update came later, and goes back first.
     if (plan.letter != '\0') {
         const char last = LastLetter(version.text, context.rules);
-        plan.letterLast = last == plan.letter;
-        if (!plan.letterLast && CarriesLetter(version.text.c_str(), plan.letter, context.rules))
+        // A build version that ended with the letter before the update was not
+        // stamped by it: the letter stays.
+        plan.letterLast = last == plan.letter &&
+                          !(version.read && version.text == plan.record.buildVersion);
+        if (last != plan.letter && CarriesLetter(version.text.c_str(), plan.letter, context.rules))
             return Stop(plan, UndoStop::LetterNotLast,
                         std::string("the build version ") + version.text + " (" + version.where +
                             ") ends with a later update's letter " + last +

@@ -53,7 +53,9 @@ struct CUndoPlan {
     // (ShortOfSpace, PlanFails), as an update's run decides it.
     std::vector<CVolumeCost> volumes;
     CRunDecision decision;
-    // The letter the update stamped, which comes off the build version's end.
+    // The letter the update names, and whether it comes off the build
+    // version's end: it is last there, and the build version was not the same
+    // before the update (then the update stamped nothing).
     char letter = '\0';
     bool letterLast = false;
 

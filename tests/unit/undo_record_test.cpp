@@ -49,6 +49,7 @@ vt::CUndoRecord UndoSample()
     copy.oldSize = 4294967295u;
     copy.oldSha = UndoDigest(3);
     copy.newSha = UndoDigest(4);
+    copy.oldAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM;
     vt::CKeptFile added;
     added.target = "C:\\Prog\\New\\Deeper\\new.dll";
     added.how = vt::KeptHow::Added;
@@ -76,6 +77,7 @@ void ExpectSameRecord(const vt::CUndoRecord& want, const vt::CUndoRecord& got)
         EXPECT_EQ(want.files[i].oldSize, got.files[i].oldSize);
         EXPECT_EQ(want.files[i].oldSha, got.files[i].oldSha);
         EXPECT_EQ(want.files[i].newSha, got.files[i].newSha);
+        EXPECT_EQ(want.files[i].oldAttributes, got.files[i].oldAttributes);
     }
     EXPECT_EQ(want.madeFolders, got.madeFolders);
 }
@@ -128,7 +130,7 @@ TEST(UndoRecordTest, TextIsTheHeadersLinesInOrder)
             vt::Sha256Hex(UndoDigest(1)) + "\t" + vt::Sha256Hex(UndoDigest(2)),
         "file\tD:\\Prog\\\x95\x5c\\\x83\x5c\x83\x74\x83\x67.dll\tcopy\tD:\\VtUndo\\a0a7aeb5bcc3cad1\\1\t"
         "4294967295\t" +
-            vt::Sha256Hex(UndoDigest(3)) + "\t" + vt::Sha256Hex(UndoDigest(4)),
+            vt::Sha256Hex(UndoDigest(3)) + "\t" + vt::Sha256Hex(UndoDigest(4)) + "\t5",
         "file\tC:\\Prog\\New\\Deeper\\new.dll\tadded\t\t\t\t" + vt::Sha256Hex(UndoDigest(5)),
         "folder\tC:\\Prog\\New",
         "folder\tC:\\Prog\\New\\Deeper",
@@ -246,9 +248,19 @@ TEST(UndoRecordTest, DamagedRecordsNameTheirFault)
         {"a how in another case", 8, "file\tC:\\a.dll\tCopy\tC:\\k\t1\t" + h + "\t" + h,
          "line 9: the way the file was kept"},
         {"a file of five fields", 8, "file\tC:\\a.dll\tcopy\tC:\\k\t1\t" + h,
-         "line 9: the file line holds 5 fields after its key, not 6"},
-        {"a file of seven fields", 8, copy + "1\t" + h + "\t" + h + "\t",
-         "line 9: the file line holds 7 fields after its key, not 6"},
+         "line 9: the file line holds 5 fields after its key, not 6 or 7"},
+        {"a file of eight fields", 8, copy + "1\t" + h + "\t" + h + "\t1\t",
+         "line 9: the file line holds 8 fields after its key, not 6 or 7"},
+        {"old attributes empty", 8, copy + "1\t" + h + "\t" + h + "\t",
+         "line 9: the old attributes are not read-only, hidden or system"},
+        {"old attributes of none", 8, copy + "1\t" + h + "\t" + h + "\t0",
+         "line 9: the old attributes are not"},
+        {"old attributes beyond the three", 8, copy + "1\t" + h + "\t" + h + "\t21",
+         "line 9: the old attributes are not"},
+        {"old attributes not hex", 8, copy + "1\t" + h + "\t" + h + "\tr",
+         "line 9: the old attributes are not"},
+        {"an added file with old attributes", 10, added + "\t\t\t" + h + "\t1",
+         "line 11: an added file has old attributes"},
         {"an empty target", 8, "file\t\tcopy\tC:\\k\t1\t" + h + "\t" + h,
          "line 9: the target is empty"},
         {"a copy with no kept file", 8, "file\tC:\\a.dll\tcopy\t\t1\t" + h + "\t" + h,

@@ -328,6 +328,10 @@ void ExpectUndoTargetsWhole(const UndoScene& s, const std::string& when)
 void ExpectProductAsBeforeTheUpdate(const UndoScene& s, const std::string& when)
 {
     EXPECT_TRUE(ReadFile(s.a) == s.oldA) << when << ": " << ReadFile(s.a).size() << " bytes";
+    // Read-only as it was, not only its bytes.
+    const DWORD attributes = GetFileAttributesA(s.a.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        << when << ": a.dll is not read-only again";
     EXPECT_EQ("old b", ReadFile(s.b)) << when;
     EXPECT_FALSE(vt::PathExists(s.c.c_str())) << when;
     EXPECT_FALSE(vt::PathExists(s.made.c_str())) << when;

@@ -18,6 +18,7 @@ class ScenarioFormat(unittest.TestCase):
     BASE = {"restart": True, "expect": {"boxes": []}}
     CONTROL = {"control": ["[Control]", "Title=T", "[1]", "Method=path", "File=a.dll", "[2]", "Method=path"]}
     GENERATE = {"folder": "Big", "files": 4, "size": 100, "section": ["Method=path", "path=%APPDIR%"]}
+    EARLIER = {"folder": "C:\\A", "control": []}
 
     # (fields added to BASE, what the error names)
     MALFORMED = [
@@ -64,6 +65,23 @@ class ScenarioFormat(unittest.TestCase):
          "earlier_runs[0].boxes[0]"),
         ({"earlier_runs": [{"folder": "C:\\A", "control": [], "answers": ["no"]}], "display": False},
          "need \"display\": true"),
+        ({"earlier_runs": [dict(EARLIER, arguments="/undo")]}, "earlier_runs[0].arguments"),
+        ({"earlier_runs": [dict(EARLIER, exit_code="0")]}, "earlier_runs[0].exit_code"),
+        ({"earlier_runs": [dict(EARLIER, not_called=["CreateHardLinkA("])]}, "earlier_runs[0].not_called"),
+        ({"earlier_runs": [dict(EARLIER, restart_after=1)]}, "earlier_runs[0].restart_after"),
+        ({"earlier_runs": [dict(EARLIER, leaves={"boxes": []})]}, "earlier_runs[0].leaves: unknown field"),
+        ({"earlier_runs": [dict(EARLIER, leaves={"folders": [{"path": "C:\\a"}]})]},
+         "earlier_runs[0].leaves.folders[0]"),
+        ({"earlier_runs": [dict(EARLIER, then_write=[{"text": "x"}])]}, "then_write[0]: path is required"),
+        ({"earlier_runs": [dict(EARLIER, then_write=[{"path": "C:\\a", "txt": "x"}])]},
+         "then_write[0]: unknown field"),
+        ({"earlier_runs": [dict(EARLIER, then_fill=[{"drive": "D"}])]}, "then_fill[0]: a drive of the scenario's"),
+        ({"drives": [{"letter": "D", "kib": 64}], "earlier_runs": [dict(EARLIER, then_fill=[{"drive": "D", "free_kib": -1}])]},
+         "then_fill[0]"),
+        ({"earlier_runs": [dict(EARLIER, then_hold_open=[{"path": "C:\\a", "share": "x"}])]},
+         "then_hold_open[0]"),
+        ({"detect": {"after": 2}}, "detect: exit codes"),
+        ({"restart": False, "detect": {"before_restart": 0}}, "detect.before_restart needs"),
     ]
 
     def test_malformed_is_refused(self):
@@ -92,6 +110,14 @@ class ScenarioFormat(unittest.TestCase):
         sc = Scenario("x.json", dict(self.BASE, update=self.CONTROL, generate=dict(self.GENERATE, files=400, sections=8)))
         self.assertLessEqual(max(len(line) for line in sc.control), 2047 + len("File="))
         self.assertEqual(sum(line.count(".dat") for line in sc.control), 400)
+
+    def test_what_is_done_by_hand_after_an_earlier_run(self):
+        # A drive by its letter as the scenario's drives give it; files held as hold_open's are.
+        sc = Scenario("x.json", dict(self.BASE, drives=[{"letter": "d", "kib": 64}], earlier_runs=[
+            dict(self.EARLIER, then_fill=[{"drive": "d"}], then_hold_open=["C:\\b", {"path": "C:\\c", "share": "rw"}])]))
+        run = sc.earlier_runs[0]
+        self.assertEqual(run["then_fill"], [{"drive": "D", "free_kib": 0}])
+        self.assertEqual(run["then_hold_open"], [{"path": "C:\\b", "share": ""}, {"path": "C:\\c", "share": "rw"}])
 
     def test_table_and_held_files(self):
         sc = Scenario("x.json", dict(self.BASE, personalities=["win98", "winxp"],
