@@ -22,6 +22,7 @@ class ProgramRun:
 
     def run_program(self):
         self.run_detect("before")
+        self.run_undo_check()
         self._run_program_once()
         if not self.main_log.started and not self.failures:
             # Wine that could not even map the program (a clash of address space on

@@ -408,6 +408,32 @@ class Runner(ProgramRun, Checks):
         st = os.statvfs(mount)
         self.note(f"drive {letter} filled: {st.f_bavail * st.f_frsize // 1024} KiB left free")
 
+    # ---- Vtcheck --undo ---------------------------------------------------
+
+    def run_undo_check(self):
+        """Vtcheck --undo before the program: what it foresees of the undo, its
+        exit code and a line of its text, which the run then has to bear out."""
+        expected = self.sc.undo_check
+        if expected is None:
+            return
+        vtcheck = (self.bin_dir / "Vtcheck.exe").resolve()
+        if not vtcheck.is_file():
+            raise EnvironmentProblem(f"undo_check needs Vtcheck {vtcheck}")
+        control = self.win_join(self.sc.folder, self.sc.control_name)
+        env = dict(self.wine.env, WINEDEBUG=QUIET_BUT_START_CLASH)
+        done = run_checked([wine_loader_for(vtcheck), str(vtcheck), "--undo", control],
+                           120, env=env, what="Vtcheck --undo", cwd=self.host_path(self.sc.cwd),
+                           capture_output=True)
+        out = done.stdout.decode("latin-1")
+        (self.logs / "undo-check.out").write_text(out, encoding="latin-1")
+        self.note(f"Vtcheck --undo: exit code {done.returncode}")
+        if done.returncode != expected["exit_code"]:
+            self.failures.append(f"Vtcheck --undo: exit code {done.returncode}, expected "
+                                 f"{expected['exit_code']}:\n{out}")
+        says = expected.get("says")
+        if says and says not in out.replace("\r\n", "\n"):
+            self.failures.append(f"Vtcheck --undo does not say {says!r}:\n{out}")
+
     # ---- Vtcheck --detect -------------------------------------------------
 
     def run_detect(self, when):

@@ -31,7 +31,7 @@ class Scenario:
     TOP = {"description", "personality", "personalities", "codepage", "update", "cwd", "files",
            "registry", "delete", "remove_wine_programs", "hold_open", "answers", "display", "second_copy", "restart",
            "timeout", "before_restart", "expect", "stop_after", "generate", "progress_window",
-           "earlier_runs", "detect", "drives", "holds"}
+           "earlier_runs", "detect", "drives", "holds", "undo_check"}
     UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
@@ -51,6 +51,10 @@ class Scenario:
     # between the run and the restart, and at the end (Vtcheck.exe beside the
     # program, run on the scenario's control file).
     DETECT = {"before", "before_restart", "after"}
+    # Vtcheck --undo before the run (after the earlier runs): its exit code
+    # (0 would take the update back, 1 nothing kept, 2 it would stop) and a
+    # line its text must hold.
+    UNDO_CHECK = {"exit_code", "says"}
 
     def __init__(self, path, data=None):
         """A scenario from its JSON file, or (for a caller that builds one) from
@@ -213,6 +217,14 @@ class Scenario:
                 raise ScenarioError("before_restart needs \"restart\": true")
             check_keys(self.before_restart, self.STATE, "before_restart")
             self._check_state(self.before_restart, "before_restart")
+        self.undo_check = data.get("undo_check")
+        if self.undo_check is not None:
+            check_keys(self.undo_check, self.UNDO_CHECK, "undo_check")
+            if self.undo_check.get("exit_code") not in (0, 1, 2):
+                raise ScenarioError("undo_check.exit_code: 0 (would take it back), 1 (nothing kept) "
+                                    "or 2 (would stop)")
+            if not isinstance(self.undo_check.get("says", ""), str):
+                raise ScenarioError("undo_check.says: a line of Vtcheck --undo's text")
         self.detect = data.get("detect", {})
         check_keys(self.detect, self.DETECT, "detect")
         if any(code not in (0, 1) for code in self.detect.values()):

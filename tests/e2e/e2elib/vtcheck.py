@@ -183,6 +183,7 @@ class VtcheckRunner(Runner):
         # Vtcheck --detect before the run is held to changing nothing too.
         files0, reg0 = self.drive_c_state(), self.registry_state(0)
         self.run_detect("before")
+        self.run_undo_check()
         self.run_vtcheck()
         self.wait_for_wineboot()
         changes = self.compare_states(files0, self.drive_c_state(), reg0, self.registry_state(1))

@@ -82,6 +82,9 @@ class ScenarioFormat(unittest.TestCase):
          "then_hold_open[0]"),
         ({"detect": {"after": 2}}, "detect: exit codes"),
         ({"restart": False, "detect": {"before_restart": 0}}, "detect.before_restart needs"),
+        ({"undo_check": {"exit_code": 3}}, "undo_check.exit_code"),
+        ({"undo_check": {"exit_code": 0, "says": 1}}, "undo_check.says"),
+        ({"undo_check": {"exit_code": 0, "said": "x"}}, "undo_check"),
     ]
 
     def test_malformed_is_refused(self):
