@@ -1,5 +1,6 @@
 #include "common/staging_claims.h"
 
+#include "common/tab_fields.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 
@@ -11,20 +12,6 @@ constexpr char kWithdrawn[] = "-";
 constexpr char kOldContent[] = "old";
 constexpr int kMaxStagingNumber = 1024;
 constexpr ULONGLONG kTimeSlack = 2ULL * 10000000ULL;  // two seconds in FILETIME units
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos
-                                                                     : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
 
 // The file name after the last '\'.
 std::string NameOf(const std::string& path, const CCharRules& rules)

@@ -1,5 +1,6 @@
 #include "common/undo_record.h"
 
+#include "common/tab_fields.h"
 #include "common/version_letter.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -37,25 +38,22 @@ constexpr char kAdded[] = "added";
 constexpr const char* kSingleKeys[] = {kState, kKey, kControl, kTitle, kLetter, kTime, kBuild};
 constexpr size_t kSingleCount = sizeof kSingleKeys / sizeof kSingleKeys[0];
 
-// A file line's fields after its key.
-enum FileField { kTarget, kHow, kKeptPath, kOldSize, kOldSha, kNewSha, kFileFields, kOldAttributes = kFileFields };
+// A file line's fields after its key; the old attributes, last, only where
+// there are any.
+enum FileField {
+    kTarget,
+    kHow,
+    kKeptPath,
+    kOldSize,
+    kOldSha,
+    kNewSha,
+    kFileFields,
+    kOldAttributes = kFileFields,
+};
 
 // The attributes a target had that a put-back gives back: the rest follow the file.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos
-                                                                     : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // A number in base 10, written here rather than by a printf, whose forms for
 // large numbers the oldest C runtimes lack.

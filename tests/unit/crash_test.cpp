@@ -23,6 +23,7 @@
 #include "platform/registry.h"
 #include "tests/unit/restart.h"
 #include "tests/unit/run_fixture.h"
+#include "tests/unit/test_child.h"
 
 namespace {
 
@@ -64,54 +65,13 @@ std::string Variable(const char* name)
 // operations; true when it was killed, false when the run ended first.
 bool RunKilledAfter(int stopAfter, const RunFixture& f, const std::string& ini, bool nt)
 {
-    char program[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
-    EXPECT_TRUE(n > 0 && n < sizeof program);
-    SetEnvironmentVariableA(kStopAfterVariable, std::to_string(stopAfter).c_str());
-    SetEnvironmentVariableA(kControlVariable, ini.c_str());
-    SetEnvironmentVariableA(kWindowsVariable, f.windows.Path().c_str());
-    SetEnvironmentVariableA(kRootVariable, f.RootSubkey().c_str());
-    SetEnvironmentVariableA(kNtVariable, nt ? "1" : "0");
-    std::string commandLine = "\"" + std::string(program) +
-                              "\" --gtest_filter=CrashChild.DISABLED_RunUntilKilled "
-                              "--gtest_also_run_disabled_tests";
-    // The child's own report would read as this test's: it goes nowhere.
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    const vt::CKernelHandle nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited,
-                                                OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = nowhere.Get();
-    startup.hStdError = nowhere.Get();
-    PROCESS_INFORMATION process = {};
-    // On a loaded machine Wine now and then fails to start a process with
-    // ERROR_INTERNAL_ERROR, which says nothing of the run the child is to be
-    // killed in: it is tried again.
-    BOOL started = FALSE;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        if (attempt > 0)
-            Sleep(500);
-        started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &process);
-        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
-            break;
-    }
-    for (const char* name :
-         {kStopAfterVariable, kControlVariable, kWindowsVariable, kNtVariable, kRootVariable})
-        SetEnvironmentVariableA(name, nullptr);
-    EXPECT_TRUE(started) << "error " << GetLastError();
-    if (!started)
-        return false;
-    const vt::CKernelHandle processHandle(process.hProcess);
-    const vt::CKernelHandle threadHandle(process.hThread);
-    DWORD code = 0;
-    if (WaitForSingleObject(process.hProcess, kChildWaitMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        ADD_FAILURE() << "the run never ended";
-        return false;
-    }
-    GetExitCodeProcess(process.hProcess, &code);
+    const long code = vt_test::RunTestChild("CrashChild.DISABLED_RunUntilKilled",
+                                            {{kStopAfterVariable, std::to_string(stopAfter)},
+                                             {kControlVariable, ini},
+                                             {kWindowsVariable, f.windows.Path()},
+                                             {kRootVariable, f.RootSubkey()},
+                                             {kNtVariable, nt ? "1" : "0"}},
+                                            kChildWaitMs);
     EXPECT_TRUE(code == kKilled || code == 0) << "the child failed: exit code " << code;
     return code == kKilled;
 }

@@ -31,6 +31,7 @@
 #include "platform/sha256.h"
 #include "tests/unit/restart.h"
 #include "tests/unit/run_fixture.h"
+#include "tests/unit/test_child.h"
 
 namespace {
 
@@ -213,55 +214,15 @@ struct UndoScene {
 // ended first.
 bool UndoRunKilledAfter(int stopAfter, const UndoScene& scene, UndoSystem system, bool takeBack)
 {
-    char program[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
-    EXPECT_TRUE(n > 0 && n < sizeof program);
-    SetEnvironmentVariableA(kUndoStopVariable, std::to_string(stopAfter).c_str());
-    SetEnvironmentVariableA(kUndoControlVariable, scene.ini.c_str());
-    SetEnvironmentVariableA(kUndoWindowsVariable, scene.f.windows.Path().c_str());
-    SetEnvironmentVariableA(kUndoRootVariable, scene.f.RootSubkey().c_str());
-    SetEnvironmentVariableA(kUndoSystemVariable,
-                            std::to_string(static_cast<int>(system)).c_str());
-    SetEnvironmentVariableA(kUndoTakeBackVariable, takeBack ? "1" : "0");
-    std::string commandLine = "\"" + std::string(program) +
-                              "\" --gtest_filter=UndoKillChild.DISABLED_RunUntilKilled "
-                              "--gtest_also_run_disabled_tests";
-    // The child's own report would read as this test's: it goes nowhere.
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    const vt::CKernelHandle nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited,
-                                                OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = nowhere.Get();
-    startup.hStdError = nowhere.Get();
-    PROCESS_INFORMATION process = {};
-    // On a loaded machine Wine now and then fails to start a process with
-    // ERROR_INTERNAL_ERROR, which says nothing of the run: it is tried again.
-    BOOL started = FALSE;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        if (attempt > 0)
-            Sleep(500);
-        started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &process);
-        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
-            break;
-    }
-    for (const char* name : {kUndoStopVariable, kUndoControlVariable, kUndoWindowsVariable,
-                             kUndoRootVariable, kUndoSystemVariable, kUndoTakeBackVariable})
-        SetEnvironmentVariableA(name, nullptr);
-    EXPECT_TRUE(started) << "error " << GetLastError();
-    if (!started)
-        return false;
-    const vt::CKernelHandle processHandle(process.hProcess);
-    const vt::CKernelHandle threadHandle(process.hThread);
-    if (WaitForSingleObject(process.hProcess, kUndoChildWaitMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        ADD_FAILURE() << "the run never ended";
-        return false;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
+    const long code = vt_test::RunTestChild(
+        "UndoKillChild.DISABLED_RunUntilKilled",
+        {{kUndoStopVariable, std::to_string(stopAfter)},
+         {kUndoControlVariable, scene.ini},
+         {kUndoWindowsVariable, scene.f.windows.Path()},
+         {kUndoRootVariable, scene.f.RootSubkey()},
+         {kUndoSystemVariable, std::to_string(static_cast<int>(system))},
+         {kUndoTakeBackVariable, takeBack ? "1" : "0"}},
+        kUndoChildWaitMs);
     EXPECT_TRUE(code == kUndoKilled || code == 0) << "the child failed: exit code " << code;
     return code == kUndoKilled;
 }
