@@ -16,6 +16,9 @@ CASES = [
     (["--matrix", "--html"],
      'Vtcheck: "--html" takes one page\'s file name after it, and is given once'),
     (["a.ini", "b.ini"], 'Vtcheck: "b.ini" is a second control file: one is checked at a time'),
+    (["--undo", "--all"], "Vtcheck: --all with --undo: these options do not go together"),
+    (["--undo", "--detect"], "Vtcheck: --detect with --undo: these options do not go together"),
+    (["--undoo"], 'Vtcheck: unknown option "--undoo" (did you mean "--undo"?)'),
 ]
 
 

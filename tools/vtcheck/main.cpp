@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/run_context.h"
 #include "platform/files.h"
@@ -198,6 +199,17 @@ int main(int argc, char** argv)
     if (int(json) + int(writeHashes) + int(detect) + int(detectionScript) > 1 ||
         int(matrix) + int(undo) + int(writeHashes) + int(detect) + int(detectionScript) > 1 ||
         (htmlPath != nullptr && !matrix) || (listAll && undo)) {
+        // Which options were given, so that the line names what does not go together.
+        std::string given;
+        const std::pair<bool, const char*> options[] = {
+            {json, "--json"},     {listAll, "--all"},   {writeHashes, "--write-hashes"},
+            {detect, "--detect"}, {detectionScript, "--detection-script"},
+            {matrix, "--matrix"}, {htmlPath != nullptr, "--html"}, {undo, "--undo"}};
+        for (const auto& option : options) {
+            if (option.first)
+                given += std::string(given.empty() ? "" : " with ") + option.second;
+        }
+        std::fputs(("Vtcheck: " + given + ": these options do not go together\n").c_str(), stderr);
         std::fputs(kUsage, stderr);
         return 2;
     }
