@@ -744,3 +744,49 @@ TEST(UndoKeptCopyTest, BeforeWindows2000TheSetKeepsCopies)
 }
 
 } // namespace
+
+namespace {
+
+// A record anyone may edit or a disk may cut: /undo and /dropundo read it whole
+// or not at all, change nothing, and keep every file of the set.
+TEST(UndoDamagedRecordTest, ChangesNothingAndKeepsTheSet)
+{
+    const struct Case {
+        const char* what;
+        std::string (*damage)(const std::string& text, const UndoScene& s);
+    } cases[] = {
+        {"cut before its end line",
+         [](const std::string& text, const UndoScene&) { return text.substr(0, text.size() / 2); }},
+        {"a line changed",
+         [](const std::string& text, const UndoScene&) {
+             std::string damaged = text;
+             damaged.replace(damaged.find("state\t"), 6, "stat\t");
+             return damaged;
+         }},
+        {"a kept file outside its set's folder",
+         [](const std::string& text, const UndoScene& s) {
+             std::string damaged = text;
+             const std::string set = s.setFolder + "\\";
+             damaged.replace(damaged.find(set), set.size(), s.installed.Path() + "\\");
+             return damaged;
+         }},
+    };
+    for (const Case& c : cases) {
+        UndoScene s;
+        ASSERT_EQ(vt::kAllApplied, s.Run(UndoSystem::Xp, vt::UndoAsk::None)) << c.what;
+        const std::string damaged = c.damage(ReadFile(s.record), s);
+        ASSERT_TRUE(DeleteFileA(s.record.c_str())) << c.what;
+        ASSERT_TRUE(vt::AppendToFile(s.record.c_str(), damaged.c_str())) << c.what;
+        const std::vector<std::string> setBefore = UndoTreeBelow(s.undoFolder);
+        for (const vt::UndoAsk ask : {vt::UndoAsk::Undo, vt::UndoAsk::Drop}) {
+            EXPECT_EQ(vt::kSomethingFailed, s.Run(UndoSystem::Xp, ask)) << c.what;
+            EXPECT_TRUE(ReadFile(s.a) == s.newA) << c.what;
+            EXPECT_EQ("new b", ReadFile(s.b)) << c.what;
+            EXPECT_EQ("new c", ReadFile(s.c)) << c.what;
+            EXPECT_EQ(damaged, ReadFile(s.record)) << c.what;
+            EXPECT_EQ(setBefore, UndoTreeBelow(s.undoFolder)) << c.what;
+        }
+    }
+}
+
+} // namespace
