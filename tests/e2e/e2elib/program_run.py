@@ -225,10 +225,13 @@ class ProgramRun:
         sc = self.sc
         name = f"earlier{number}"
         log = RelayLog(self.logs / f"{name}.relay", sc.codepage, run["not_called"])
+        extra = {"VT_STOP_AFTER": str(run["stop_after"])} if run["stop_after"] else None
         proc = self.wine.spawn([self.win_join(run["folder"], sc.program)] + run["arguments"], name,
-                               cwd=self.host_path(run["folder"]))
+                               cwd=self.host_path(run["folder"]), extra_env=extra)
         self.note(f"earlier run #{number} started in {run['folder']}"
-                  + (f" with {' '.join(run['arguments'])}" if run["arguments"] else ""))
+                  + (f" with {' '.join(run['arguments'])}" if run["arguments"] else "")
+                  + (f", to be ended after {run['stop_after']} file operations"
+                     if run["stop_after"] else ""))
         deadline = time.monotonic() + sc.timeout
         handled, used_windows, answers = {}, set(), list(run["answers"])
         try:

@@ -35,7 +35,7 @@ class Scenario:
     UPDATE = {"folder", "program", "libraries", "control", "control_name", "arguments"}
     FILE = {"path", "readonly", "encoding", "repeat", "written"} | set(CONTENT_FIELDS)
     SECOND = {"at_box", "exit_within", "boxes", "exit_code"}
-    EARLIER = {"folder", "control", "arguments", "answers", "boxes", "exit_code", "not_called",
+    EARLIER = {"folder", "control", "arguments", "answers", "boxes", "exit_code", "not_called", "stop_after",
                "restart_after", "leaves", "then_delete", "then_write", "then_fill", "then_hold_open"}
     GENERATE = {"folder", "files", "size", "sections", "section", "installed"}
     PROGRESS = {"caption"}
@@ -316,6 +316,11 @@ class Scenario:
         if not isinstance(not_called, list) or not all(
                 isinstance(f, str) and re.fullmatch(r"(\w+\.)?\w+", f) for f in not_called):
             raise ScenarioError(f"{what}.not_called: a list of function names (\"CreateHardLinkA\")")
+        stop_after = run.get("stop_after")
+        if stop_after is not None and (not isinstance(stop_after, int) or isinstance(stop_after, bool)
+                                       or stop_after < 1):
+            raise ScenarioError(f"{what}.stop_after: the number of file operations after which the "
+                                "run is ended as a kill ends it")
         restart_after = run.get("restart_after", False)
         if not isinstance(restart_after, bool):
             raise ScenarioError(f"{what}.restart_after: true for the restart once it has ended")
@@ -347,7 +352,7 @@ class Scenario:
             then_hold.append(self._held(entry, f"{what}.then_hold_open[{j}]"))
         return {"folder": folder, "control": control, "arguments": arguments, "answers": answers,
                 "boxes": boxes, "exit_code": exit_code, "not_called": not_called,
-                "restart_after": restart_after, "leaves": leaves, "then_delete": then_delete,
+                "stop_after": stop_after, "restart_after": restart_after, "leaves": leaves, "then_delete": then_delete,
                 "then_write": then_write, "then_fill": then_fill, "then_hold_open": then_hold}
 
     @staticmethod

@@ -83,6 +83,7 @@ class ScenarioFormat(unittest.TestCase):
         ({"detect": {"after": 2}}, "detect: exit codes"),
         ({"restart": False, "detect": {"before_restart": 0}}, "detect.before_restart needs"),
         ({"undo_check": {"exit_code": 3}}, "undo_check.exit_code"),
+        ({"earlier_runs": [dict(EARLIER, stop_after=0)]}, "stop_after"),
         ({"undo_check": {"exit_code": 0, "says": 1}}, "undo_check.says"),
         ({"undo_check": {"exit_code": 0, "said": "x"}}, "undo_check"),
     ]
