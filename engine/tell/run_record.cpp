@@ -138,8 +138,12 @@ void CLibraryRecord::KeptSet(const CKeptSetPlan& set)
     if (!Active() || !set.asked)
         return;
     CTextLines out;
-    out.Add(0, set.keeps ? "undo set: kept (" + set.recordPath + ")"
-                         : "undo set: none kept: " + set.why);
+    if (set.keeps && set.continues)
+        out.Add(0, "undo set: kept in the set an earlier run of this update began (" +
+                       set.recordPath + "): only what it does not hold yet");
+    else
+        out.Add(0, set.keeps ? "undo set: kept (" + set.recordPath + ")"
+                             : "undo set: none kept: " + set.why);
     Write(out);
 }
 

@@ -85,7 +85,10 @@ std::string RenderText(const CCheckReport& report, bool listAll)
         AddSkipGroups(out, report);
     out.Add(1, "[" + report.endsAt + "] ends the list: no Method");
     vt::AddSpaceLines(out, 0, report.volumes);
-    if (report.keptSet.asked)
+    if (report.keptSet.asked && report.keptSet.keeps && report.keptSet.continues)
+        out.Add(0, "undo set: kept in the set an earlier run of this update began (" +
+                       report.keptSet.recordPath + "): only what it does not hold yet");
+    else if (report.keptSet.asked)
         out.Add(0, report.keptSet.keeps
                        ? "undo set: kept (" + report.keptSet.recordPath +
                              "): Vtrefresh /undo can take the update back"
