@@ -17,12 +17,23 @@ constexpr size_t kLibraryPathSize = 260;
 
 } // namespace
 
+std::string ReadControlTitle(const CControlReader& control)
+{
+    // A cut title only changes what is shown.
+    return control.Read(ControlKey::Title, "", kValueSize).text;
+}
+
+char ReadControlLetter(const CControlReader& control, const CCharRules& rules)
+{
+    return VersionLetter(control.Read(ControlKey::VersionAddChar, "", kLetterValueSize).text.c_str(),
+                         rules);
+}
+
 CControlSettings ReadControlSettings(const CControlReader& control, const char* programPath,
                                      const CCharRules& rules)
 {
     CControlSettings settings;
-    // A cut title only changes what is shown.
-    settings.title = control.Read(ControlKey::Title, "", kValueSize).text;
+    settings.title = ReadControlTitle(control);
 
     settings.dllName = control.Read(ControlKey::DllName, kDefaultDllName, kValueSize).text;
     if (!settings.dllName.empty()) {

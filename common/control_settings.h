@@ -21,6 +21,13 @@ struct CControlSettings {
     std::string logFile;         // where the run record goes (LogFile); empty: none
 };
 
+// [Control] Title as the program shows it (cut at 1023 characters).
+std::string ReadControlTitle(const CControlReader& control);
+
+// The build-version letter [Control] VersionAddChar names, read as the program
+// reads it; 0 for none.
+char ReadControlLetter(const CControlReader& control, const CCharRules& rules);
+
 // control reads the control file by its full path; programPath is the
 // updater's own file, beside which a bare DllName is looked for.
 CControlSettings ReadControlSettings(const CControlReader& control, const char* programPath,

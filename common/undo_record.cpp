@@ -214,6 +214,15 @@ std::string JoinBelow(const std::string& windowsDir, const std::string& name)
 
 } // namespace
 
+std::string OneLineField(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return text;
+}
+
 std::string UndoRecordText(const CUndoRecord& record)
 {
     std::string text = std::string(kFirstLine) + kLineEnd;

@@ -82,6 +82,10 @@ struct CUndoRecordRead {
     CUndoRecord record;
 };
 
+// text as a field of one line: each TAB, CR and LF a blank. A Title or a build
+// version may hold them, and a record of it must still read back.
+std::string OneLineField(std::string text);
+
 // The record's text; ParseUndoRecord gives back the same record.
 std::string UndoRecordText(const CUndoRecord& record);
 

@@ -24,30 +24,36 @@ namespace {
 // The folders of the set that hold its files (VtUndo\NAME on each volume),
 // and the VtUndo folders they are in: only an empty one goes, so another
 // set's stays.
-void SetFolders(const CUndoRecord& record, const std::string& recordPath, const CCharRules& rules,
-                std::vector<std::string>& sets, std::vector<std::string>& tops)
+struct CSetFolders {
+    std::vector<std::string> sets;
+    std::vector<std::string> tops;
+};
+
+CSetFolders SetFoldersOf(const CUndoRecord& record, const std::string& recordPath,
+                         const CCharRules& rules)
 {
-    const auto add = [&](std::vector<std::string>& folders, const std::string& folder) {
-        for (const std::string& known : folders) {
+    CSetFolders folders;
+    const auto add = [&](std::vector<std::string>& list, const std::string& folder) {
+        for (const std::string& known : list) {
             if (rules.EqualNoCase(known.c_str(), folder.c_str()))
                 return;
         }
-        folders.push_back(folder);
+        list.push_back(folder);
     };
     for (const CKeptFile& file : record.files) {
         if (!file.kept.empty())
-            add(sets, FolderOf(file.kept, rules));
+            add(folders.sets, FolderOf(file.kept, rules));
     }
-    for (const std::string& folder : sets)
-        add(tops, FolderOf(folder, rules));
-    add(tops, FolderOf(recordPath, rules));
+    for (const std::string& folder : folders.sets)
+        add(folders.tops, FolderOf(folder, rules));
+    add(folders.tops, FolderOf(recordPath, rules));
+    return folders;
 }
 
 // The set's files and the folders that hold them. A stop after it leaves a
 // record whose targets are all back, which a second /undo (or /dropundo)
 // finishes. False when a file stays.
-bool RemoveKeptFiles(const CUndoRecord& record, const std::string& recordPath,
-                     const CCharRules& rules)
+bool RemoveKeptFiles(const CUndoRecord& record, const CSetFolders& folders)
 {
     bool whole = true;
     for (const CKeptFile& file : record.files) {
@@ -56,27 +62,20 @@ bool RemoveKeptFiles(const CUndoRecord& record, const std::string& recordPath,
     }
     if (!whole)
         return false;
-    std::vector<std::string> sets;
-    std::vector<std::string> tops;
-    SetFolders(record, recordPath, rules, sets, tops);
-    for (const std::string& folder : sets)
+    for (const std::string& folder : folders.sets)
         static_cast<void>(RemoveFolderAt(folder.c_str()));
     return true;
 }
 
 // The set's record, last, then the VtUndo folders once empty.
-bool RemoveRecord(const CUndoRecord& record, const std::string& recordPath,
-                  const CCharRules& rules)
+bool RemoveRecord(const std::string& recordPath, const CSetFolders& folders)
 {
     const std::string scratch = UndoRecordScratch(recordPath);
     if (PathExists(scratch.c_str()))
         static_cast<void>(DeleteFileAt(scratch.c_str()));
     if (!DeleteFileAt(recordPath.c_str()))
         return false;
-    std::vector<std::string> sets;
-    std::vector<std::string> tops;
-    SetFolders(record, recordPath, rules, sets, tops);
-    for (const std::string& folder : tops)
+    for (const std::string& folder : folders.tops)
         static_cast<void>(RemoveFolderAt(folder.c_str()));
     return true;
 }
@@ -213,9 +212,10 @@ int UndoUpdate(CRunContext& context, CRunProgress& progress, int* restartOut)
     // name shares its target's, and one read-only again could not be
     // removed), and before its record goes, so that a second /undo still
     // gives them back after a stop.
-    const bool filesGone = RemoveKeptFiles(plan.record, plan.recordPath, context.rules);
+    const CSetFolders folders = SetFoldersOf(plan.record, plan.recordPath, context.rules);
+    const bool filesGone = RemoveKeptFiles(plan.record, folders);
     GiveBackAttributes(plan, record);
-    if (!filesGone || !RemoveRecord(plan.record, plan.recordPath, context.rules))
+    if (!filesGone || !RemoveRecord(plan.recordPath, folders))
         record.Note("undo: the undo set could not be removed whole (" + plan.recordPath +
                     "): /dropundo removes it");
     TellLetterOff(plan.letterLast);
@@ -230,19 +230,20 @@ int DropUndoSet(CRunContext& context)
     const CMachineFacts machine = ReadMachineFacts(context.machineRoot);
     CLibraryRecord record(context);
     record.Begin(context, machine);
-    const CUndoPlan plan = PlanUndo(context);
+    // Removing the set needs its record and nothing of the targets.
+    const CUndoPlan plan = FindUndoSet(context);
     if (plan.stop == UndoStop::NothingKept) {
         RemoveEmptySetFolders(context, plan);
         record.EndUndo(kNothingKept, 0, "undo set: nothing to remove", plan.why);
         return kNothingKept;
     }
-    if (plan.stop == UndoStop::RecordDamaged || plan.stop == UndoStop::OtherUpdate) {
+    if (plan.Stops()) {
         // Without a record it can read, nothing proves a file the set's.
         record.EndUndo(kSomethingFailed, 0, "undo set: not removed", plan.why);
         return kSomethingFailed;
     }
-    if (!RemoveKeptFiles(plan.record, plan.recordPath, context.rules) ||
-        !RemoveRecord(plan.record, plan.recordPath, context.rules)) {
+    const CSetFolders folders = SetFoldersOf(plan.record, plan.recordPath, context.rules);
+    if (!RemoveKeptFiles(plan.record, folders) || !RemoveRecord(plan.recordPath, folders)) {
         record.EndUndo(kSomethingFailed, 0, "undo set: not removed whole", plan.recordPath);
         return kSomethingFailed;
     }

@@ -1,8 +1,8 @@
 #include "engine/act/undo_set.h"
 
 #include "common/build_version.h"
+#include "common/control_settings.h"
 #include "common/undo_record.h"
-#include "common/version_letter.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
@@ -48,13 +48,11 @@ CSysResult BeginKeptSet(const CKeptSetPlan& set, const std::vector<const CFilePl
     record.state = UndoSetState::Making;
     record.key = set.key;
     record.control = context.controlFile;
-    char title[260] = {};
-    record.title = context.control.Read(ControlKey::Title, "", sizeof title).text;
-    const std::string letter = context.control.Read(ControlKey::VersionAddChar, "", 16).text;
-    record.letter = VersionLetter(letter.c_str(), context.rules);
+    record.title = OneLineField(ReadControlTitle(context.control));
+    record.letter = ReadControlLetter(context.control, context.rules);
     record.time = LocalTimeStamp();
     const CBuildVersion build = ReadBuildVersion(context.machineRoot, context.rules);
-    record.buildVersion = build.read ? build.text : std::string();
+    record.buildVersion = build.read ? OneLineField(build.text) : std::string();
     for (const CFilePlan* file : files) {
         if (file->undo == UndoKeep::None)
             continue;

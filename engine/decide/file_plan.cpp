@@ -41,20 +41,49 @@ FolderState GetFolderState(const std::string& folder, const CDiskView& disk,
     return disk.IsFolder(parent) ? FolderState::WillBeMade : FolderState::CannotBeMade;
 }
 
-ReplaceMechanism ChooseMechanism(const CRunContext& context, bool targetFound)
+// Where the move over the target is a single step (the NT family), a second
+// name for what it holds costs no bytes, and once the move has taken the
+// target's name the old file is there under the kept name alone. Elsewhere
+// the target is deleted before the move: only a copy survives that.
+KeepBy KeepsBy(ReplaceMechanism mechanism)
+{
+    return mechanism == ReplaceMechanism::MoveNow ? KeepBy::SecondName : KeepBy::Copy;
+}
+
+} // namespace
+
+ReplaceMechanism ChooseMechanism(bool ntPlatform, bool waits, bool targetFound)
 {
     // The platform decides how renames are done: NT-family systems newer than the
     // version code knows never read Wininit.ini.
-    if (context.ntPlatform)
-        return context.reboot != 0 ? ReplaceMechanism::MoveAtRestart : ReplaceMechanism::MoveNow;
-    return context.reboot != 0 && targetFound ? ReplaceMechanism::WininitRename
-                                              : ReplaceMechanism::DeleteAndMoveNow;
+    if (ntPlatform)
+        return waits ? ReplaceMechanism::MoveAtRestart : ReplaceMechanism::MoveNow;
+    return waits && targetFound ? ReplaceMechanism::WininitRename
+                                : ReplaceMechanism::DeleteAndMoveNow;
 }
 
-// What carrying out the plan will leave on the disk when it succeeds. Every
-// copy of the run is made before the first target is replaced, and what a
-// replaced target held is kept until the run ends: the names of both stay
-// taken for the whole run, so no later file of it picks one again.
+bool NameCopies(CFilePlan& plan, const std::string& base, CDiskView& disk,
+                const CCharRules& rules)
+{
+    // Beside the target in its own spelling: a drive's root keeps its '\\', and
+    // a second one would give a name the system stores otherwise.
+    const std::string folder = FolderOf(plan.target, rules);
+    if (!GetStagingName(folder, base, disk, plan.staging)) {
+        plan.problem = FileProblem::NoStagingName;
+        return false;
+    }
+    // A target replaced now keeps what it held under a free name until the run
+    // ends, so that a failure later in the run can put it back.
+    if (!WaitsForRestart(plan.mechanism) && plan.targetFound) {
+        plan.keptBy = KeepsBy(plan.mechanism);
+        if (!GetStagingName(folder, base, disk, plan.keptAs, plan.staging)) {
+            plan.problem = FileProblem::NoStagingName;
+            return false;
+        }
+    }
+    return true;
+}
+
 void RecordEffects(const CFilePlan& plan, CDiskView& disk)
 {
     if (plan.folderState == FolderState::WillBeMade)
@@ -66,17 +95,6 @@ void RecordEffects(const CFilePlan& plan, CDiskView& disk)
     if (!WaitsForRestart(plan.mechanism))
         disk.WillExist(plan.target, plan.sourceStamp);
 }
-
-// Where the move over the target is a single step (the NT family), a second
-// name for what it holds costs no bytes, and once the move has taken the
-// target's name the old file is there under the kept name alone. Elsewhere
-// the target is deleted before the move: only a copy survives that.
-KeepBy KeepsBy(ReplaceMechanism mechanism)
-{
-    return mechanism == ReplaceMechanism::MoveNow ? KeepBy::SecondName : KeepBy::Copy;
-}
-
-} // namespace
 
 std::string ItemBaseName(const std::string& item, const CCharRules& rules)
 {
@@ -184,7 +202,7 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         plan.targetStamp = disk.Stamp(plan.target);
         plan.targetSize = static_cast<DWORD>(plan.targetStamp.size);
     }
-    plan.mechanism = ChooseMechanism(context, plan.targetFound);
+    plan.mechanism = ChooseMechanism(context.ntPlatform, context.reboot != 0, plan.targetFound);
     if (disk.IsFolder(plan.target)) {
         plan.problem = FileProblem::TargetIsFolder;
         return plan;
@@ -210,21 +228,8 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
         plan.problem = FileProblem::Wildcard;
         return plan;
     }
-    // Beside the target in its own spelling: a drive's root keeps its '\\', and
-    // a second one would give a name the system stores otherwise.
-    if (!GetStagingName(FolderOf(plan.target, rules), base, disk, plan.staging)) {
-        plan.problem = FileProblem::NoStagingName;
+    if (!NameCopies(plan, base, disk, rules))
         return plan;
-    }
-    // A target replaced now keeps what it held under a free name until the run
-    // ends, so that a failure later in the run can put it back.
-    if (!WaitsForRestart(plan.mechanism) && plan.targetFound) {
-        plan.keptBy = KeepsBy(plan.mechanism);
-        if (!GetStagingName(FolderOf(plan.target, rules), base, disk, plan.keptAs, plan.staging)) {
-            plan.problem = FileProblem::NoStagingName;
-            return plan;
-        }
-    }
     if (!plan.sourceFound) {
         plan.problem = FileProblem::SourceMissing;
         return plan;

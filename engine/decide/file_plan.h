@@ -33,6 +33,23 @@ CFilePlan PlanFile(const std::string& item, const std::string& destination,
                    const CRunContext& context, CDiskView& disk,
                    const CPendingRestart* restart = nullptr);
 
+// How a copy takes its target's place on this platform: at once, or, when it
+// waits, at the next restart (a [Rename] line needs a target that is there).
+ReplaceMechanism ChooseMechanism(bool ntPlatform, bool waits, bool targetFound);
+
+// The free names beside plan's target that its copies take: the staging copy's
+// and, for a target replaced now that is there, the kept copy's, by the way its
+// mechanism allows (plan.keptBy). False, with plan.problem NoStagingName, when
+// no name is free.
+bool NameCopies(CFilePlan& plan, const std::string& base, CDiskView& disk,
+                const CCharRules& rules);
+
+// What carrying out the plan will leave on the disk when it succeeds. Every
+// copy of the run is made before the first target is replaced, and what a
+// replaced target held is kept until the run ends: the names of both stay
+// taken for the whole run, so no later file of it picks one again.
+void RecordEffects(const CFilePlan& plan, CDiskView& disk);
+
 // The name a File item keeps in its destination: what follows its last '\\'.
 std::string ItemBaseName(const std::string& item, const CCharRules& rules);
 

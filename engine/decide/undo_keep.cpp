@@ -4,10 +4,10 @@
 #include <set>
 
 #include "common/about_file.h"
-#include "common/control_file.h"
+#include "common/control_settings.h"
 #include "common/undo_record.h"
-#include "common/version_letter.h"
 #include "engine/decide/file_plan.h"
+#include "engine/decide/replaced_again.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
@@ -18,7 +18,6 @@ namespace vt {
 namespace {
 
 constexpr size_t kPathSize = 260;  // every path of a file: at most 259 characters
-constexpr size_t kLetterSize = 16;  // VersionAddChar: only its first letter counts
 
 // A second name costs no bytes, but only NTFS has them, and before Windows
 // 2000 no system made them: the system's version decides, not whether the
@@ -34,6 +33,9 @@ struct CSetVolume {
     std::string root;
     std::string folder;
     bool secondName = false;
+    // A folder a stopped removal left may still hold names: only then is
+    // each name asked for.
+    bool folderThere = false;
     int next = 1;
 };
 
@@ -48,6 +50,7 @@ CSetVolume* VolumeOf(std::vector<CSetVolume>& volumes, const std::string& root,
     volume.root = root;
     volume.folder = KeptSetFolderOn(root, context, key);
     volume.secondName = KeepsBySecondName(context, root);
+    volume.folderThere = PathExists(volume.folder.c_str());
     volumes.push_back(volume);
     return &volumes.back();
 }
@@ -63,7 +66,7 @@ bool KeptName(CSetVolume& volume, const std::string& target, const CCharRules& r
         if (!FormatText(path, sizeof path, "%s\\%d_%s", volume.folder.c_str(), volume.next,
                         base.c_str()))
             return false;
-        if (!PathExists(path)) {
+        if (!volume.folderThere || !PathExists(path)) {
             ++volume.next;
             name = path;
             return true;
@@ -133,19 +136,35 @@ CKeptSetPlan PlanKeptSet(CSectionPlans& plans, const CRunContext& context)
     };
     std::vector<CMark> marks;
     std::vector<CSetVolume> volumes;
-    std::set<std::string> targets;  // folded: the first file onto each target keeps it
+    // Only the first file of the run onto a target finds what it held; the
+    // later ones, the run's own bytes.
+    std::vector<CSectionPlan*> whole;
+    std::vector<const CSectionPlan*> given;
     for (size_t s = 0; s < plans.size(); ++s) {
-        CSectionPlan* plan = plans.Whole(s);
-        if (plan == nullptr || !plan->FilesWillBeTried())
+        if (CSectionPlan* plan = plans.Whole(s)) {
+            whole.push_back(plan);
+            given.push_back(plan);
+        }
+    }
+    std::set<const CFilePlan*> later;
+    for (const std::vector<CTargetWrite>& writes : SameTargets(given, Writes::Tried, context.rules)) {
+        for (size_t w = 1; w < writes.size(); ++w)
+            later.insert(&whole[writes[w].plan]->files[writes[w].file]);
+    }
+    for (CSectionPlan* plan : whole) {
+        if (!plan->FilesWillBeTried())
             continue;
+        // Every file of a section lands in its landing folder, on one volume.
+        const std::string root = VolumeRoot(plan->landingFolder);
+        CSetVolume* volume = nullptr;
         for (CFilePlan& file : plan->files) {
-            if (!file.WillBeTried() || !targets.insert(context.rules.FoldAsciiUpper(file.target)).second)
+            if (!file.WillBeTried() || later.count(&file) != 0)
                 continue;
-            const std::string root = VolumeRoot(file.target);
             if (root.empty() || IsRemoteVolume(root))
                 return NoSet(set, file.target + " is on a share, where no undo set is kept: "
                                                 "none is kept for this run");
-            CSetVolume* volume = VolumeOf(volumes, root, context, set.key);
+            if (volume == nullptr)
+                volume = VolumeOf(volumes, root, context, set.key);
             if (set.continues) {
                 // Only what the stopped run had not kept yet, and still there
                 // as its record says the target held it.
@@ -176,9 +195,7 @@ CKeptSetPlan PlanKeptSet(CSectionPlans& plans, const CRunContext& context)
     // The About file the letter goes to is stamped in place after the run: one
     // that waits for the restart is still the live file then, and a second
     // name would take the letter in. It keeps a copy.
-    const std::string letterText =
-        context.control.Read(ControlKey::VersionAddChar, "", kLetterSize).text;
-    const std::string aboutFile = VersionLetter(letterText.c_str(), context.rules) != '\0'
+    const std::string aboutFile = ReadControlLetter(context.control, context.rules) != '\0'
                                       ? LetterAboutFile(context.machineRoot, context.rules)
                                       : std::string();
     for (CMark& mark : marks) {

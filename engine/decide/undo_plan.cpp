@@ -4,7 +4,7 @@
 
 #include "common/about_release.h"
 #include "common/build_version.h"
-#include "common/control_file.h"
+#include "common/control_settings.h"
 #include "common/version_letter.h"
 #include "engine/decide/after_restart.h"
 #include "engine/decide/disk_view.h"
@@ -18,9 +18,6 @@
 namespace vt {
 
 namespace {
-
-constexpr size_t kTitleSize = 260;
-constexpr size_t kLetterSize = 16;
 
 CUndoPlan& Stop(CUndoPlan& plan, UndoStop stop, std::string why)
 {
@@ -56,11 +53,7 @@ CFilePlan PutBackPlan(const CUndoFile& file, const CRunContext& context, CDiskVi
         plan.targetStamp = disk.Stamp(plan.target);
         plan.targetSize = static_cast<DWORD>(plan.targetStamp.size);
     }
-    if (context.ntPlatform)
-        plan.mechanism = file.atRestart ? ReplaceMechanism::MoveAtRestart : ReplaceMechanism::MoveNow;
-    else
-        plan.mechanism = file.atRestart && plan.targetFound ? ReplaceMechanism::WininitRename
-                                                            : ReplaceMechanism::DeleteAndMoveNow;
+    plan.mechanism = ChooseMechanism(context.ntPlatform, file.atRestart, plan.targetFound);
     if (!plan.sourceFound) {
         plan.problem = FileProblem::SourceMissing;
         return plan;
@@ -69,20 +62,9 @@ CFilePlan PutBackPlan(const CUndoFile& file, const CRunContext& context, CDiskVi
         plan.problem = FileProblem::TargetIsFolder;
         return plan;
     }
-    if (!GetStagingName(plan.folder, plan.item, disk, plan.staging)) {
-        plan.problem = FileProblem::NoStagingName;
+    if (!NameCopies(plan, plan.item, disk, rules))
         return plan;
-    }
-    if (!WaitsForRestart(plan.mechanism) && plan.targetFound) {
-        plan.keptBy = plan.mechanism == ReplaceMechanism::MoveNow ? KeepBy::SecondName : KeepBy::Copy;
-        if (!GetStagingName(plan.folder, plan.item, disk, plan.keptAs, plan.staging)) {
-            plan.problem = FileProblem::NoStagingName;
-            return plan;
-        }
-    }
-    disk.WillExist(plan.staging, plan.sourceStamp);
-    if (!plan.keptAs.empty())
-        disk.WillExist(plan.keptAs, plan.targetStamp);
+    RecordEffects(plan, disk);
     return plan;
 }
 
@@ -134,7 +116,7 @@ bool JudgeTarget(CUndoFile& file, const CRunContext& context, const CBuildVersio
 
 } // namespace
 
-CUndoPlan PlanUndo(const CRunContext& context)
+CUndoPlan FindUndoSet(const CRunContext& context)
 {
     CUndoPlan plan;
     Sha256Digest key{};
@@ -153,8 +135,8 @@ CUndoPlan PlanUndo(const CRunContext& context)
         return Stop(plan, UndoStop::RecordDamaged,
                     "the undo set's record " + plan.recordPath + " is damaged: " + read.problem);
     plan.record = read.record;
-    const std::string title = context.control.Read(ControlKey::Title, "", kTitleSize).text;
-    if (title != plan.record.title || key != plan.record.key)
+    if (OneLineField(ReadControlTitle(context.control)) != plan.record.title ||
+        key != plan.record.key)
         return Stop(plan, UndoStop::OtherUpdate,
                     "the undo set " + plan.recordPath + " was kept for \"" + plan.record.title +
                         "\", not for this update");
@@ -170,6 +152,14 @@ CUndoPlan PlanUndo(const CRunContext& context)
                         "the undo set's record " + plan.recordPath + " names " + kept.kept +
                             ", which is not in the set's folder " + folder);
     }
+    return plan;
+}
+
+CUndoPlan PlanUndo(const CRunContext& context)
+{
+    CUndoPlan plan = FindUndoSet(context);
+    if (plan.Stops())
+        return plan;
 
     // What the restart is still to do on a target would come after the undo
     // and carry the update back in.
@@ -186,9 +176,7 @@ CUndoPlan PlanUndo(const CRunContext& context)
                             ": restart Windows first, then take the update back");
     }
 
-    const std::string letterText =
-        context.control.Read(ControlKey::VersionAddChar, "", kLetterSize).text;
-    plan.letter = VersionLetter(letterText.c_str(), context.rules);
+    plan.letter = ReadControlLetter(context.control, context.rules);
     const CBuildVersion version = ReadBuildVersion(context.machineRoot, context.rules);
     for (const CKeptFile& kept : plan.record.files) {
         CUndoFile file;

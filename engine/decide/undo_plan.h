@@ -62,6 +62,13 @@ struct CUndoPlan {
     bool Stops() const { return stop != UndoStop::None; }
 };
 
+// The undo set of the update whose control file the context reads, found by
+// the control file's SHA-256, its record read and checked against the Title,
+// every kept file it names in the set's own folder: what removing the set
+// needs. Stops NothingKept, RecordDamaged or OtherUpdate; nothing else is
+// planned.
+CUndoPlan FindUndoSet(const CRunContext& context);
+
 // The undo of the update whose control file the context reads: found by the
 // control file's SHA-256 and checked against its Title; every target hashed
 // against the record, every kept file it needs against its SHA-256; the room

@@ -27,14 +27,21 @@ vt::CFilePlan FileOnto(const std::string& target, vt::ReplaceMechanism mechanism
     return file;
 }
 
-vt::CSectionPlans PlansOf(std::vector<vt::CFilePlan> files)
+// A section for each group of files, each landing in its first file's folder.
+vt::CSectionPlans PlansOf(std::vector<std::vector<vt::CFilePlan>> groups)
 {
-    vt::CSectionPlan section;
-    section.section = "1";
-    section.applies = true;
-    section.destinationFound = true;
-    section.files = std::move(files);
-    return vt::CSectionPlans(std::vector<vt::CSectionPlan>{section});
+    std::vector<vt::CSectionPlan> sections;
+    for (std::vector<vt::CFilePlan>& files : groups) {
+        vt::CSectionPlan section;
+        section.section = std::to_string(sections.size() + 1);
+        section.applies = true;
+        section.destinationFound = true;
+        const std::string& first = files.front().target;
+        section.landingFolder = first.substr(0, first.rfind('\\'));
+        section.files = std::move(files);
+        sections.push_back(std::move(section));
+    }
+    return vt::CSectionPlans(std::move(sections));
 }
 
 struct Machine {
@@ -71,9 +78,9 @@ TEST(UndoKeepTest, TheFirstFileOntoEachTargetKeepsItByTheWayTheSystemAllows)
         Machine m(c.winVer);
         const std::string a = m.product.Write("a.dll", "old a");
         const std::string added = m.product.File("new.dll");
-        vt::CSectionPlans plans = PlansOf({FileOnto(a, c.mechanism, true),
-                                           FileOnto(added, c.mechanism, false),
-                                           FileOnto(a, c.mechanism, true)});
+        vt::CSectionPlans plans = PlansOf({{FileOnto(a, c.mechanism, true),
+                                            FileOnto(added, c.mechanism, false),
+                                            FileOnto(a, c.mechanism, true)}});
         const vt::CKeptSetPlan set = vt::PlanKeptSet(plans, m.context);
         ASSERT_TRUE(set.keeps) << c.what << ": " << set.why;
         const std::vector<vt::CFilePlan>& files = plans.Whole(0)->files;
@@ -110,10 +117,12 @@ TEST(UndoKeepTest, ARunKeepsNoneWhereItCannotOrNeedNot)
         Machine m(vt::kWinXp);
         m.context.undoAsked = c.asked;
         const std::string a = m.product.Write("a.dll", "old a");
-        std::vector<vt::CFilePlan> files = {FileOnto(a, vt::ReplaceMechanism::MoveNow, true)};
+        std::vector<std::vector<vt::CFilePlan>> groups = {
+            {FileOnto(a, vt::ReplaceMechanism::MoveNow, true)}};
         if (c.onShare)
-            files.push_back(FileOnto("\\\\server\\share\\b.dll", vt::ReplaceMechanism::MoveNow, true));
-        vt::CSectionPlans plans = PlansOf(files);
+            groups.push_back(
+                {FileOnto("\\\\server\\share\\b.dll", vt::ReplaceMechanism::MoveNow, true)});
+        vt::CSectionPlans plans = PlansOf(groups);
         if (c.setThere) {
             vt::Sha256Digest key{};
             ASSERT_TRUE(vt::UndoKeyOf(m.context, key));
@@ -127,9 +136,11 @@ TEST(UndoKeepTest, ARunKeepsNoneWhereItCannotOrNeedNot)
         EXPECT_FALSE(set.keeps) << c.what;
         EXPECT_NE(std::string::npos, set.why.find(c.why)) << c.what << ": " << set.why;
         // No plan is marked: a run that keeps no set replaces as it always did.
-        for (const vt::CFilePlan& file : plans.Whole(0)->files) {
-            EXPECT_EQ(vt::UndoKeep::None, file.undo) << c.what;
-            EXPECT_TRUE(file.keptAs.empty()) << c.what;
+        for (size_t i = 0; i < plans.size(); ++i) {
+            for (const vt::CFilePlan& file : plans.Whole(i)->files) {
+                EXPECT_EQ(vt::UndoKeep::None, file.undo) << c.what;
+                EXPECT_TRUE(file.keptAs.empty()) << c.what;
+            }
         }
     }
 }
@@ -147,8 +158,8 @@ TEST(UndoKeepTest, TheAboutFileThatWaitsForTheRestartKeepsACopy)
     m.context.machineRoot = machine;
     const std::string about = m.product.Write("VtAbout.ini", "[Version]\r\nRelease=\"4010\"\r\n");
     const std::string core = m.product.Write("VtCore.dll", "old core");
-    vt::CSectionPlans plans = PlansOf({FileOnto(about, vt::ReplaceMechanism::MoveAtRestart, true),
-                                       FileOnto(core, vt::ReplaceMechanism::MoveAtRestart, true)});
+    vt::CSectionPlans plans = PlansOf({{FileOnto(about, vt::ReplaceMechanism::MoveAtRestart, true),
+                                        FileOnto(core, vt::ReplaceMechanism::MoveAtRestart, true)}});
     const vt::CKeptSetPlan set = vt::PlanKeptSet(plans, m.context);
     RegCloseKey(machine);
     ASSERT_TRUE(set.keeps) << set.why;

@@ -1,6 +1,7 @@
 #include "tools/vtcheck/undo/undo_report.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text_lines.h"
@@ -72,11 +73,10 @@ std::string LetterText(char letter)
     return letter == '\0' ? std::string() : std::string(1, letter);
 }
 
-// A record that was read always names its control file; one that was not
-// read is the plan's empty one.
+// The plan reads the record unless it found none, or found it damaged.
 bool RecordRead(const vt::CUndoPlan& plan)
 {
-    return !plan.record.control.empty();
+    return plan.stop != vt::UndoStop::NothingKept && plan.stop != vt::UndoStop::RecordDamaged;
 }
 
 // One kept file of the record, with what the plan made of it: the plan judges
@@ -100,17 +100,20 @@ std::vector<CTargetView> TargetsOf(const vt::CUndoPlan& plan)
             view.judged = &plan.files[i];
         targets.push_back(view);
     }
+    // Each put-back is planned onto its target as the record spells it.
+    std::unordered_map<std::string, const vt::CFilePlan*> putBacks;
     for (size_t section = 0; section < plan.plans.size(); ++section) {
-        const vt::CSectionPlan* whole = plan.plans.Whole(section);
-        if (whole == nullptr)
-            continue;
-        for (const vt::CFilePlan& file : whole->files) {
-            for (CTargetView& view : targets) {
-                if (view.judged != nullptr && view.putBack == nullptr &&
-                    view.judged->kept.target == file.target)
-                    view.putBack = &file;
-            }
+        if (const vt::CSectionPlan* whole = plan.plans.Whole(section)) {
+            for (const vt::CFilePlan& file : whole->files)
+                putBacks.emplace(file.target, &file);
         }
+    }
+    for (CTargetView& view : targets) {
+        if (view.judged == nullptr)
+            continue;
+        const auto found = putBacks.find(view.judged->kept.target);
+        if (found != putBacks.end())
+            view.putBack = found->second;
     }
     return targets;
 }
