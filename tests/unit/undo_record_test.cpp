@@ -187,6 +187,20 @@ TEST(UndoRecordTest, RoundTripOfASetMakingWithNoLetterBuildOrFiles)
     ExpectSameRecord(record, oddRead.record);
 }
 
+// A Title or build version may hold a TAB or a line end: as one-line fields
+// they read back, so that an update with such a Title still keeps its set.
+TEST(UndoRecordTest, AFieldWithATabOrALineEndReadsBackAsOneLine)
+{
+    EXPECT_EQ("Fix  1 of  2 ", vt::OneLineField("Fix\t 1 of\r\n2\n"));
+    vt::CUndoRecord record = UndoSample();
+    record.title = vt::OneLineField("Sample\tupdate");
+    record.buildVersion = vt::OneLineField("4.10\r\n");
+    const vt::CUndoRecordRead read = vt::ParseUndoRecord(vt::UndoRecordText(record));
+    ASSERT_TRUE(read.ok) << read.problem;
+    EXPECT_EQ("Sample update", read.record.title);
+    EXPECT_EQ("4.10  ", read.record.buildVersion);
+}
+
 TEST(UndoRecordTest, HexOfEitherCaseReads)
 {
     std::vector<std::string> lines = UndoSampleLines();
